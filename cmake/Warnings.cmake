@@ -1,0 +1,13 @@
+# One interface target that every project target links, so flags live in one place.
+add_library(coinrig_options INTERFACE)
+target_compile_options(coinrig_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
+  -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+if(COINRIG_WERROR)
+  target_compile_options(coinrig_options INTERFACE -Werror)
+endif()
+if(COINRIG_SANITIZE)
+  target_compile_options(coinrig_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(coinrig_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace coinrig::platform {
+
+class FileSystem;
+class Log;
+class Scheduler;
+
+// The games service as the game uses it (Android's or the iOS one).
+class GamesService {
+ public:
+  virtual ~GamesService() = default;
+  virtual bool isAuthenticated() const = 0;
+  // Client configuration, debug logging, initialisation and making it the default: one step.
+  virtual void initialize() = 0;
+  // `silent` asks for no sign-in screen. The callback runs once with the outcome.
+  virtual void authenticate(bool silent, std::function<void(bool success)> done) = 0;
+  virtual void signOut() = 0;
+  virtual void showLeaderboard() = 0;
+  virtual void reportScore(std::int64_t score, const std::string& leaderboardId,
+                           std::function<void(bool success)> done) = 0;
+};
+
+// Local stand-in. The signed-in state and the best score per leaderboard are kept in a JSON
+// file in the data directory. In failing mode every authentication and report fails.
+class SimulatedGamesService final : public GamesService {
+ public:
+  SimulatedGamesService(Scheduler& scheduler, FileSystem& files, Log& log,
+                        std::filesystem::path file);
+  bool isAuthenticated() const override;
+  void initialize() override;
+  void authenticate(bool silent, std::function<void(bool success)> done) override;
+  void signOut() override;
+  void showLeaderboard() override;
+  void reportScore(std::int64_t score, const std::string& leaderboardId,
+                   std::function<void(bool success)> done) override;
+
+  void setSignedIn(bool signedIn);
+  void setFailing(bool failing) { failing_ = failing; }
+  const std::map<std::string, std::int64_t>& bestScores() const { return best_; }
+  // How often each call was made; the script driver and tests read these.
+  int authenticateCalls() const { return authenticateCalls_; }
+  // True while the leaderboard (or the sign-in screen) overlay would be on screen.
+  bool leaderboardShown() const { return leaderboardShown_; }
+  void closeLeaderboard() { leaderboardShown_ = false; }
+
+ private:
+  void store();
+
+  Scheduler& scheduler_;
+  FileSystem& files_;
+  Log& log_;
+  std::filesystem::path file_;
+  bool signedIn_ = false;
+  bool failing_ = false;
+  bool leaderboardShown_ = false;
+  int authenticateCalls_ = 0;
+  std::map<std::string, std::int64_t> best_;
+};
+
+enum class AppServicesStatus { Available, UnavailableDisabled, UnavailableMissing, UnavailableOther };
+
+std::string_view appServicesStatusName(AppServicesStatus status);
+
+class AppServices {
+ public:
+  virtual ~AppServices() = default;
+  virtual void checkAndFixDependencies(std::function<void(AppServicesStatus)> done) = 0;
+};
+
+// Completes with Available on the scheduler, asynchronously like the real check.
+class SimulatedAppServices final : public AppServices {
+ public:
+  explicit SimulatedAppServices(Scheduler& scheduler) : scheduler_(scheduler) {}
+  void checkAndFixDependencies(std::function<void(AppServicesStatus)> done) override;
+
+ private:
+  Scheduler& scheduler_;
+};
+
+}  // namespace coinrig::platform

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace coinrig::platform {
+
+enum class LogLevel { Info, Error };
+
+// One line per event. Lines never reach the player's screen.
+class Log {
+ public:
+  virtual ~Log() = default;
+  virtual void write(LogLevel level, std::string_view line) = 0;
+  void info(std::string_view line) { write(LogLevel::Info, line); }
+  void error(std::string_view line) { write(LogLevel::Error, line); }
+};
+
+// The application log: every line goes to standard error (unless quiet) and to a log file,
+// and is also kept in memory until taken, for `coinrig script`'s `log` command.
+class AppLog final : public Log {
+ public:
+  // An empty path writes no file.
+  AppLog(const std::filesystem::path& file, bool toStderr);
+  ~AppLog() override;
+  void write(LogLevel level, std::string_view line) override;
+  // The lines written since the previous call (text only, without level or time).
+  std::vector<std::string> takeRecent();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Keeps every line; for tests.
+class MemoryLog final : public Log {
+ public:
+  void write(LogLevel level, std::string_view line) override;
+  std::vector<std::string> lines;
+  std::vector<LogLevel> levels;
+};
+
+}  // namespace coinrig::platform

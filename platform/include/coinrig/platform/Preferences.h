@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace coinrig::platform {
+
+class FileSystem;
+class Log;
+
+// A persistent map from key to an integer or a string. Absent keys read as 0 and "".
+// A key holds one type at a time; reading it as the other type gives the absent value.
+class PreferenceStore {
+ public:
+  using Value = std::variant<std::int32_t, std::string>;
+
+  virtual ~PreferenceStore() = default;
+  virtual std::int32_t getInt(std::string_view key) const = 0;
+  virtual std::string getString(std::string_view key) const = 0;
+  virtual void setInt(std::string_view key, std::int32_t value) = 0;
+  virtual void setString(std::string_view key, std::string_view value) = 0;
+  virtual std::map<std::string, Value, std::less<>> all() const = 0;
+};
+
+// Kept as one JSON file, rewritten atomically on every write. A missing file is an empty
+// store; an unreadable one is logged, kept aside as "<file>.corrupt", and read as empty.
+class FilePreferenceStore final : public PreferenceStore {
+ public:
+  FilePreferenceStore(FileSystem& files, Log& log, std::filesystem::path file);
+  std::int32_t getInt(std::string_view key) const override;
+  std::string getString(std::string_view key) const override;
+  void setInt(std::string_view key, std::int32_t value) override;
+  void setString(std::string_view key, std::string_view value) override;
+  std::map<std::string, Value, std::less<>> all() const override { return values_; }
+
+ private:
+  void store();
+
+  FileSystem& files_;
+  Log& log_;
+  std::filesystem::path file_;
+  std::map<std::string, Value, std::less<>> values_;
+};
+
+}  // namespace coinrig::platform

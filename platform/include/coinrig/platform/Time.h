@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace coinrig::platform {
+
+// 100-nanosecond ticks: the unit of the device clock and of the frame loop's virtual clock,
+// so that moving one moves the other exactly.
+using Ticks = std::int64_t;
+
+inline constexpr Ticks kTicksPerSecond = 10'000'000;
+inline constexpr Ticks kTicksPerDay = 86'400 * kTicksPerSecond;
+
+// Seconds as a float or double, rounded to the nearest tick.
+Ticks ticksFromSeconds(double seconds);
+double secondsFromTicks(Ticks ticks);
+
+// A calendar date-time, proleptic Gregorian, counted in ticks since 0001-01-01T00:00:00.
+struct DateTime {
+  Ticks ticks = 0;
+
+  static DateTime fromCivil(int year, int month, int day, int hour = 0, int minute = 0,
+                            int second = 0);
+  // "YYYY-MM-DDTHH:MM:SS"; returns false on any malformed or out-of-range text.
+  static bool parseIso(const std::string& text, DateTime& out);
+  // "YYYY-MM-DDTHH:MM:SS" with ".fffffff" appended only when there are sub-second ticks.
+  std::string toIso() const;
+
+  friend auto operator<=>(const DateTime&, const DateTime&) = default;
+};
+
+}  // namespace coinrig::platform
