@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "coinrig/platform/Scheduler.h"
+#include "coinrig/platform/Time.h"
+
+namespace coinrig::runtime {
+
+using platform::Ticks;
+
+// A handle to a timer or delayed routine; stale handles are harmless.
+struct TimerHandle {
+  std::uint32_t slot = 0;
+  std::uint32_t generation = 0;  // 0: no timer
+  explicit operator bool() const { return generation != 0; }
+};
+
+// Who a timer belongs to, so a screen can end all of its own at once. 0 is the runtime.
+using TimerOwner = std::uint32_t;
+
+// The virtual clock and the timers of the one game thread.
+//
+// Time is kept in integer ticks so hours of frames never drift. A timer fires in the first
+// frame whose time has reached its due instant; a repeating timer's next instant is the
+// previous one plus its period. Timers due at the same instant fire in registration order,
+// and a timer due several times in one frame fires every time, in time order with all the
+// others. While a callback runs, `now()` is that callback's due instant.
+class FrameLoop final : public platform::Scheduler {
+ public:
+  explicit FrameLoop(Ticks fixedStep = 200'000);
+
+  Ticks now() const { return now_; }
+  Ticks fixedStep() const { return fixedStep_; }
+  float fixedStepSeconds() const { return static_cast<float>(platform::secondsFromTicks(fixedStep_)); }
+
+  TimerHandle repeat(Ticks firstDelay, Ticks period, std::function<void()> callback,
+                     TimerOwner owner = 0);
+  TimerHandle after(Ticks delay, std::function<void()> callback, TimerOwner owner = 0);
+  void cancel(TimerHandle handle);
+  void cancelOwner(TimerOwner owner);
+  bool pending(TimerHandle handle) const;
+  std::size_t liveTimers() const { return live_; }
+
+  // platform::Scheduler: service events, owned by the runtime.
+  void schedule(Ticks delay, std::function<void()> callback) override;
+
+  // Runs the fixed steps that fit before `frameTime` (each with `now()` at its instant), then
+  // every timer due at or before `frameTime`, and leaves `now()` at `frameTime`.
+  void advanceTo(Ticks frameTime, const std::function<void()>& fixedStepPass);
+
+ private:
+  struct Timer {
+    std::function<void()> callback;
+    Ticks period = 0;  // 0: fires once
+    std::uint64_t order = 0;
+    TimerOwner owner = 0;
+    std::uint32_t generation = 1;
+    bool live = false;
+    bool firing = false;
+  };
+  struct Due {
+    Ticks due;
+    std::uint64_t order;
+    std::uint32_t slot;
+    std::uint32_t generation;
+  };
+  static bool later(const Due& a, const Due& b) {
+    return a.due != b.due ? a.due > b.due : a.order > b.order;
+  }
+
+  TimerHandle add(Ticks due, Ticks period, std::function<void()> callback, TimerOwner owner);
+  void release(std::uint32_t slot);
+  void push(const Due& entry);
+  void fire(const Due& entry);
+
+  Ticks now_ = 0;
+  Ticks fixedStep_;
+  Ticks fixedTime_ = 0;
+  std::uint64_t nextOrder_ = 0;
+  std::size_t live_ = 0;
+  std::vector<Timer> timers_;
+  std::vector<std::uint32_t> freeSlots_;
+  std::vector<Due> heap_;
+};
+
+}  // namespace coinrig::runtime

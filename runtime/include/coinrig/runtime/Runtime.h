@@ -1,0 +1,70 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "coinrig/platform/Clock.h"
+#include "coinrig/platform/Services.h"
+#include "coinrig/runtime/FrameLoop.h"
+#include "coinrig/runtime/Registry.h"
+#include "coinrig/runtime/Resources.h"
+#include "coinrig/runtime/Screen.h"
+
+namespace coinrig::runtime {
+
+// The device's wall clock as the game sees it: a base date-time plus the frame loop's virtual
+// time, so frames move it exactly and a shift moves only the base.
+class VirtualWallClock final : public platform::Clock {
+ public:
+  VirtualWallClock(const FrameLoop& loop, platform::DateTime localStart, Ticks utcOffset = 0);
+  platform::DateTime localNow() const override;
+  platform::DateTime utcNow() const override;
+  void set(platform::DateTime local);
+  void shift(Ticks ticks) { base_ += ticks; }
+
+ private:
+  const FrameLoop& loop_;
+  Ticks base_;
+  Ticks utcOffset_;
+};
+
+// Owns the current screen and runs frames: the game runtime that components live in.
+class Runtime {
+ public:
+  Runtime(platform::Services& services, FrameLoop& loop, const ComponentRegistry& registry,
+          const Resources& resources, std::map<int, std::filesystem::path> screenFiles);
+  ~Runtime();
+
+  platform::Services& services() const { return services_; }
+  FrameLoop& loop() const { return loop_; }
+  const ComponentRegistry& registry() const { return registry_; }
+  const Resources& resources() const { return resources_; }
+  Screen* screen() const { return screen_.get(); }
+
+  // Loads a screen now, replacing the current one and ending all its components and timers.
+  // Throws ScreenDataError for bad screen data (the current screen is then already closed).
+  void loadScreen(int number);
+  // Loads a screen at the end of the current frame (what components call).
+  void requestScreen(int number) { pendingScreen_ = number; }
+  void closeScreen();
+
+  // One frame at `frameTime`: fixed steps, due timers, the GUI pass, then a requested switch.
+  void runFrame(Ticks frameTime);
+  std::uint64_t frameCount() const { return frames_; }
+
+ private:
+  platform::Services& services_;
+  FrameLoop& loop_;
+  const ComponentRegistry& registry_;
+  const Resources& resources_;
+  std::map<int, std::filesystem::path> screenFiles_;
+  std::unique_ptr<Screen> screen_;
+  std::optional<int> pendingScreen_;
+  TimerOwner nextOwner_ = 1;
+  std::uint64_t frames_ = 0;
+  std::function<void()> fixedPass_;
+};
+
+}  // namespace coinrig::runtime

@@ -1,0 +1,64 @@
+#include "coinrig/runtime/Runtime.h"
+
+#include "coinrig/platform/Log.h"
+
+namespace coinrig::runtime {
+
+VirtualWallClock::VirtualWallClock(const FrameLoop& loop, platform::DateTime localStart,
+                                   Ticks utcOffset)
+    : loop_(loop), base_(localStart.ticks - loop.now()), utcOffset_(utcOffset) {}
+
+platform::DateTime VirtualWallClock::localNow() const { return {base_ + loop_.now()}; }
+
+platform::DateTime VirtualWallClock::utcNow() const {
+  return {base_ + loop_.now() - utcOffset_};
+}
+
+void VirtualWallClock::set(platform::DateTime local) { base_ = local.ticks - loop_.now(); }
+
+Runtime::Runtime(platform::Services& services, FrameLoop& loop, const ComponentRegistry& registry,
+                 const Resources& resources, std::map<int, std::filesystem::path> screenFiles)
+    : services_(services),
+      loop_(loop),
+      registry_(registry),
+      resources_(resources),
+      screenFiles_(std::move(screenFiles)),
+      fixedPass_([this] {
+        if (screen_) screen_->fixedPass();
+      }) {}
+
+Runtime::~Runtime() { closeScreen(); }
+
+void Runtime::closeScreen() {
+  pendingScreen_.reset();
+  screen_.reset();
+}
+
+void Runtime::loadScreen(int number) {
+  closeScreen();
+  auto it = screenFiles_.find(number);
+  if (it == screenFiles_.end()) {
+    throw ScreenDataError("no screen number " + std::to_string(number));
+  }
+  auto screen = runtime::loadScreen(*this, it->second, number, nextOwner_++);
+  screen_ = std::move(screen);
+  screen_->notifyCreated();
+  screen_->activateAll();
+}
+
+void Runtime::runFrame(Ticks frameTime) {
+  ++frames_;
+  loop_.advanceTo(frameTime, fixedPass_);
+  if (screen_) screen_->guiPass();
+  if (pendingScreen_) {
+    const int number = *pendingScreen_;
+    pendingScreen_.reset();
+    try {
+      loadScreen(number);
+    } catch (const ScreenDataError& e) {
+      services_.log.error(e.what());
+    }
+  }
+}
+
+}  // namespace coinrig::runtime

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "TestRuntime.h"
+
+namespace coinrig::runtime {
+namespace {
+
+using nlohmann::json;
+
+// A component with one field of every kind the screen data can set.
+class Probe : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "Probe";
+  template <class V>
+  static void describe(V& v) {
+    v.state("calls", &Probe::calls);
+    v.authored("label", &Probe::label);
+    v.authored("buttons", &Probe::buttons);
+    v.authored("partner", &Probe::partner);
+    v.optional("speed", &Probe::speed);
+    v.optional("count", &Probe::count);
+    v.optional("title", &Probe::title);
+    v.optional("marker", &Probe::marker);
+    v.op("hit", &Probe::hit);
+    v.op("hitWith", &Probe::hitWith);
+    v.op("setCount", &Probe::setCount);
+  }
+  void created() override { log().push_back("created " + element().name()); }
+  void activate() override { log().push_back("activate " + element().name()); }
+  void hit() { calls.push_back("hit"); }
+  void hitWith(Element* e) { calls.push_back("hitWith " + (e ? e->name() : "null")); }
+  void setCount(std::int32_t n) { count = n; }
+
+  static std::vector<std::string>& log() {
+    static std::vector<std::string> lines;
+    return lines;
+  }
+
+  std::vector<std::string> calls;
+  Label* label = nullptr;
+  std::vector<Element*> buttons;
+  Probe* partner = nullptr;
+  float speed = 0.04f;
+  std::int32_t count = 0;
+  std::string title = "untitled";
+  Element* marker = nullptr;
+};
+
+class Other : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "Other";
+  template <class V>
+  static void describe(V&) {}
+};
+
+json goodScreen() {
+  return json::parse(R"({
+    "root": {"children": [
+      {"name": "title", "label": {"text": "Hello", "fontSize": 40}},
+      {"name": "list", "children": [
+        {"name": "row_{N}", "position": [0, 100], "repeat": {"count": 3, "step": [0, -50]},
+         "children": [{"name": "icon"}, {"name": "price_{N}", "label": {"text": "{N}"}}],
+         "tap": [{"call": "a/Probe.hitWith", "arg": "$self"}, {"call": "b/Probe.hit"}]}
+      ]},
+      {"name": "a", "components": [{"type": "Probe", "fields": {
+        "label": "title", "buttons": ["row_{0..2}"], "partner": "b/Probe", "speed": 0.5,
+        "title": "first", "marker": null}}]},
+      {"name": "b", "components": [{"type": "Probe", "fields": {
+        "label": "price_1", "buttons": [], "partner": "a/Probe"}}],
+        "tap": [{"call": "b/Probe.setCount", "arg": 7}, {"hide": "title"}]}
+    ]},
+    "activationOrder": ["b/Probe"]
+  })");
+}
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  ScreenTest() {
+    rt.registry.add<Probe>();
+    rt.registry.add<Other>();
+    Probe::log().clear();
+  }
+  std::unique_ptr<Screen> load(const json& data) {
+    return loadScreenFromJson(rt.runtime(), data, "test.json", 1, 1);
+  }
+  TestRuntime rt;
+};
+
+TEST_F(ScreenTest, AGoodFileWiresFieldsReferencesAndBindings) {
+  auto screen = load(goodScreen());
+  auto* a = dynamic_cast<Probe*>(screen->findComponent("a/Probe"));
+  auto* b = dynamic_cast<Probe*>(screen->findComponent("b/Probe"));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(a->label, screen->find("title")->label());
+  EXPECT_EQ(a->label->text(), "Hello");
+  ASSERT_EQ(a->buttons.size(), 3u);
+  EXPECT_EQ(a->buttons[2]->name(), "row_2");
+  EXPECT_EQ(a->partner, b);
+  EXPECT_EQ(b->partner, a);
+  EXPECT_FLOAT_EQ(a->speed, 0.5f);
+  EXPECT_FLOAT_EQ(b->speed, 0.04f);  // optional field keeps its initial value
+  EXPECT_EQ(a->title, "first");
+  EXPECT_EQ(b->label->text(), "1");
+  // The repeat stepped the positions and kept the children in order.
+  EXPECT_FLOAT_EQ(screen->find("row_2")->localPosition().y, 0.0f);
+  EXPECT_EQ(screen->find("row_1")->child(1)->name(), "price_1");
+  // "icon" stands three times, so it cannot be looked up by name.
+  EXPECT_EQ(screen->find("icon"), nullptr);
+  EXPECT_TRUE(screen->nameIsAmbiguous("icon"));
+
+  ASSERT_TRUE(screen->tap(*screen->find("row_1")));
+  EXPECT_EQ(a->calls, (std::vector<std::string>{"hitWith row_1"}));
+  EXPECT_EQ(b->calls, (std::vector<std::string>{"hit"}));
+  ASSERT_TRUE(screen->tap(*screen->find("b")));
+  EXPECT_EQ(b->count, 7);
+  EXPECT_FALSE(screen->find("title")->activeSelf());
+  // A hidden or unbound element takes no tap.
+  screen->find("list")->setActive(false);
+  EXPECT_FALSE(screen->tap(*screen->find("row_1")));
+  EXPECT_FALSE(screen->tap(*screen->find("title")));
+}
+
+TEST_F(ScreenTest, ComponentsAreCreatedThenActivatedInTheOrderTheDataFixes) {
+  auto screen = load(goodScreen());
+  screen->notifyCreated();
+  screen->activateAll();
+  screen->activateAll();  // only once
+  EXPECT_EQ(Probe::log(),
+            (std::vector<std::string>{"created a", "created b", "activate b", "activate a"}));
+}
+
+struct BadCase {
+  const char* what;
+  const char* patch;  // JSON merge patch applied to the good screen's component "a"
+  const char* expected;
+};
+
+TEST_F(ScreenTest, EachKindOfMistakeIsAClearErrorWithThePlaceInTheFile) {
+  const std::vector<std::pair<std::string, std::function<void(json&)>>> edits = {
+      {"test.json: /root/children/2(a)/components/0: unknown component 'Nope'",
+       [](json& d) { d["root"]["children"][2]["components"][0]["type"] = "Nope"; }},
+      {"test.json: /root/children/2(a)/components/0: unknown field 'colour' of Probe",
+       [](json& d) { d["root"]["children"][2]["components"][0]["fields"]["colour"] = 1; }},
+      {"test.json: /root/children/2(a)/components/0: field 'calls' of Probe is not authored",
+       [](json& d) { d["root"]["children"][2]["components"][0]["fields"]["calls"] = json::array(); }},
+      {"test.json: /root/children/2(a)/components/0/fields/label: unknown element 'titel'",
+       [](json& d) { d["root"]["children"][2]["components"][0]["fields"]["label"] = "titel"; }},
+      {"test.json: /root/children/2(a)/components/0/fields/label: element 'list' has no text label",
+       [](json& d) { d["root"]["children"][2]["components"][0]["fields"]["label"] = "list"; }},
+      {"test.json: /root/children/2(a)/components/0/fields/speed: expected a number",
+       [](json& d) { d["root"]["children"][2]["components"][0]["fields"]["speed"] = "fast"; }},
+      {"test.json: /root/children/2(a)/components/0: missing authored field 'partner' of Probe",
+       [](json& d) { d["root"]["children"][2]["components"][0]["fields"].erase("partner"); }},
+      {"test.json: /root/children/2(a)/components/0/fields/partner: 'c/Other' is a Other, not a Probe",
+       [](json& d) {
+         d["root"]["children"].push_back(json{{"name", "c"}, {"components", {{{"type", "Other"}}}}});
+         d["root"]["children"][2]["components"][0]["fields"]["partner"] = "c/Other";
+       }},
+      {"test.json: /root/children/2(a)/components/0/fields/buttons/1: element name 'icon' is not unique",
+       [](json& d) { d["root"]["children"][2]["components"][0]["fields"]["buttons"] = {"title", "icon"}; }},
+      {"test.json: /root/children/3(b)/tap/0/call: unknown operation 'explode' of Probe",
+       [](json& d) { d["root"]["children"][3]["tap"][0]["call"] = "b/Probe.explode"; }},
+      {"test.json: /root/children/3(b)/tap/0/arg: expected an integer",
+       [](json& d) { d["root"]["children"][3]["tap"][0]["arg"] = "seven"; }},
+      {"test.json: /root/children/3(b)/tap/1: this operation needs an 'arg'",
+       [](json& d) { d["root"]["children"][3]["tap"][1] = {{"call", "a/Probe.hitWith"}}; }},
+      {"test.json: /root/children/3(b)/tap/1/call: no single component 'Probe' on this screen",
+       [](json& d) { d["root"]["children"][3]["tap"][1] = {{"call", "Probe.hit"}}; }},
+      {"test.json: /root/children/0(title): unknown key 'colour'",
+       [](json& d) { d["root"]["children"][0]["colour"] = "red"; }},
+      {"test.json: /activationOrder: 'b/Probe' is listed twice",
+       [](json& d) { d["activationOrder"] = {"b/Probe", "b/Probe"}; }},
+  };
+  for (const auto& [expected, edit] : edits) {
+    json data = goodScreen();
+    edit(data);
+    try {
+      load(data);
+      ADD_FAILURE() << "accepted: " << expected;
+    } catch (const ScreenDataError& e) {
+      EXPECT_EQ(std::string(e.what()), expected);
+    }
+  }
+}
+
+TEST_F(ScreenTest, AFileThatIsNotJsonOrMissingIsAnError) {
+  const std::filesystem::path bad = rt.dir() / "bad.json";
+  std::ofstream(bad) << "{\"root\": ";
+  EXPECT_THROW(loadScreen(rt.runtime(), bad, 1, 1), ScreenDataError);
+  EXPECT_THROW(loadScreen(rt.runtime(), rt.dir() / "absent.json", 1, 1), ScreenDataError);
+}
+
+TEST_F(ScreenTest, ElementsMapLocalLayoutToWorldPositionsThroughTheHierarchy) {
+  auto screen = load(json::parse(R"({"root": {"children": [
+    {"name": "panel", "position": [100, 200], "scale": [2, 2], "rotation": 90, "children": [
+      {"name": "dot", "position": [10, 0]}]}]}})"));
+  Element& dot = *screen->find("dot");
+  EXPECT_NEAR(dot.position().x, 100, 1e-4);
+  EXPECT_NEAR(dot.position().y, 220, 1e-4);
+  dot.setPosition({50, 200, 0});
+  EXPECT_NEAR(dot.localPosition().x, 0, 1e-4);
+  EXPECT_NEAR(dot.localPosition().y, 25, 1e-4);
+  // Re-parenting keeps the local layout.
+  dot.setParent(&screen->root());
+  EXPECT_NEAR(dot.position().y, 25, 1e-4);
+  dot.destroy();
+  EXPECT_TRUE(dot.destroyed());
+  EXPECT_FALSE(dot.shown());
+  EXPECT_TRUE(screen->root().children().size() == 1);
+}
+
+}  // namespace
+}  // namespace coinrig::runtime
