@@ -1,0 +1,57 @@
+#include "GameHost.h"
+
+#include <cstdlib>
+
+#include "GameComponents.h"
+#include "coinrig/platform/Clock.h"
+#include "coinrig/platform/Settings.h"
+
+namespace coinrig::app {
+
+namespace fs = std::filesystem;
+
+fs::path defaultContentDir() {
+  if (const char* env = std::getenv("COINRIG_CONTENT_DIR"); env != nullptr && *env != '\0') return env;
+  return COINRIG_DEFAULT_CONTENT_DIR;
+}
+
+namespace {
+
+fs::path prepared(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  return dir;
+}
+
+}  // namespace
+
+GameHost::GameHost(const HostOptions& options)
+    : dataDir_(prepared(options.dataDir)),
+      log_(dataDir_ / "coinrig.log", options.logToStderr),
+      files_(options.syncFiles),
+      prefs_(files_, log_, dataDir_ / "prefs.json"),
+      clock_(loop_, platform::SystemClock().localNow()),
+      random_(options.randomSeed),
+      ads_(loop_),
+      games_(loop_, files_, log_, dataDir_ / "games.json"),
+      appServices_(loop_),
+      resources_(options.contentDir) {
+  platform::DeploymentSettings settings = platform::loadDeploymentSettings(
+      files_, log_, options.contentDir / "settings.json", dataDir_ / "settings.json");
+  services_ = std::make_unique<platform::Services>(platform::Services{
+      log_, files_, prefs_, clock_, random_, ads_, games_, appServices_, options.platform,
+      std::move(settings), dataDir_.string()});
+  game::registerComponents(registry_);
+  runtime_ = std::make_unique<runtime::Runtime>(
+      *services_, loop_, registry_, resources_,
+      std::map<int, fs::path>{{0, options.contentDir / "screens" / "boot.json"},
+                              {1, options.contentDir / "screens" / "main.json"}});
+}
+
+GameHost::~GameHost() { runtime_.reset(); }
+
+void GameHost::launch(int screen) { runtime_->loadScreen(screen); }
+
+void GameHost::quit() { runtime_->closeScreen(); }
+
+}  // namespace coinrig::app

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "coinrig/platform/Ads.h"
+#include "coinrig/platform/FileSystem.h"
+#include "coinrig/platform/Games.h"
+#include "coinrig/platform/Identity.h"
+#include "coinrig/platform/Log.h"
+#include "coinrig/platform/Preferences.h"
+#include "coinrig/platform/Random.h"
+#include "coinrig/platform/Services.h"
+#include "coinrig/runtime/Registry.h"
+#include "coinrig/runtime/Resources.h"
+#include "coinrig/runtime/Runtime.h"
+
+namespace coinrig::app {
+
+struct HostOptions {
+  std::filesystem::path dataDir;
+  std::filesystem::path contentDir;
+  platform::PlatformId platform = platform::PlatformId::Android;
+  bool logToStderr = true;
+  bool syncFiles = true;
+  std::uint64_t randomSeed = 1;
+};
+
+// The whole game on simulated platform services, for the window and for `coinrig script`:
+// the same screens, components, save files and preference store either way.
+class GameHost {
+ public:
+  explicit GameHost(const HostOptions& options);
+  ~GameHost();
+
+  runtime::Runtime& runtime() { return *runtime_; }
+  runtime::FrameLoop& loop() { return loop_; }
+  runtime::VirtualWallClock& clock() { return clock_; }
+  platform::AppLog& log() { return log_; }
+  platform::SimulatedAdService& ads() { return ads_; }
+  platform::SimulatedGamesService& games() { return games_; }
+  platform::PreferenceStore& prefs() { return prefs_; }
+  platform::FileSystem& files() { return files_; }
+  const std::filesystem::path& dataDir() const { return dataDir_; }
+
+  // Starts the game on a screen (0 the opening screen, 1 the main screen).
+  void launch(int screen);
+  void quit();
+  bool running() const { return runtime_->screen() != nullptr; }
+
+ private:
+  std::filesystem::path dataDir_;
+  runtime::FrameLoop loop_;
+  platform::AppLog log_;
+  platform::RealFileSystem files_;
+  platform::FilePreferenceStore prefs_;
+  runtime::VirtualWallClock clock_;
+  platform::SeededRandom random_;
+  platform::SimulatedAdService ads_;
+  platform::SimulatedGamesService games_;
+  platform::SimulatedAppServices appServices_;
+  std::unique_ptr<platform::Services> services_;
+  runtime::ComponentRegistry registry_;
+  runtime::Resources resources_;
+  std::unique_ptr<runtime::Runtime> runtime_;
+};
+
+// content/ beside the executable's source tree, or COINRIG_CONTENT_DIR.
+std::filesystem::path defaultContentDir();
+
+}  // namespace coinrig::app

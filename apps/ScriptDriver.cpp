@@ -1,0 +1,271 @@
+#include "ScriptDriver.h"
+
+#include <charconv>
+#include <cmath>
+#include <istream>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "GameHost.h"
+#include "coinrig/runtime/Inspect.h"
+
+namespace coinrig::app {
+
+namespace fs = std::filesystem;
+using runtime::Json;
+using platform::Ticks;
+
+namespace {
+
+// A failed command: its message goes out as {"error": ..., "line": N}.
+struct CommandError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> out;
+  for (std::string word; in >> word;) out.push_back(word);
+  return out;
+}
+
+double number(const std::string& text, const char* what) {
+  double value = 0;
+  const auto* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc{} || ptr != end || !std::isfinite(value)) {
+    throw CommandError(std::string("bad ") + what + ": '" + text + "'");
+  }
+  return value;
+}
+
+fs::path freshDataDir() {
+  std::random_device seed;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path dir = fs::temp_directory_path() / ("coinrig-" + std::to_string(seed()));
+    std::error_code ec;
+    if (fs::create_directory(dir, ec)) return dir;
+  }
+  throw std::runtime_error("cannot create a temporary data directory");
+}
+
+class Driver {
+ public:
+  Driver(const ScriptOptions& options, fs::path dataDir, std::ostream& out)
+      : options_(options),
+        out_(out),
+        host_(HostOptions{dataDir, options.contentDir, options.platform, options.verbose,
+                          options.syncFiles, 1}) {}
+
+  void run(const std::vector<std::string>& w) {
+    const std::string& command = w[0];
+    if (command == "launch") return launch(w);
+    if (command == "quit") return expectArgs(w, 0), host_.quit();
+    if (command == "advance") return expectArgs(w, 1), advance(number(w[1], "seconds"));
+    if (command == "frames") return expectArgs(w, 1), frames(w[1]);
+    if (command == "clock") return clock(w);
+    if (command == "tap") return expectArgs(w, 1), tap(w[1]);
+    if (command == "drag") return drag(w);
+    if (command == "inspect") return expectArgs(w, 1), inspect(w[1]);
+    if (command == "element") return expectArgs(w, 1), print(runtime::describeElement(element(w[1])));
+    if (command == "screen") return expectArgs(w, 0), screen();
+    if (command == "prefs") return expectArgs(w, 0), prefs();
+    if (command == "log") return expectArgs(w, 0), log();
+    if (command == "files") return expectArgs(w, 0), files();
+    if (command == "ads") return expectArgs(w, 1), ads(w[1]);
+    if (command == "games") return expectArgs(w, 1), games(w[1]);
+    if (command == "screenshot") throw CommandError("screenshot needs the desktop renderer, which this build lacks");
+    throw CommandError("unknown command '" + command + "'");
+  }
+
+  void print(const Json& value) { out_ << value.dump() << '\n'; }
+
+ private:
+  static void expectArgs(const std::vector<std::string>& w, std::size_t count) {
+    if (w.size() != count + 1) {
+      throw CommandError("'" + w[0] + "' takes " + std::to_string(count) + " argument(s)");
+    }
+  }
+
+  runtime::Screen& screenOrFail() {
+    runtime::Screen* screen = host_.runtime().screen();
+    if (screen == nullptr) throw CommandError("the game is not running");
+    return *screen;
+  }
+
+  runtime::Element& element(const std::string& name) {
+    runtime::Screen& screen = screenOrFail();
+    if (screen.nameIsAmbiguous(name)) throw CommandError("element name '" + name + "' is not unique");
+    runtime::Element* found = screen.find(name);
+    if (found == nullptr) throw CommandError("unknown element '" + name + "'");
+    return *found;
+  }
+
+  void launch(const std::vector<std::string>& w) {
+    if (w.size() > 2) throw CommandError("'launch' takes boot or main");
+    const std::string which = w.size() == 2 ? w[1] : "boot";
+    if (which != "boot" && which != "main") throw CommandError("'launch' takes boot or main");
+    if (host_.running()) throw CommandError("the game is already running");
+    try {
+      host_.launch(which == "boot" ? 0 : 1);
+    } catch (const runtime::ScreenDataError& e) {
+      throw CommandError(e.what());
+    }
+  }
+
+  // Frame k of the run is at k / fps seconds: computed from k, so nothing drifts.
+  Ticks frameTime(std::int64_t k) const { return k * platform::kTicksPerSecond / options_.fps; }
+
+  void runFrame() {
+    ++frame_;
+    host_.runtime().runFrame(frameTime(frame_));
+  }
+
+  void advance(double seconds) {
+    if (seconds < 0) throw CommandError("'advance' cannot go back in time");
+    const Ticks target = host_.loop().now() + platform::ticksFromSeconds(seconds);
+    while (frameTime(frame_ + 1) <= target) runFrame();
+  }
+
+  void frames(const std::string& text) {
+    const double n = number(text, "frame count");
+    if (n < 0 || n != std::floor(n)) throw CommandError("'frames' takes a whole number");
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(n); ++i) runFrame();
+  }
+
+  void clock(const std::vector<std::string>& w) {
+    if (w.size() != 3 || (w[1] != "set" && w[1] != "shift"))
+      throw CommandError("'clock' takes set YYYY-MM-DDTHH:MM:SS or shift SECONDS");
+    if (w[1] == "set") {
+      platform::DateTime when;
+      if (!platform::DateTime::parseIso(w[2], when)) throw CommandError("bad date-time '" + w[2] + "'");
+      host_.clock().set(when);
+    } else {
+      host_.clock().shift(platform::ticksFromSeconds(number(w[2], "seconds")));
+    }
+  }
+
+  void tap(const std::string& name) {
+    runtime::Element& target = element(name);
+    if (!target.shown()) throw CommandError("element '" + name + "' is hidden");
+    if (!target.tappable()) throw CommandError("element '" + name + "' has no tap binding");
+    screenOrFail().tap(target);
+  }
+
+  void drag(const std::vector<std::string>& w) {
+    if (w.size() != 6 && w.size() != 7) throw CommandError("'drag' takes NAME X1 Y1 X2 Y2 [STEPS]");
+    runtime::Element& target = element(w[1]);
+    if (!target.shown()) throw CommandError("element '" + w[1] + "' is hidden");
+    if (target.dragHandlers().empty()) throw CommandError("element '" + w[1] + "' takes no drags");
+    const auto x1 = static_cast<float>(number(w[2], "x1"));
+    const auto y1 = static_cast<float>(number(w[3], "y1"));
+    const auto x2 = static_cast<float>(number(w[4], "x2"));
+    const auto y2 = static_cast<float>(number(w[5], "y2"));
+    int steps = 10;
+    if (w.size() == 7) {
+      const double n = number(w[6], "steps");
+      if (n < 1 || n != std::floor(n) || n > 100000) throw CommandError("bad steps '" + w[6] + "'");
+      steps = static_cast<int>(n);
+    }
+    // Copy: a handler may change the element's handlers.
+    const auto handlers = target.dragHandlers();
+    for (auto* h : handlers) h->dragBegin({x1, y1});
+    for (int i = 1; i <= steps; ++i) {
+      const float t = static_cast<float>(i) / static_cast<float>(steps);
+      const runtime::Vec2 p{x1 + (x2 - x1) * t, y1 + (y2 - y1) * t};
+      for (auto* h : handlers) h->dragMove(p);
+    }
+    for (auto* h : handlers) h->dragEnd({x2, y2});
+  }
+
+  void inspect(const std::string& address) {
+    runtime::Component* component = screenOrFail().findComponent(address);
+    if (component == nullptr) throw CommandError("no single component '" + address + "' on this screen");
+    Json fields = Json::object();
+    for (const auto& field : component->type().fields) fields[field.name] = field.inspect(*component);
+    print(Json{{"inspect", address}, {"fields", std::move(fields)}});
+  }
+
+  void screen() {
+    const runtime::Screen* screen = host_.runtime().screen();
+    print(Json{{"screen", screen ? Json(screen->number()) : Json(nullptr)}});
+  }
+
+  void prefs() {
+    Json all = Json::object();
+    for (const auto& [key, value] : host_.prefs().all()) {
+      std::visit([&](const auto& v) { all[key] = v; }, value);
+    }
+    print(Json{{"prefs", std::move(all)}});
+  }
+
+  void log() {
+    Json lines = Json::array();
+    for (auto& line : host_.log().takeRecent()) lines.push_back(std::move(line));
+    print(Json{{"log", std::move(lines)}});
+  }
+
+  void files() {
+    Json all = Json::object();
+    for (const auto& entry : host_.files().list(host_.dataDir())) all[entry.name] = entry.size;
+    print(Json{{"files", std::move(all)}});
+  }
+
+  void ads(const std::string& mode) {
+    if (mode == "fill") host_.ads().setMode(platform::AdMode::Fill);
+    else if (mode == "nofill") host_.ads().setMode(platform::AdMode::NoFill);
+    else if (mode == "noshow") host_.ads().setMode(platform::AdMode::NoShow);
+    else throw CommandError("'ads' takes fill, nofill or noshow");
+  }
+
+  void games(const std::string& mode) {
+    if (mode == "signedin") host_.games().setSignedIn(true);
+    else if (mode == "signedout") host_.games().setSignedIn(false);
+    else if (mode == "fail") host_.games().setFailing(true);
+    else throw CommandError("'games' takes signedin, signedout or fail");
+  }
+
+  const ScriptOptions& options_;
+  std::ostream& out_;
+  GameHost host_;
+  std::int64_t frame_ = 0;
+};
+
+}  // namespace
+
+int runScript(std::istream& in, std::ostream& out, const ScriptOptions& options) {
+  int lineNumber = 0;
+  auto fail = [&](const std::string& message) {
+    out << Json{{"error", message}, {"line", lineNumber}}.dump() << '\n';
+    return 1;
+  };
+  if (options.fps < 1 || options.fps > 10000) return fail("--fps must be from 1 to 10000");
+  fs::path dataDir;
+  try {
+    dataDir = options.dataDir ? *options.dataDir : freshDataDir();
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+  Driver driver(options, dataDir, out);
+  if (!options.dataDir) driver.print(Json{{"dataDir", dataDir.string()}});
+  for (std::string line; std::getline(in, line);) {
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto w = words(line);
+    if (w.empty() || w[0][0] == '#') continue;
+    try {
+      driver.run(w);
+    } catch (const CommandError& e) {
+      return fail(e.what());
+    }
+    out.flush();
+  }
+  return 0;
+}
+
+}  // namespace coinrig::app

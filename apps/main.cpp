@@ -1,0 +1,56 @@
+// coinrig: the desktop game, the headless script driver and the save-file tools.
+
+#include <fstream>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "GameHost.h"
+#include "ScriptDriver.h"
+
+namespace {
+
+using coinrig::app::ScriptOptions;
+
+int runScriptCommand(ScriptOptions options, const std::string& file) {
+  if (file.empty() || file == "-") return coinrig::app::runScript(std::cin, std::cout, options);
+  std::ifstream in(file);
+  if (!in) {
+    std::cout << R"({"error": "cannot read the script file", "line": 0})" << '\n';
+    return 1;
+  }
+  return coinrig::app::runScript(in, std::cout, options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Coin Rig: build a mining rig, one part at a time."};
+  app.set_version_flag("--version", "coinrig " COINRIG_VERSION);
+  app.require_subcommand(0, 1);
+
+  ScriptOptions script;
+  script.contentDir = coinrig::app::defaultContentDir();
+  std::string dataDir;
+  std::string platformName = "android";
+  std::string file;
+  CLI::App* scriptCommand = app.add_subcommand("script", "Play headless from a command script");
+  scriptCommand->add_option("--data-dir", dataDir, "Persistent data directory (default: a new temporary one)");
+  scriptCommand->add_option("--platform", platformName, "android, ios or other")
+      ->check(CLI::IsMember({"android", "ios", "other"}));
+  scriptCommand->add_option("--fps", script.fps, "Frames per second of the virtual frame loop");
+  scriptCommand->add_option("--content", script.contentDir, "The content directory");
+  scriptCommand->add_flag("--verbose", script.verbose, "Also write log lines to standard error");
+  scriptCommand->add_option("FILE", file, "Script file; standard input when absent or -");
+
+  CLI11_PARSE(app, argc, argv);
+
+  if (scriptCommand->parsed()) {
+    if (!dataDir.empty()) script.dataDir = dataDir;
+    script.platform = *coinrig::platform::parsePlatformId(platformName);
+    return runScriptCommand(script, file);
+  }
+  std::cerr << "coinrig: the desktop window is not part of this build yet; "
+               "play headless with `coinrig script` (see docs/scripting.md)\n";
+  return 1;
+}

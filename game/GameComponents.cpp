@@ -1,0 +1,14 @@
+#include "GameComponents.h"
+
+#include "coinrig/runtime/Registry.h"
+#include "shell/BarScaler.h"
+#include "shell/Loading.h"
+
+namespace coinrig::game {
+
+void registerComponents(runtime::ComponentRegistry& registry) {
+  registry.add<BarScaler>();
+  registry.add<Loading>();
+}
+
+}  // namespace coinrig::game
