@@ -1,0 +1,49 @@
+// The number formatter: every number the game shows as text goes through here.
+//
+// A pattern is named by its literal text, which is also what the preferences
+// "formatString" and "shopFormat" hold:
+//   "0.0"      fixed point, all integer digits and exactly one decimal (1234.56 -> 1234.6)
+//   "0"        whole number, all integer digits (9999.5 -> 10000)
+//   "0.000E0"  scientific, three decimals, bare exponent (12345.6 -> 1.235E4, 0.04 -> 4.000E-2)
+//   "##.#"     compact: no leading zero, the decimal only when it is not 0 (0.5 -> .5,
+//              12.04 -> 12, a value that rounds to 0 -> empty text)
+//   ""         general form: up to 15 or 7 significant digits without trailing zeros,
+//              exponent form (1E+15, 5E-05) for more integer digits than that or below 0.0001
+// Any other text, such as a damaged preference, is written in the general form: a number
+// on screen is always better than none, and the preference layer reports the bad value.
+//
+// Rounding happens twice, both times with halves away from zero: first the exact value of
+// the number is rounded to its precision class (15 significant digits for doubles, 7 for
+// floats; further integer digits print as zeros), then that result is rounded at the
+// pattern's last shown digit. A result whose shown digits are all zero has no minus sign.
+// NaN prints "NaN", infinities "Infinity" and "-Infinity". No pattern groups digits.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace coinrig {
+
+// Significant decimal digits kept from the value: 15 for doubles, 7 for floats.
+enum class Precision { Double, Single };
+
+// The platform's number conventions. The game never sets them; the platform layer does.
+struct NumberConventions {
+    std::string decimalSeparator = ".";
+    std::string minusSign = "-";
+};
+
+// Process-wide conventions used by every call below. Not synchronised: the game formats
+// on its one frame-loop thread, and the conventions are set at start-up.
+const NumberConventions& numberConventions();
+void setNumberConventions(NumberConventions conventions);
+
+// Appends the text of `value` to `out`. Allocates nothing beyond growing `out`, so a
+// reused buffer with enough capacity makes this allocation-free. With Precision::Single
+// the value is expected to be a float widened to double.
+void appendNumber(std::string& out, double value, Precision precision, std::string_view pattern);
+
+std::string formatNumber(double value, std::string_view pattern);  // Precision::Double
+std::string formatNumber(float value, std::string_view pattern);   // Precision::Single
+
+}  // namespace coinrig
