@@ -1,0 +1,844 @@
+#include "persistence/Nrbf.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+namespace coinrig::persistence {
+
+namespace {
+
+// Record types of the format (RecordTypeEnumeration).
+constexpr std::uint8_t kRecordHeader = 0;
+constexpr std::uint8_t kRecordClassWithMembersAndTypes = 5;
+constexpr std::uint8_t kRecordMemberReference = 9;
+constexpr std::uint8_t kRecordObjectNull = 10;
+constexpr std::uint8_t kRecordMessageEnd = 11;
+constexpr std::uint8_t kRecordBinaryLibrary = 12;
+constexpr std::uint8_t kRecordArraySinglePrimitive = 15;
+
+// BinaryTypeEnumeration.
+constexpr std::uint8_t kBinaryTypePrimitive = 0;
+constexpr std::uint8_t kBinaryTypePrimitiveArray = 7;
+
+// PrimitiveTypeEnumeration.
+constexpr std::uint8_t kPrimitiveBoolean = 1;
+constexpr std::uint8_t kPrimitiveDouble = 6;
+constexpr std::uint8_t kPrimitiveInt32 = 8;
+
+// Ids the writer assigns: the class record, its library, then the arrays in member order.
+constexpr std::int32_t kClassObjectId = 1;
+constexpr std::int32_t kLibraryId = 2;
+constexpr std::int32_t kFirstArrayId = 3;
+
+constexpr std::int32_t kHeaderIdNoHeaders = -1;
+constexpr std::int32_t kMajorVersion = 1;
+constexpr std::int32_t kMinorVersion = 0;
+
+constexpr std::size_t kHeaderRecordSize = 17;
+constexpr std::size_t kMaxLength = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+
+bool isArrayType(NrbfMemberType type) {
+  return type == NrbfMemberType::BooleanArray || type == NrbfMemberType::Int32Array;
+}
+
+std::uint8_t binaryTypeOf(NrbfMemberType type) {
+  return isArrayType(type) ? kBinaryTypePrimitiveArray : kBinaryTypePrimitive;
+}
+
+std::uint8_t primitiveTypeOf(NrbfMemberType type) {
+  switch (type) {
+    case NrbfMemberType::Boolean:
+    case NrbfMemberType::BooleanArray:
+      return kPrimitiveBoolean;
+    case NrbfMemberType::Int32:
+    case NrbfMemberType::Int32Array:
+      return kPrimitiveInt32;
+    case NrbfMemberType::Double:
+      return kPrimitiveDouble;
+  }
+  return kPrimitiveInt32;
+}
+
+std::string_view primitiveName(std::uint8_t primitive) {
+  switch (primitive) {
+    case kPrimitiveBoolean:
+      return "Boolean";
+    case kPrimitiveInt32:
+      return "Int32";
+    case kPrimitiveDouble:
+      return "Double";
+    default:
+      return "unsupported";
+  }
+}
+
+NrbfMemberType refType(const NrbfValueRef& value) {
+  return static_cast<NrbfMemberType>(value.index());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+void checkLength(std::size_t length) {
+  if (length > kMaxLength) throw std::length_error("NRBF length does not fit in 31 bits");
+}
+
+std::size_t varintSize(std::size_t value) {
+  std::size_t size = 1;
+  for (; value >= 0x80; value >>= 7) ++size;
+  return size;
+}
+
+std::size_t stringSize(std::string_view text) {
+  checkLength(text.size());
+  return varintSize(text.size()) + text.size();
+}
+
+// Element count of a non-null array member, or nothing for scalars and null arrays.
+std::optional<std::size_t> arrayLength(const NrbfValueRef& value) {
+  if (const auto* bools = std::get_if<const std::vector<bool>*>(&value); bools && *bools) {
+    return (*bools)->size();
+  }
+  if (const auto* ints = std::get_if<const std::vector<std::int32_t>*>(&value); ints && *ints) {
+    return (*ints)->size();
+  }
+  return std::nullopt;
+}
+
+std::size_t valueSize(const NrbfValueRef& value) {
+  switch (refType(value)) {
+    case NrbfMemberType::Boolean:
+      return 1;
+    case NrbfMemberType::Int32:
+      return 4;
+    case NrbfMemberType::Double:
+      return 8;
+    case NrbfMemberType::BooleanArray:
+    case NrbfMemberType::Int32Array:
+      return arrayLength(value) ? 5 : 1;
+  }
+  return 0;
+}
+
+std::size_t arrayRecordSize(const NrbfValueRef& value) {
+  const auto length = arrayLength(value);
+  if (!length) return 0;
+  checkLength(*length);
+  const std::size_t elementSize = refType(value) == NrbfMemberType::BooleanArray ? 1 : 4;
+  return 10 + *length * elementSize;
+}
+
+class ByteWriter {
+ public:
+  explicit ByteWriter(std::uint8_t* out) : out_(out) {}
+
+  void u8(std::uint8_t value) { *out_++ = value; }
+
+  void u32(std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) *out_++ = static_cast<std::uint8_t>(value >> shift);
+  }
+
+  void i32(std::int32_t value) { u32(static_cast<std::uint32_t>(value)); }
+
+  void f64(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    for (int shift = 0; shift < 64; shift += 8) *out_++ = static_cast<std::uint8_t>(bits >> shift);
+  }
+
+  void string(std::string_view text) {
+    std::size_t length = text.size();
+    for (; length >= 0x80; length >>= 7) u8(static_cast<std::uint8_t>(length | 0x80));
+    u8(static_cast<std::uint8_t>(length));
+    if (!text.empty()) std::memcpy(out_, text.data(), text.size());
+    out_ += text.size();
+  }
+
+  void booleans(const std::vector<bool>& values) {
+    for (const bool value : values) u8(value ? 1 : 0);
+  }
+
+  void int32s(const std::vector<std::int32_t>& values) {
+    for (const std::int32_t value : values) i32(value);
+  }
+
+ private:
+  std::uint8_t* out_;
+};
+
+// `refAt(i)` yields the NrbfMemberRef of member i; shared by the view and the object paths.
+template <class RefAt>
+std::size_t streamSize(std::string_view className, std::size_t count, RefAt refAt) {
+  checkLength(count);
+  constexpr std::size_t kLibraryRecordSize = 1 + 4;
+  constexpr std::size_t kClassFixedSize = 1 + 4 + 4 + 4;  // type, id, member count, library id
+  std::size_t size = kHeaderRecordSize + kLibraryRecordSize + stringSize(kNrbfLibraryName);
+  size += kClassFixedSize + stringSize(className) + 2 * count;
+  for (std::size_t i = 0; i < count; ++i) {
+    const NrbfMemberRef member = refAt(i);
+    size += stringSize(member.name) + valueSize(member.value) + arrayRecordSize(member.value);
+  }
+  return size + 1;  // message end
+}
+
+template <class RefAt>
+void writeStream(std::vector<std::uint8_t>& out, std::string_view className, std::size_t count,
+                 RefAt refAt) {
+  out.resize(streamSize(className, count, refAt));
+  ByteWriter writer(out.data());
+
+  writer.u8(kRecordHeader);
+  writer.i32(kClassObjectId);
+  writer.i32(kHeaderIdNoHeaders);
+  writer.i32(kMajorVersion);
+  writer.i32(kMinorVersion);
+
+  writer.u8(kRecordBinaryLibrary);
+  writer.i32(kLibraryId);
+  writer.string(kNrbfLibraryName);
+
+  writer.u8(kRecordClassWithMembersAndTypes);
+  writer.i32(kClassObjectId);
+  writer.string(className);
+  writer.i32(static_cast<std::int32_t>(count));
+  for (std::size_t i = 0; i < count; ++i) writer.string(refAt(i).name);
+  for (std::size_t i = 0; i < count; ++i) writer.u8(binaryTypeOf(refType(refAt(i).value)));
+  for (std::size_t i = 0; i < count; ++i) writer.u8(primitiveTypeOf(refType(refAt(i).value)));
+  writer.i32(kLibraryId);
+
+  std::int32_t nextId = kFirstArrayId;
+  for (std::size_t i = 0; i < count; ++i) {
+    const NrbfValueRef value = refAt(i).value;
+    if (const auto* boolean = std::get_if<bool>(&value)) {
+      writer.u8(*boolean ? 1 : 0);
+    } else if (const auto* int32 = std::get_if<std::int32_t>(&value)) {
+      writer.i32(*int32);
+    } else if (const auto* real = std::get_if<double>(&value)) {
+      writer.f64(*real);
+    } else if (arrayLength(value)) {
+      writer.u8(kRecordMemberReference);
+      writer.i32(nextId++);
+    } else {
+      writer.u8(kRecordObjectNull);
+    }
+  }
+
+  nextId = kFirstArrayId;
+  for (std::size_t i = 0; i < count; ++i) {
+    const NrbfValueRef value = refAt(i).value;
+    const auto length = arrayLength(value);
+    if (!length) continue;
+    writer.u8(kRecordArraySinglePrimitive);
+    writer.i32(nextId++);
+    writer.i32(static_cast<std::int32_t>(*length));
+    writer.u8(primitiveTypeOf(refType(value)));
+    if (const auto* bools = std::get_if<const std::vector<bool>*>(&value)) {
+      writer.booleans(**bools);
+    } else {
+      writer.int32s(*std::get<const std::vector<std::int32_t>*>(value));
+    }
+  }
+
+  writer.u8(kRecordMessageEnd);
+}
+
+NrbfMemberRef refOf(const NrbfMember& member) {
+  return {member.name, std::visit(
+                           [](const auto& value) -> NrbfValueRef {
+                             using T = std::decay_t<decltype(value)>;
+                             if constexpr (std::is_arithmetic_v<T>) {
+                               return value;
+                             } else {
+                               return value ? &*value : nullptr;
+                             }
+                           },
+                           member.value)};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+bool isValidUtf8(std::span<const std::uint8_t> text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::uint8_t lead = text[i];
+    std::size_t extra = 0;
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      extra = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      extra = 2;
+      if (lead == 0xE0) low = 0xA0;   // overlong
+      if (lead == 0xED) high = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      extra = 3;
+      if (lead == 0xF0) low = 0x90;   // overlong
+      if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+    } else {
+      return false;
+    }
+    if (text.size() - i - 1 < extra) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const std::uint8_t next = text[i + k];
+      const std::uint8_t min = k == 1 ? low : 0x80;
+      const std::uint8_t max = k == 1 ? high : 0xBF;
+      if (next < min || next > max) return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+
+// Bounds-checked little-endian reads. The first failure is kept; later reads yield zeros and
+// nothing, so callers check `failed()` once per step instead of after every field.
+class ByteReader {
+ public:
+  explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  bool failed() const { return failed_; }
+  const std::string& error() const { return error_; }
+  std::size_t offset() const { return pos_; }
+  std::size_t remaining() const { return failed_ ? 0 : bytes_.size() - pos_; }
+  bool atEnd() const { return pos_ == bytes_.size(); }
+
+  // Names the part of the stream being read, for truncation messages.
+  void setSection(std::string_view section) { section_ = section; }
+
+  void fail(std::string reason) {
+    if (failed_) return;
+    failed_ = true;
+    error_ = std::move(reason);
+  }
+
+  const std::uint8_t* take(std::size_t count) {
+    if (failed_) return nullptr;
+    if (count > bytes_.size() - pos_) {
+      fail("truncated at offset " + std::to_string(pos_) + " in " + std::string(section_));
+      return nullptr;
+    }
+    const std::uint8_t* start = bytes_.data() + pos_;
+    pos_ += count;
+    return start;
+  }
+
+  std::uint8_t u8() {
+    const std::uint8_t* p = take(1);
+    return p ? *p : 0;
+  }
+
+  std::int32_t i32() {
+    const std::uint8_t* p = take(4);
+    return p ? static_cast<std::int32_t>(load32(p)) : 0;
+  }
+
+  double f64() {
+    const std::uint8_t* p = take(8);
+    if (!p) return 0.0;
+    const std::uint64_t bits = load32(p) | (std::uint64_t{load32(p + 4)} << 32);
+    return std::bit_cast<double>(bits);
+  }
+
+  // A length-prefixed UTF-8 string; `what` names it in error messages.
+  std::string string(std::string_view what) {
+    const std::size_t start = pos_;
+    const auto length = stringLength(what);
+    if (!length) return {};
+    if (*length > remaining()) {
+      fail("truncated at offset " + std::to_string(pos_) + " in " + std::string(section_) + ": " +
+           std::string(what) + " of " + std::to_string(*length) + " bytes, " +
+           std::to_string(remaining()) + " left");
+      return {};
+    }
+    const std::uint8_t* p = take(*length);
+    if (!p) return {};
+    if (!isValidUtf8({p, *length})) {
+      fail("invalid UTF-8 in " + std::string(what) + " at offset " + std::to_string(start));
+      return {};
+    }
+    return std::string(reinterpret_cast<const char*>(p), *length);
+  }
+
+  static std::uint32_t load32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+           (std::uint32_t{p[3]} << 24);
+  }
+
+ private:
+  // 7 bits per byte, low group first, at most 5 bytes, and no more than 31 bits in all.
+  std::optional<std::size_t> stringLength(std::string_view what) {
+    const std::size_t start = pos_;
+    std::uint32_t length = 0;
+    for (int index = 0; index < 5; ++index) {
+      const std::uint8_t* p = take(1);
+      if (!p) return std::nullopt;
+      if (index == 4 && (*p & 0x80)) {
+        fail("length of " + std::string(what) + " at offset " + std::to_string(start) +
+             " is longer than 5 bytes");
+        return std::nullopt;
+      }
+      if (index == 4 && *p > 0x07) {
+        fail("length of " + std::string(what) + " at offset " + std::to_string(start) +
+             " overflows 31 bits");
+        return std::nullopt;
+      }
+      length |= std::uint32_t{*p & 0x7Fu} << (7 * index);
+      if (!(*p & 0x80)) return length;
+    }
+    return std::nullopt;
+  }
+
+  std::span<const std::uint8_t> bytes_;
+  std::size_t pos_ = 0;
+  std::string_view section_ = "header";
+  bool failed_ = false;
+  std::string error_;
+};
+
+NrbfValue defaultValue(NrbfMemberType type) {
+  switch (type) {
+    case NrbfMemberType::Boolean:
+      return false;
+    case NrbfMemberType::Int32:
+      return std::int32_t{0};
+    case NrbfMemberType::Double:
+      return 0.0;
+    case NrbfMemberType::BooleanArray:
+      return std::optional<std::vector<bool>>{};
+    case NrbfMemberType::Int32Array:
+      return std::optional<std::vector<std::int32_t>>{};
+  }
+  return false;
+}
+
+// One linear pass over the stream: header, library, class with its member values, the arrays,
+// message end. Nothing is recursive; every length is checked against the bytes left.
+class Decoder {
+ public:
+  explicit Decoder(std::span<const std::uint8_t> bytes) : in_(bytes) {}
+
+  NrbfDecodeResult run() {
+    const bool ok = readHeader() && readLibrary() && readClass() && readMemberValues() &&
+                    readArrays() && checkComplete();
+    if (!ok) return {std::nullopt, in_.error()};
+    return {std::move(object_), {}};
+  }
+
+ private:
+  // A member reference waiting for its array.
+  struct PendingRef {
+    std::int32_t id;
+    std::size_t memberIndex;
+    bool resolved = false;
+  };
+
+  bool expectRecord(std::uint8_t expected, std::string_view what) {
+    const std::size_t at = in_.offset();
+    const std::uint8_t type = in_.u8();
+    if (in_.failed()) return false;
+    if (type != expected) {
+      in_.fail(unexpectedRecord(type, at) + ", expected " + std::string(what));
+      return false;
+    }
+    return true;
+  }
+
+  static std::string unexpectedRecord(std::uint8_t type, std::size_t at) {
+    return "unexpected record type " + std::to_string(type) + " at offset " + std::to_string(at);
+  }
+
+  bool readHeader() {
+    in_.setSection("header");
+    if (!expectRecord(kRecordHeader, "header (0)")) return false;
+    rootId_ = in_.i32();
+    const std::int32_t headerId = in_.i32();
+    const std::int32_t major = in_.i32();
+    const std::int32_t minor = in_.i32();
+    if (in_.failed()) return false;
+    if (major != kMajorVersion || minor != kMinorVersion) {
+      in_.fail("unsupported format version " + std::to_string(major) + "." +
+               std::to_string(minor) + ", expected 1.0");
+      return false;
+    }
+    if (headerId != kHeaderIdNoHeaders) {
+      in_.fail("header id " + std::to_string(headerId) + " announces headers, expected -1");
+      return false;
+    }
+    return true;
+  }
+
+  bool readLibrary() {
+    in_.setSection("library record");
+    if (!expectRecord(kRecordBinaryLibrary, "library (12)")) return false;
+    libraryId_ = in_.i32();
+    in_.string("library name");
+    if (in_.failed()) return false;
+    if (libraryId_ == 0) {
+      in_.fail("library id 0 is invalid");
+      return false;
+    }
+    return true;
+  }
+
+  bool readClass() {
+    in_.setSection("class record");
+    if (!expectRecord(kRecordClassWithMembersAndTypes, "class with members and types (5)")) {
+      return false;
+    }
+    classId_ = in_.i32();
+    if (in_.failed() || !checkClassId()) return false;
+    object_.className = in_.string("class name");
+    const std::int32_t count = in_.i32();
+    if (in_.failed() || !checkMemberCount(count)) return false;
+    object_.members.resize(static_cast<std::size_t>(count));
+    types_.resize(object_.members.size());
+    return readMemberNames() && readMemberTypes() && readClassLibrary();
+  }
+
+  bool checkClassId() {
+    if (classId_ == 0) {
+      in_.fail("class object id 0 is invalid");
+      return false;
+    }
+    if (classId_ == libraryId_) {
+      in_.fail("duplicate object id " + std::to_string(classId_));
+      return false;
+    }
+    if (rootId_ != classId_) {
+      in_.fail("header root id " + std::to_string(rootId_) + " does not name the class record (id " +
+               std::to_string(classId_) + ")");
+      return false;
+    }
+    return true;
+  }
+
+  bool checkMemberCount(std::int32_t count) {
+    if (count < 0) {
+      in_.fail("negative member count " + std::to_string(count));
+      return false;
+    }
+    // Each member needs at least a name length byte and two type bytes.
+    if (std::uint64_t{static_cast<std::uint32_t>(count)} * 3 > in_.remaining()) {
+      in_.fail("truncated at offset " + std::to_string(in_.offset()) +
+               " in class record: member count " + std::to_string(count) +
+               " needs at least " + std::to_string(std::uint64_t{static_cast<std::uint32_t>(count)} * 3) +
+               " bytes, " + std::to_string(in_.remaining()) + " left");
+      return false;
+    }
+    return true;
+  }
+
+  bool readMemberNames() {
+    for (NrbfMember& member : object_.members) {
+      member.name = in_.string("member name");
+      if (in_.failed()) return false;
+    }
+    std::vector<std::string_view> names;
+    names.reserve(object_.members.size());
+    for (const NrbfMember& member : object_.members) names.push_back(member.name);
+    std::sort(names.begin(), names.end());
+    const auto duplicate = std::adjacent_find(names.begin(), names.end());
+    if (duplicate != names.end()) {
+      in_.fail("duplicate member name " + quoted(*duplicate));
+      return false;
+    }
+    return true;
+  }
+
+  bool readMemberTypes() {
+    const std::size_t count = object_.members.size();
+    const std::uint8_t* binaryTypes = in_.take(count);
+    const std::uint8_t* primitiveTypes = in_.take(count);
+    if (in_.failed()) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto type = memberTypeFrom(object_.members[i].name, binaryTypes[i], primitiveTypes[i]);
+      if (!type) return false;
+      types_[i] = *type;
+      object_.members[i].value = defaultValue(*type);
+    }
+    return true;
+  }
+
+  std::optional<NrbfMemberType> memberTypeFrom(std::string_view name, std::uint8_t binary,
+                                               std::uint8_t primitive) {
+    if (binary == kBinaryTypePrimitive) {
+      if (primitive == kPrimitiveBoolean) return NrbfMemberType::Boolean;
+      if (primitive == kPrimitiveInt32) return NrbfMemberType::Int32;
+      if (primitive == kPrimitiveDouble) return NrbfMemberType::Double;
+      in_.fail("member " + quoted(name) + " has primitive type " + std::to_string(primitive) +
+               ", expected Boolean (1), Int32 (8) or Double (6)");
+      return std::nullopt;
+    }
+    if (binary == kBinaryTypePrimitiveArray) {
+      if (primitive == kPrimitiveBoolean) return NrbfMemberType::BooleanArray;
+      if (primitive == kPrimitiveInt32) return NrbfMemberType::Int32Array;
+      in_.fail("array member " + quoted(name) + " has element type " + std::to_string(primitive) +
+               ", expected Boolean (1) or Int32 (8)");
+      return std::nullopt;
+    }
+    in_.fail("member " + quoted(name) + " has binary type " + std::to_string(binary) +
+             ", expected Primitive (0) or PrimitiveArray (7)");
+    return std::nullopt;
+  }
+
+  bool readClassLibrary() {
+    const std::int32_t library = in_.i32();
+    if (in_.failed()) return false;
+    if (library != libraryId_) {
+      in_.fail("class record names library " + std::to_string(library) +
+               ", but the stream's library is " + std::to_string(libraryId_));
+      return false;
+    }
+    return true;
+  }
+
+  bool readMemberValues() {
+    in_.setSection("member values");
+    for (std::size_t i = 0; i < object_.members.size(); ++i) {
+      if (!readMemberValue(i)) return false;
+    }
+    return true;
+  }
+
+  bool readMemberValue(std::size_t index) {
+    NrbfMember& member = object_.members[index];
+    const std::size_t at = in_.offset();
+    switch (types_[index]) {
+      case NrbfMemberType::Boolean: {
+        const std::uint8_t byte = in_.u8();
+        if (!in_.failed() && byte > 1) {
+          in_.fail("member " + quoted(member.name) + " holds Boolean byte " +
+                   std::to_string(byte) + " at offset " + std::to_string(at) +
+                   ", expected 0 or 1");
+        }
+        member.value = byte == 1;
+        break;
+      }
+      case NrbfMemberType::Int32:
+        member.value = in_.i32();
+        break;
+      case NrbfMemberType::Double:
+        member.value = in_.f64();
+        break;
+      case NrbfMemberType::BooleanArray:
+      case NrbfMemberType::Int32Array:
+        readArrayReference(index, at);
+        break;
+    }
+    return !in_.failed();
+  }
+
+  void readArrayReference(std::size_t index, std::size_t at) {
+    const std::string_view name = object_.members[index].name;
+    const std::uint8_t type = in_.u8();
+    if (in_.failed() || type == kRecordObjectNull) return;
+    if (type != kRecordMemberReference) {
+      in_.fail(unexpectedRecord(type, at) + " for member " + quoted(name) +
+               ", expected member reference (9) or null (10)");
+      return;
+    }
+    const std::int32_t id = in_.i32();
+    if (in_.failed()) return;
+    if (id == 0) {
+      in_.fail("member " + quoted(name) + " refers to invalid id 0");
+      return;
+    }
+    pending_.push_back({id, index});
+  }
+
+  bool readArrays() {
+    // Sorted by id, so each arriving array finds its members with one search. Members that
+    // share an array sit side by side.
+    std::stable_sort(pending_.begin(), pending_.end(),
+                     [](const PendingRef& a, const PendingRef& b) { return a.id < b.id; });
+    for (;;) {
+      in_.setSection("stream tail (array or message end)");
+      const std::size_t at = in_.offset();
+      const std::uint8_t type = in_.u8();
+      if (in_.failed()) return false;
+      if (type == kRecordMessageEnd) return true;
+      if (type != kRecordArraySinglePrimitive) {
+        in_.fail(unexpectedRecord(type, at) + ", expected primitive array (15) or message end (11)");
+        return false;
+      }
+      if (!readArray(at)) return false;
+    }
+  }
+
+  bool readArray(std::size_t at) {
+    in_.setSection("array record");
+    const std::int32_t id = in_.i32();
+    const std::int32_t length = in_.i32();
+    const std::uint8_t primitive = in_.u8();
+    if (in_.failed()) return false;
+
+    const auto [first, last] = referencesTo(id);
+    if (id == classId_ || id == libraryId_ || (first != last && first->resolved)) {
+      in_.fail("duplicate object id " + std::to_string(id) + " at offset " + std::to_string(at));
+      return false;
+    }
+    if (first == last) {
+      in_.fail("array " + std::to_string(id) + " at offset " + std::to_string(at) +
+               " is not referred to by any member");
+      return false;
+    }
+    if (!checkArrayShape(id, length, primitive, first, last)) return false;
+
+    NrbfValue value = primitive == kPrimitiveBoolean ? readBooleanElements(id, length)
+                                                     : readInt32Elements(length);
+    if (in_.failed()) return false;
+    for (auto ref = first; ref != last; ++ref) {
+      ref->resolved = true;
+      object_.members[ref->memberIndex].value = value;
+    }
+    return true;
+  }
+
+  std::pair<std::vector<PendingRef>::iterator, std::vector<PendingRef>::iterator> referencesTo(
+      std::int32_t id) {
+    return std::equal_range(pending_.begin(), pending_.end(), PendingRef{id, 0},
+                            [](const PendingRef& a, const PendingRef& b) { return a.id < b.id; });
+  }
+
+  bool checkArrayShape(std::int32_t id, std::int32_t length, std::uint8_t primitive,
+                       std::vector<PendingRef>::iterator first,
+                       std::vector<PendingRef>::iterator last) {
+    const std::string label = "array " + std::to_string(id);
+    if (primitive != kPrimitiveBoolean && primitive != kPrimitiveInt32) {
+      in_.fail(label + " has element type " + std::to_string(primitive) +
+               ", expected Boolean (1) or Int32 (8)");
+      return false;
+    }
+    for (auto ref = first; ref != last; ++ref) {
+      const NrbfMemberType declared = types_[ref->memberIndex];
+      if (primitiveTypeOf(declared) != primitive) {
+        in_.fail("member " + quoted(object_.members[ref->memberIndex].name) + " declares " +
+                 std::string(primitiveName(primitiveTypeOf(declared))) + " elements but " + label +
+                 " holds " + std::string(primitiveName(primitive)));
+        return false;
+      }
+    }
+    if (length < 0) {
+      in_.fail(label + " has negative length " + std::to_string(length));
+      return false;
+    }
+    const std::uint64_t elementSize = primitive == kPrimitiveBoolean ? 1 : 4;
+    const std::uint64_t needed = std::uint64_t{static_cast<std::uint32_t>(length)} * elementSize;
+    if (needed > in_.remaining()) {
+      in_.fail("truncated at offset " + std::to_string(in_.offset()) + " in array record: " +
+               label + " of " + std::to_string(length) + " " +
+               std::string(primitiveName(primitive)) + " elements needs " +
+               std::to_string(needed) + " bytes, " + std::to_string(in_.remaining()) + " left");
+      return false;
+    }
+    return true;
+  }
+
+  // Lengths are proven against the remaining bytes before these run.
+  NrbfValue readBooleanElements(std::int32_t id, std::int32_t length) {
+    const std::size_t start = in_.offset();
+    const std::uint8_t* bytes = in_.take(static_cast<std::size_t>(length));
+    std::vector<bool> values(static_cast<std::size_t>(length));
+    for (std::size_t i = 0; bytes && i < values.size(); ++i) {
+      if (bytes[i] > 1) {
+        in_.fail("array " + std::to_string(id) + " element " + std::to_string(i) +
+                 " holds Boolean byte " + std::to_string(bytes[i]) + " at offset " +
+                 std::to_string(start + i) + ", expected 0 or 1");
+        break;
+      }
+      values[i] = bytes[i] == 1;
+    }
+    return std::optional<std::vector<bool>>(std::move(values));
+  }
+
+  NrbfValue readInt32Elements(std::int32_t length) {
+    const std::uint8_t* bytes = in_.take(static_cast<std::size_t>(length) * 4);
+    std::vector<std::int32_t> values(static_cast<std::size_t>(length));
+    for (std::size_t i = 0; bytes && i < values.size(); ++i) {
+      values[i] = static_cast<std::int32_t>(ByteReader::load32(bytes + 4 * i));
+    }
+    return std::optional<std::vector<std::int32_t>>(std::move(values));
+  }
+
+  bool checkComplete() {
+    if (!in_.atEnd()) {
+      in_.fail("trailing bytes after message end: " + std::to_string(in_.remaining()) +
+               " at offset " + std::to_string(in_.offset()));
+      return false;
+    }
+    const PendingRef* firstMissing = nullptr;
+    for (const PendingRef& ref : pending_) {
+      if (!ref.resolved && (!firstMissing || ref.memberIndex < firstMissing->memberIndex)) {
+        firstMissing = &ref;
+      }
+    }
+    if (firstMissing) {
+      in_.fail("member " + quoted(object_.members[firstMissing->memberIndex].name) +
+               " refers to missing id " + std::to_string(firstMissing->id));
+      return false;
+    }
+    return true;
+  }
+
+  ByteReader in_;
+  std::int32_t rootId_ = 0;
+  std::int32_t libraryId_ = 0;
+  std::int32_t classId_ = 0;
+  NrbfObject object_;
+  std::vector<NrbfMemberType> types_;
+  std::vector<PendingRef> pending_;
+};
+
+}  // namespace
+
+NrbfMemberType memberType(const NrbfValue& value) {
+  return static_cast<NrbfMemberType>(value.index());
+}
+
+std::string_view memberTypeName(NrbfMemberType type) {
+  switch (type) {
+    case NrbfMemberType::Boolean:
+      return "Boolean";
+    case NrbfMemberType::Int32:
+      return "Int32";
+    case NrbfMemberType::Double:
+      return "Double";
+    case NrbfMemberType::BooleanArray:
+      return "Boolean array";
+    case NrbfMemberType::Int32Array:
+      return "Int32 array";
+  }
+  return "unknown";
+}
+
+std::size_t encodedSize(std::string_view className, std::span<const NrbfMemberRef> members) {
+  return streamSize(className, members.size(), [&](std::size_t i) { return members[i]; });
+}
+
+void encodeInto(std::vector<std::uint8_t>& out, std::string_view className,
+                std::span<const NrbfMemberRef> members) {
+  writeStream(out, className, members.size(), [&](std::size_t i) { return members[i]; });
+}
+
+void encodeInto(std::vector<std::uint8_t>& out, const NrbfObject& object) {
+  writeStream(out, object.className, object.members.size(),
+              [&](std::size_t i) { return refOf(object.members[i]); });
+}
+
+std::vector<std::uint8_t> encode(const NrbfObject& object) {
+  std::vector<std::uint8_t> out;
+  encodeInto(out, object);
+  return out;
+}
+
+NrbfDecodeResult decode(std::span<const std::uint8_t> bytes) { return Decoder(bytes).run(); }
+
+}  // namespace coinrig::persistence
