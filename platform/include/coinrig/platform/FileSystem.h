@@ -50,7 +50,11 @@ class RealFileSystem final : public FileSystem {
   bool sync_;
 };
 
-// The per-user data directory: $XDG_DATA_HOME/coinrig, else ~/.local/share/coinrig.
+// The temporary file that writeAtomic writes beside `target`: "<name>.tmp".
+std::filesystem::path atomicTempPath(const std::filesystem::path& target);
+
+// The per-user data directory: $XDG_DATA_HOME/coinrig when that is an absolute path, else
+// ~/.local/share/coinrig.
 std::filesystem::path defaultDataDirectory();
 
 }  // namespace coinrig::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,11 +24,14 @@ class Log {
 // and is also kept in memory until taken, for `coinrig script`'s `log` command.
 class AppLog final : public Log {
  public:
-  // An empty path writes no file.
+  static constexpr std::size_t kMaxRecentLines = 100'000;
+  // An empty path writes no file. The file is appended to; one that cannot be opened is
+  // reported in the log, and the lines then go to standard error even when quiet.
   AppLog(const std::filesystem::path& file, bool toStderr);
   ~AppLog() override;
   void write(LogLevel level, std::string_view line) override;
-  // The lines written since the previous call (text only, without level or time).
+  // The lines written since the previous call (text only, without level or time). At most
+  // kMaxRecentLines are kept; when older ones had to go, the first line says how many.
   std::vector<std::string> takeRecent();
 
  private:

@@ -12,7 +12,8 @@ using Ticks = std::int64_t;
 inline constexpr Ticks kTicksPerSecond = 10'000'000;
 inline constexpr Ticks kTicksPerDay = 86'400 * kTicksPerSecond;
 
-// Seconds as a float or double, rounded to the nearest tick.
+// Seconds as a float or double, rounded to the nearest tick (halves away from zero).
+// NaN gives 0; values beyond the tick range saturate.
 Ticks ticksFromSeconds(double seconds);
 double secondsFromTicks(Ticks ticks);
 
@@ -20,9 +21,12 @@ double secondsFromTicks(Ticks ticks);
 struct DateTime {
   Ticks ticks = 0;
 
+  // Fields out of their range roll over into the next larger one (day 32 of January is
+  // 1 February); parseIso is the checked way in from text.
   static DateTime fromCivil(int year, int month, int day, int hour = 0, int minute = 0,
                             int second = 0);
-  // "YYYY-MM-DDTHH:MM:SS"; returns false on any malformed or out-of-range text.
+  // "YYYY-MM-DDTHH:MM:SS", optionally followed by "." and 1 to 7 digits of a second (what
+  // toIso writes); returns false on any malformed or out-of-range text, leaving `out` as is.
   static bool parseIso(const std::string& text, DateTime& out);
   // "YYYY-MM-DDTHH:MM:SS" with ".fffffff" appended only when there are sub-second ticks.
   std::string toIso() const;

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "coinrig/platform/FileSystem.h"
+
+namespace coinrig::platform {
+
+// Where an injected writeAtomic failure strikes, as a crash or a full disk would.
+enum class WriteFault {
+  BeforeWrite,   // nothing is written
+  PartialWrite,  // the temporary file is left holding the first half of the bytes
+  BeforeRename,  // the temporary file is whole, but the rename over the target never happens
+};
+
+// Wraps another file system and makes chosen writeAtomic calls fail, so that tests of the
+// layers above can prove that a failed write leaves the target with its old bytes. Every
+// other call passes straight through.
+class FaultyFileSystem final : public FileSystem {
+ public:
+  explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+
+  // The `nth` writeAtomic from now (1 is the next one) fails at `stage`; replaces any fault
+  // set before.
+  void failWrite(int nth, WriteFault stage);
+  // Every writeAtomic from now fails at `stage`, until clearFaults.
+  void failEveryWrite(WriteFault stage);
+  void clearFaults();
+  // writeAtomic calls seen so far, failed ones included.
+  int writeCalls() const { return writeCalls_; }
+  int failedWrites() const { return failedWrites_; }
+
+  bool exists(const std::filesystem::path& path) override;
+  std::optional<std::vector<std::uint8_t>> readAll(const std::filesystem::path& path,
+                                                   std::string& error) override;
+  bool writeAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                   std::string& error) override;
+  bool rename(const std::filesystem::path& from, const std::filesystem::path& to,
+              std::string& error) override;
+  bool createDirectories(const std::filesystem::path& path, std::string& error) override;
+  std::vector<FileEntry> list(const std::filesystem::path& dir) override;
+
+ private:
+  // The fault that strikes this write, if any; a one-off fault is spent by striking.
+  std::optional<WriteFault> faultForThisWrite();
+  bool fail(WriteFault stage, const std::filesystem::path& path,
+            std::span<const std::uint8_t> bytes, std::string& error);
+
+  FileSystem& inner_;
+  std::optional<WriteFault> stage_;
+  bool everyWrite_ = false;
+  int writesUntilFault_ = 0;
+  int writeCalls_ = 0;
+  int failedWrites_ = 0;
+};
+
+}  // namespace coinrig::platform

@@ -1,0 +1,247 @@
+#include "coinrig/platform/FileSystem.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include <fmt/format.h>
+
+namespace coinrig::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string describe(std::string_view action, const fs::path& path, int errorNumber) {
+  return fmt::format("cannot {} {}: {}", action, path.string(), std::strerror(errorNumber));
+}
+
+// Closes the descriptor it holds when it goes out of scope, unless closed first.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Returns the errno of a failed close, 0 on success. The descriptor is released either
+  // way; EINTR is not retried because Linux has already closed it.
+  int close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 || errno == EINTR ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+int openRetrying(const fs::path& path, int flags, mode_t mode = 0) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Writes every byte, carrying on after short writes and interruptions. Returns 0 or errno.
+int writeFully(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    // A zero-byte write of a non-empty buffer would loop forever.
+    if (count == 0) return EIO;
+    written += static_cast<std::size_t>(count);
+  }
+  return 0;
+}
+
+int syncRetrying(int fd) {
+  int result = 0;
+  do {
+    result = ::fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
+}
+
+// Makes the rename itself durable. File systems that cannot sync a directory say EINVAL;
+// there is nothing more to do on them.
+int syncDirectory(const fs::path& dir) {
+  FileDescriptor fd(openRetrying(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return errno;
+  const int syncError = syncRetrying(fd.get());
+  return syncError == EINVAL ? 0 : syncError;
+}
+
+fs::path directoryOf(const fs::path& path) {
+  const fs::path parent = path.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
+}
+
+enum class TempFile { NotCreated, Broken, Written };
+
+// Writes the whole temporary file and closes it; reports the first failure.
+TempFile writeTempFile(const fs::path& temp, std::span<const std::uint8_t> bytes, bool sync,
+                       std::string& error) {
+  FileDescriptor fd(openRetrying(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!fd.valid()) {
+    error = describe("create", temp, errno);
+    return TempFile::NotCreated;
+  }
+  if (const int err = writeFully(fd.get(), bytes); err != 0) {
+    error = describe("write", temp, err);
+    return TempFile::Broken;
+  }
+  if (const int err = sync ? syncRetrying(fd.get()) : 0; err != 0) {
+    error = describe("sync", temp, err);
+    return TempFile::Broken;
+  }
+  if (const int err = fd.close(); err != 0) {
+    error = describe("close", temp, err);
+    return TempFile::Broken;
+  }
+  return TempFile::Written;
+}
+
+bool isNonEmptyAbsolute(const char* value) {
+  return value != nullptr && value[0] != '\0' && fs::path(value).is_absolute();
+}
+
+fs::path homeDirectory() {
+  if (const char* home = std::getenv("HOME"); isNonEmptyAbsolute(home)) return home;
+  if (const passwd* entry = getpwuid(getuid()); entry && isNonEmptyAbsolute(entry->pw_dir)) {
+    return entry->pw_dir;
+  }
+  std::error_code ec;
+  fs::path current = fs::current_path(ec);
+  return ec ? fs::path(".") : current;
+}
+
+}  // namespace
+
+fs::path atomicTempPath(const fs::path& target) {
+  fs::path temp = target;
+  temp += ".tmp";
+  return temp;
+}
+
+bool RealFileSystem::exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+std::optional<std::vector<std::uint8_t>> RealFileSystem::readAll(const fs::path& path,
+                                                                 std::string& error) {
+  FileDescriptor fd(openRetrying(path, O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
+    error = describe("open", path, errno);
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes;
+  struct stat info {};
+  if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) {
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+  }
+  std::uint8_t chunk[64 * 1024];
+  for (;;) {
+    const ssize_t count = ::read(fd.get(), chunk, sizeof chunk);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      error = describe("read", path, errno);
+      return std::nullopt;
+    }
+    if (count == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + count);
+  }
+  return bytes;
+}
+
+bool RealFileSystem::writeAtomic(const fs::path& path, std::span<const std::uint8_t> bytes,
+                                 std::string& error) {
+  const fs::path temp = atomicTempPath(path);
+  switch (writeTempFile(temp, bytes, sync_, error)) {
+    case TempFile::NotCreated:
+      return false;  // nothing of ours to remove
+    case TempFile::Broken:
+      ::unlink(temp.c_str());
+      return false;
+    case TempFile::Written:
+      break;
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    error = fmt::format("cannot rename {} to {}: {}", temp.string(), path.string(),
+                        std::strerror(errno));
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (const int err = sync_ ? syncDirectory(directoryOf(path)) : 0; err != 0) {
+    // The new bytes are in place, but the rename may not survive a power cut.
+    error = describe("sync directory", directoryOf(path), err);
+    return false;
+  }
+  return true;
+}
+
+bool RealFileSystem::rename(const fs::path& from, const fs::path& to, std::string& error) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (ec) {
+    error = fmt::format("cannot rename {} to {}: {}", from.string(), to.string(), ec.message());
+    return false;
+  }
+  return true;
+}
+
+bool RealFileSystem::createDirectories(const fs::path& path, std::string& error) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (ec) {
+    error = fmt::format("cannot create directory {}: {}", path.string(), ec.message());
+    return false;
+  }
+  // create_directories is content when the path exists, even as a file.
+  if (!fs::is_directory(path, ec)) {
+    error = fmt::format("cannot create directory {}: {}", path.string(),
+                        std::strerror(ENOTDIR));
+    return false;
+  }
+  return true;
+}
+
+std::vector<FileEntry> RealFileSystem::list(const fs::path& dir) {
+  std::vector<FileEntry> entries;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code entryError;
+    if (!it->is_regular_file(entryError) || entryError) continue;
+    const std::uintmax_t size = it->file_size(entryError);
+    if (entryError) continue;  // gone between listing and asking
+    entries.push_back({it->path().filename().string(), size});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+fs::path defaultDataDirectory() {
+  if (const char* dataHome = std::getenv("XDG_DATA_HOME"); isNonEmptyAbsolute(dataHome)) {
+    return fs::path(dataHome) / "coinrig";
+  }
+  return homeDirectory() / ".local" / "share" / "coinrig";
+}
+
+}  // namespace coinrig::platform

@@ -1,0 +1,133 @@
+#include "coinrig/platform/Log.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace coinrig::platform {
+namespace {
+
+using test::readText;
+using test::TempDir;
+using test::writeText;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool isLogLine(const std::string& line, const std::string& level, const std::string& text) {
+  const std::regex shape(R"(\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\] \[([a-z]+)\] (.*))");
+  std::smatch match;
+  return std::regex_match(line, match, shape) && match[1] == level && match[2] == text;
+}
+
+TEST(AppLog, AppendsTimedLinesToItsFile) {
+  TempDir dir;
+  const auto file = dir / "coinrig.log";
+  writeText(file, "an earlier run\n");
+  {
+    AppLog log(file, false);
+    log.info("Signed in!");
+    log.error("Sign-in failed...");
+    // Lines must be on disk at once: a crash must not eat the last ones.
+    const auto lines = linesOf(readText(file));
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_EQ(lines[0], "an earlier run");
+    EXPECT_TRUE(isLogLine(lines[1], "info", "Signed in!")) << lines[1];
+    EXPECT_TRUE(isLogLine(lines[2], "error", "Sign-in failed...")) << lines[2];
+  }
+  AppLog again(file, false);
+  again.info("second run");
+  EXPECT_EQ(linesOf(readText(file)).size(), 4U);
+}
+
+TEST(AppLog, CreatesTheFilesDirectory) {
+  TempDir dir;
+  const auto file = dir / "logs" / "coinrig.log";
+  AppLog log(file, false);
+  log.info("hello");
+  EXPECT_EQ(linesOf(readText(file)).size(), 1U);
+}
+
+TEST(AppLog, TakeRecentGivesTextsSinceTheLastCall) {
+  AppLog log({}, false);
+  EXPECT_THAT(log.takeRecent(), IsEmpty());
+  log.info("one");
+  log.error("two");
+  EXPECT_THAT(log.takeRecent(), ElementsAre("one", "two"));
+  EXPECT_THAT(log.takeRecent(), IsEmpty());
+  log.info("three");
+  EXPECT_THAT(log.takeRecent(), ElementsAre("three"));
+}
+
+TEST(AppLog, WritesToStandardErrorUnlessQuiet) {
+  {
+    AppLog log({}, true);
+    ::testing::internal::CaptureStderr();
+    log.info("to stderr");
+    const auto lines = linesOf(::testing::internal::GetCapturedStderr());
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_TRUE(isLogLine(lines[0], "info", "to stderr")) << lines[0];
+  }
+  AppLog quiet({}, false);
+  ::testing::internal::CaptureStderr();
+  quiet.info("kept quiet");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(AppLog, AFileThatCannotBeOpenedFallsBackToStandardError) {
+  TempDir dir;
+  writeText(dir / "not-a-dir", "");
+  const auto file = dir / "not-a-dir" / "coinrig.log";
+  ::testing::internal::CaptureStderr();
+  std::vector<std::string> recent;
+  {
+    AppLog log(file, false);
+    log.info("still logged");
+    recent = log.takeRecent();
+  }
+  const std::string stderrText = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(recent.size(), 2U);
+  EXPECT_THAT(recent[0], HasSubstr("Cannot open log file " + file.string()));
+  EXPECT_EQ(recent[1], "still logged");
+  EXPECT_THAT(stderrText, HasSubstr("[error] Cannot open log file"));
+  EXPECT_THAT(stderrText, HasSubstr("[info] still logged"));
+}
+
+TEST(AppLog, KeepsOnlyTheNewestLinesAndSaysHowManyWent) {
+  AppLog log({}, false);
+  const std::size_t extra = 5;
+  for (std::size_t i = 0; i < AppLog::kMaxRecentLines + extra; ++i) {
+    log.info(std::to_string(i));
+  }
+  const auto recent = log.takeRecent();
+  ASSERT_EQ(recent.size(), AppLog::kMaxRecentLines + 1);
+  EXPECT_EQ(recent.front(), "(5 earlier lines dropped)");
+  EXPECT_EQ(recent[1], std::to_string(extra));
+  EXPECT_EQ(recent.back(), std::to_string(AppLog::kMaxRecentLines + extra - 1));
+  log.info("after");
+  EXPECT_THAT(log.takeRecent(), ElementsAre("after"));
+}
+
+TEST(MemoryLog, KeepsLinesWithTheirLevels) {
+  MemoryLog log;
+  log.info("a");
+  log.error("b");
+  EXPECT_THAT(log.lines, ElementsAre("a", "b"));
+  EXPECT_THAT(log.levels, ElementsAre(LogLevel::Info, LogLevel::Error));
+}
+
+}  // namespace
+}  // namespace coinrig::platform
