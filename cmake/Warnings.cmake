@@ -2,7 +2,9 @@
 add_library(coinrig_options INTERFACE)
 target_compile_options(coinrig_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
-  -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+  -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough
+  # The income arithmetic must round after every single-precision step: no fused multiply-add.
+  -ffp-contract=off)
 if(COINRIG_WERROR)
   target_compile_options(coinrig_options INTERFACE -Werror)
 endif()

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <typeindex>
 
 #include "coinrig/platform/Clock.h"
 #include "coinrig/platform/Services.h"
@@ -50,6 +51,16 @@ class Runtime {
   void requestScreen(int number) { pendingScreen_ = number; }
   void closeScreen();
 
+  // A game-wide object of type T, made on first use from the runtime and kept until the
+  // runtime ends: how the game layer keeps its own services (the save layer) without the
+  // runtime knowing them.
+  template <class T>
+  T& extension() {
+    auto& slot = extensions_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>(*this);
+    return *static_cast<T*>(slot.get());
+  }
+
   // One frame at `frameTime`: fixed steps, due timers, the GUI pass, then a requested switch.
   void runFrame(Ticks frameTime);
   std::uint64_t frameCount() const { return frames_; }
@@ -65,6 +76,7 @@ class Runtime {
   TimerOwner nextOwner_ = 1;
   std::uint64_t frames_ = 0;
   std::function<void()> fixedPass_;
+  std::map<std::type_index, std::shared_ptr<void>> extensions_;
 };
 
 }  // namespace coinrig::runtime

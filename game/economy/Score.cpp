@@ -1,0 +1,105 @@
+#include "economy/Score.h"
+
+#include <cmath>
+#include <limits>
+
+#include "coinrig/platform/Games.h"
+#include "coinrig/platform/Log.h"
+#include "coinrig/platform/Preferences.h"
+#include "coinrig/platform/Services.h"
+#include "coinrig/runtime/Runtime.h"
+#include "economy/NumberPattern.h"
+#include "persistence/SaveLoad.h"
+#include "thermal/SystemHeat.h"
+
+namespace coinrig::game {
+
+namespace {
+
+persistence::SaveLoad& saveLoad(runtime::Runtime& runtime) {
+  return runtime.extension<persistence::SaveLoad>();
+}
+
+// The leaderboard takes a 64-bit score; a balance beyond its range reports the largest value
+// instead of overflowing.
+std::int64_t leaderboardValue(double highscore) {
+  if (!(highscore > 0)) return 0;
+  if (highscore >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(highscore);
+}
+
+}  // namespace
+
+void Score::activate() {
+  repeat(0, 1, [this] { addScore(); });
+  repeat(0, 0.2, [this] { scoreText(); });
+  scoreData = saveLoad(runtime()).LoadScore();
+  if (!scoreData) {
+    if (starterText != nullptr) starterText->setActive(true);
+    return;
+  }
+  if (scoreData->score) score = *scoreData->score;
+  if (scoreData->highscore) highscore = *scoreData->highscore;
+}
+
+float Score::increment(float heat) const {
+  const float rigRate = ramOneMining + ramTwoMining + ramThreeMining + ramFourMining + perSecond;
+  return perSecond * (heat / -100.0f) + overClock * rigRate;
+}
+
+void Score::addScore() {
+  const float heat = systemHeat->getSystemHeat();
+  // Written so that a heat that is not a number also stops the income.
+  if (!(heat / 100.0f < 1.0f)) return;
+  score += static_cast<double>(increment(heat));
+  updateHighscore();
+  saveLoad(runtime()).SaveScore(*this);
+}
+
+void Score::scoreText() {
+  perSecond = cpuMining + gpuMining + gpu2Mining + 1.0f;
+
+  text_.clear();
+  if (score >= 10000) {
+    appendNumber(text_, score, Precision::Double, services().prefs.getString("formatString"));
+  } else {
+    appendNumber(text_, score, Precision::Double, "0.0");
+  }
+  scoreTM->setText(text_);
+
+  const float heat = systemHeat->getSystemHeat();
+  if (heat >= 100) {
+    perSec->setText("0.0/S");
+  } else if (heat < 100) {
+    text_.clear();
+    appendNumber(text_, increment(heat), Precision::Single, "0.0");
+    text_ += "/S";
+    perSec->setText(text_);
+  }
+}
+
+void Score::updateHighscore() {
+  if (score > highscore) highscore = score;
+  const std::int64_t value = leaderboardValue(highscore);
+  const platform::Services& s = services();
+  const std::string* leaderboard = nullptr;
+  if (s.platform == platform::PlatformId::Android) leaderboard = &s.settings.leaderboardAndroid;
+  if (s.platform == platform::PlatformId::IOS) leaderboard = &s.settings.leaderboardIos;
+  if (leaderboard == nullptr) return;
+  platform::Log& log = s.log;
+  s.games.reportScore(value, *leaderboard, [&log](bool success) {
+    log.info(std::string("Highscore update success: ") + (success ? "True" : "False"));
+  });
+}
+
+void Score::removeScore(float scoreToRemove) {
+  score -= static_cast<double>(scoreToRemove);
+  saveLoad(runtime()).SaveScore(*this);
+}
+
+double Score::getOffline() const {
+  const float ram = ramOneMining + ramTwoMining + ramThreeMining + ramFourMining;
+  return static_cast<double>(ram * offlinePercent);
+}
+
+}  // namespace coinrig::game

@@ -1,0 +1,61 @@
+#include "persistence/SaveLoad.h"
+
+#include "coinrig/platform/FileSystem.h"
+#include "coinrig/platform/Log.h"
+#include "coinrig/platform/Services.h"
+#include "coinrig/runtime/Runtime.h"
+#include "economy/Score.h"
+
+namespace coinrig::persistence {
+
+SaveLoad::SaveLoad(platform::FileSystem& files, platform::Log& log, std::string dataPath)
+    : files_(files), log_(log) {
+  for (const SaveFileInfo& info : kSaveFiles) paths_.push_back(dataPath + std::string(info.fileName));
+}
+
+SaveLoad::SaveLoad(runtime::Runtime& runtime)
+    : SaveLoad(runtime.services().files, runtime.services().log, runtime.services().dataPath) {}
+
+void SaveLoad::SaveScore(const game::Score& score) { save(score.snapshot()); }
+
+std::optional<ScoreData> SaveLoad::LoadScore() { return load<ScoreData>(); }
+
+bool SaveLoad::write(RecordKind kind) {
+  std::string error;
+  if (files_.writeAtomic(path(kind), buffer_, error)) return true;
+  log_.error("Save failed for " + path(kind) + ": " + error);
+  return false;
+}
+
+bool SaveLoad::read(RecordKind kind, std::vector<std::uint8_t>& bytes) {
+  const std::string& file = path(kind);
+  if (!files_.exists(file)) {
+    log_.info("Save file not found in " + file);
+    return false;
+  }
+  std::string error;
+  auto contents = files_.readAll(file, error);
+  if (!contents) {
+    log_.error("Save file " + file + " cannot be read: " + error);
+    return false;
+  }
+  bytes = std::move(*contents);
+  return true;
+}
+
+void SaveLoad::setAside(RecordKind kind, const std::string& reason) {
+  const std::string& file = path(kind);
+  // Never overwrite an earlier damaged file: each one may be all the player has.
+  std::string aside = file + ".corrupt";
+  for (int n = 1; files_.exists(aside) && n < 1000; ++n) aside = file + ".corrupt." + std::to_string(n);
+  std::string error;
+  if (files_.rename(file, aside, error)) {
+    log_.error("Save file " + file + " is damaged (" + reason + "); kept as " + aside +
+               ", starting from no record");
+  } else {
+    log_.error("Save file " + file + " is damaged (" + reason + ") and could not be kept aside: " +
+               error + "; starting from no record");
+  }
+}
+
+}  // namespace coinrig::persistence

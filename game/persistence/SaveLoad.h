@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "persistence/SnapshotRecords.h"
+
+namespace coinrig::platform {
+class FileSystem;
+class Log;
+}  // namespace coinrig::platform
+
+namespace coinrig::runtime {
+class Runtime;
+}
+
+namespace coinrig::game {
+class Score;
+}
+
+namespace coinrig::persistence {
+
+// The save layer: one file per snapshot record in the data directory. The paths are the
+// data directory exactly as the platform reports it followed by the record's file name.
+//
+// Saves are atomic (a temporary file beside the real one, synced, then renamed over it), so a
+// crash never leaves a half-written save. A file that cannot be decoded is logged and kept
+// aside as "<file>.corrupt" before it is treated as missing. A save that cannot be written
+// is logged and the game goes on; the next save tries again.
+class SaveLoad {
+ public:
+  SaveLoad(platform::FileSystem& files, platform::Log& log, std::string dataPath);
+  // Made on first use from the runtime's services (see `runtime::Runtime::extension`).
+  explicit SaveLoad(runtime::Runtime& runtime);
+
+  const std::string& path(RecordKind kind) const { return paths_[static_cast<std::size_t>(kind)]; }
+  const std::string& scorePath() const { return path(RecordKind::Score); }
+
+  void SaveScore(const game::Score& score);
+  std::optional<ScoreData> LoadScore();
+
+  template <class R>
+  bool save(const R& record) {
+    buffer_.clear();
+    encodeRecordInto(buffer_, record);
+    return write(recordKindOf<R>());
+  }
+
+  template <class R>
+  std::optional<R> load() {
+    const RecordKind kind = recordKindOf<R>();
+    std::vector<std::uint8_t> bytes;
+    if (!read(kind, bytes)) return std::nullopt;
+    DecodeResult<R> result = decodeRecord<R>(bytes);
+    if (result.status == DecodeStatus::Record) return std::move(result.record);
+    if (result.status == DecodeStatus::Error) setAside(kind, result.error);
+    return std::nullopt;
+  }
+
+ private:
+  bool write(RecordKind kind);
+  bool read(RecordKind kind, std::vector<std::uint8_t>& bytes);
+  void setAside(RecordKind kind, const std::string& reason);
+
+  platform::FileSystem& files_;
+  platform::Log& log_;
+  std::vector<std::string> paths_;
+  std::vector<std::uint8_t> buffer_;
+};
+
+}  // namespace coinrig::persistence
