@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,10 +26,15 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
+// "[2026-12-22 20:00:00.123] [info] text": the stamp's shape, then level and text exactly.
 bool isLogLine(const std::string& line, const std::string& level, const std::string& text) {
-  const std::regex shape(R"(\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\] \[([a-z]+)\] (.*))");
-  std::smatch match;
-  return std::regex_match(line, match, shape) && match[1] == level && match[2] == text;
+  const std::string stamp = "[dddd-dd-dd dd:dd:dd.ddd] ";
+  if (line.size() < stamp.size()) return false;
+  for (std::size_t i = 0; i < stamp.size(); ++i) {
+    const bool digit = line[i] >= '0' && line[i] <= '9';
+    if (stamp[i] == 'd' ? !digit : line[i] != stamp[i]) return false;
+  }
+  return line.substr(stamp.size()) == "[" + level + "] " + text;
 }
 
 TEST(AppLog, AppendsTimedLinesToItsFile) {

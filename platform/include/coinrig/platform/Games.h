@@ -29,7 +29,11 @@ class GamesService {
 };
 
 // Local stand-in. The signed-in state and the best score per leaderboard are kept in a JSON
-// file in the data directory. In failing mode every authentication and report fails.
+// file in the data directory (rewritten atomically when they change; an unusable file is
+// logged and read as signed out with no scores). In failing mode every authentication and
+// report fails and changes nothing. State changes at the call; each callback follows
+// through the scheduler with zero delay, so it must stay safe to run until then. An
+// interactive authentication while signed out puts the sign-in screen up.
 class SimulatedGamesService final : public GamesService {
  public:
   SimulatedGamesService(Scheduler& scheduler, FileSystem& files, Log& log,
