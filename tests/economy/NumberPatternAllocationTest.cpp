@@ -13,6 +13,13 @@
 
 namespace {
 std::atomic<long> g_allocations{0};
+
+// Out of line, so that an optimiser inlining the operators below does not pair a
+// new-expression with free() and warn about a mismatch.
+[[gnu::noinline]] void releaseBlock(void* block) noexcept
+{
+    std::free(block);
+}
 }  // namespace
 
 void* operator new(std::size_t size)
@@ -26,12 +33,12 @@ void* operator new(std::size_t size)
 
 void operator delete(void* block) noexcept
 {
-    std::free(block);
+    releaseBlock(block);
 }
 
 void operator delete(void* block, std::size_t) noexcept
 {
-    std::free(block);
+    releaseBlock(block);
 }
 
 namespace coinrig {
