@@ -54,16 +54,24 @@ TEST(Script, TheBootBarGrowsOnlyHorizontallyOnEveryGuiPass) {
 }
 
 TEST(Script, AScreenSwitchEndsEveryTimerOfTheOldScreen) {
+  // What the main screen alone keeps running, launched directly.
+  std::size_t mainTimers = 0;
+  {
+    ScriptHarness direct;
+    GameHost host(HostOptions{direct.dir(), COINRIG_TEST_CONTENT_DIR});
+    host.launch(1);
+    mainTimers = host.loop().liveTimers();
+  }
   ScriptHarness harness;
   GameHost host(HostOptions{harness.dir(), COINRIG_TEST_CONTENT_DIR});
   host.launch(0);
-  host.runtime().runFrame(1);  // lets the services' start-up events go
   EXPECT_EQ(host.loop().liveTimers(), 1u);  // the loading countdown
   for (int k = 1; k <= 200 && host.runtime().screen()->number() == 0; ++k) {
     host.runtime().runFrame(k * platform::kTicksPerSecond / 60);
   }
   ASSERT_EQ(host.runtime().screen()->number(), 1);
-  EXPECT_EQ(host.loop().liveTimers(), 0u);
+  EXPECT_GT(mainTimers, 0u);
+  EXPECT_EQ(host.loop().liveTimers(), mainTimers);
 }
 
 TEST(Script, AFailedCommandPrintsItsLineAndStopsTheRun) {
