@@ -198,8 +198,8 @@ class Driver {
 
   void prefs() {
     Json all = Json::object();
-    for (const auto& [key, value] : host_.prefs().all()) {
-      std::visit([&](const auto& v) { all[key] = v; }, value);
+    for (const auto& entry : host_.prefs().all()) {
+      std::visit([&](const auto& v) { all[entry.first] = v; }, entry.second);
     }
     print(Json{{"prefs", std::move(all)}});
   }
