@@ -296,7 +296,15 @@ bool isValidUtf8(std::span<const std::uint8_t> text) {
   return true;
 }
 
-std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+// Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on "'" + std::string + "'".
+std::string quoted(std::string_view name) {
+  std::string text;
+  text.reserve(name.size() + 2);
+  text.push_back('\'');
+  text.append(name);
+  text.push_back('\'');
+  return text;
+}
 
 // Bounds-checked little-endian reads. The first failure is kept; later reads yield zeros and
 // nothing, so callers check `failed()` once per step instead of after every field.
@@ -348,7 +356,10 @@ class ByteReader {
   }
 
   // A length-prefixed UTF-8 string; `what` names it in error messages.
-  std::string string(std::string_view what) {
+  std::string string(std::string_view what) { return std::string(stringView(what)); }
+
+  // The same, as a view into the input.
+  std::string_view stringView(std::string_view what) {
     const std::size_t start = pos_;
     const auto length = stringLength(what);
     if (!length) return {};
@@ -364,7 +375,7 @@ class ByteReader {
       fail("invalid UTF-8 in " + std::string(what) + " at offset " + std::to_string(start));
       return {};
     }
-    return std::string(reinterpret_cast<const char*>(p), *length);
+    return {reinterpret_cast<const char*>(p), *length};
   }
 
   static std::uint32_t load32(const std::uint8_t* p) {
@@ -479,7 +490,7 @@ class Decoder {
     in_.setSection("library record");
     if (!expectRecord(kRecordBinaryLibrary, "library (12)")) return false;
     libraryId_ = in_.i32();
-    in_.string("library name");
+    in_.stringView("library name");
     if (in_.failed()) return false;
     if (libraryId_ == 0) {
       in_.fail("library id 0 is invalid");
@@ -541,16 +552,32 @@ class Decoder {
       member.name = in_.string("member name");
       if (in_.failed()) return false;
     }
-    std::vector<std::string_view> names;
-    names.reserve(object_.members.size());
-    for (const NrbfMember& member : object_.members) names.push_back(member.name);
-    std::sort(names.begin(), names.end());
-    const auto duplicate = std::adjacent_find(names.begin(), names.end());
-    if (duplicate != names.end()) {
+    const auto duplicate = findDuplicateName();
+    if (duplicate) {
       in_.fail("duplicate member name " + quoted(*duplicate));
       return false;
     }
     return true;
+  }
+
+  std::optional<std::string_view> findDuplicateName() const {
+    const auto& members = object_.members;
+    constexpr std::size_t kFewMembers = 16;  // every record; no allocation for them
+    if (members.size() <= kFewMembers) {
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        for (std::size_t k = i + 1; k < members.size(); ++k) {
+          if (members[i].name == members[k].name) return members[i].name;
+        }
+      }
+      return std::nullopt;
+    }
+    std::vector<std::string_view> names;
+    names.reserve(members.size());
+    for (const NrbfMember& member : members) names.push_back(member.name);
+    std::sort(names.begin(), names.end());
+    const auto duplicate = std::adjacent_find(names.begin(), names.end());
+    if (duplicate == names.end()) return std::nullopt;
+    return *duplicate;
   }
 
   bool readMemberTypes() {
@@ -657,8 +684,9 @@ class Decoder {
   bool readArrays() {
     // Sorted by id, so each arriving array finds its members with one search. Members that
     // share an array sit side by side.
-    std::stable_sort(pending_.begin(), pending_.end(),
-                     [](const PendingRef& a, const PendingRef& b) { return a.id < b.id; });
+    std::sort(pending_.begin(), pending_.end(), [](const PendingRef& a, const PendingRef& b) {
+      return a.id != b.id ? a.id < b.id : a.memberIndex < b.memberIndex;
+    });
     for (;;) {
       in_.setSection("stream tail (array or message end)");
       const std::size_t at = in_.offset();

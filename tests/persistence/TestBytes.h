@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +21,13 @@ inline std::filesystem::path savesDir() {
 // Fails the calling test (fixtures are required, never skipped) when the file is unreadable.
 inline ::testing::AssertionResult readFile(const std::filesystem::path& path,
                                            std::vector<std::uint8_t>& out) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
   std::ifstream in(path, std::ios::binary);
-  if (!in) return ::testing::AssertionFailure() << "cannot read " << path;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (error || !in) return ::testing::AssertionFailure() << "cannot read " << path;
+  out.resize(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  if (!in) return ::testing::AssertionFailure() << "cannot read all of " << path;
   return ::testing::AssertionSuccess();
 }
 

@@ -1,0 +1,57 @@
+// The score file is written every second, so writing into a reused buffer must not touch the
+// heap. Every global allocation in this program is counted.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "persistence/SnapshotRecords.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+
+// Out of line, so an optimiser inlining the operators below does not pair a new-expression
+// with free() and warn about the mismatch.
+[[gnu::noinline]] void releaseBlock(void* block) noexcept { std::free(block); }
+}  // namespace
+
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* block) noexcept { releaseBlock(block); }
+void operator delete(void* block, std::size_t) noexcept { releaseBlock(block); }
+
+namespace coinrig::persistence {
+namespace {
+
+template <class R>
+long allocationsOfReusedEncode(const R& record) {
+  std::vector<std::uint8_t> buffer;
+  encodeRecordInto(buffer, record);  // the first write sizes the buffer
+  const long before = g_allocations.load();
+  for (int tick = 0; tick < 10; ++tick) encodeRecordInto(buffer, record);
+  return g_allocations.load() - before;
+}
+
+TEST(EncodeAllocation, ReusedBufferWritesWithoutAllocating) {
+  EXPECT_EQ(allocationsOfReusedEncode(ScoreData{1234.5, 2000.0}), 0);
+  EXPECT_EQ(allocationsOfReusedEncode(GPUShopData{BoolArray(50), BoolArray(50), Int32Array(50),
+                                                  std::nullopt}),
+            0);
+  EXPECT_EQ(allocationsOfReusedEncode(RamSlotData{true, false, true, false, 1, 2, 3, 4}), 0);
+  // The counter sees allocations at all: a fresh buffer needs one.
+  const long before = g_allocations.load();
+  const auto bytes = encodeRecord(ScoreData{1.0, 2.0});
+  EXPECT_EQ(g_allocations.load() - before, 1);
+  EXPECT_EQ(bytes.size(), 153u);
+}
+
+}  // namespace
+}  // namespace coinrig::persistence
