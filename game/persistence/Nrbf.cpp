@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -725,7 +726,12 @@ class Decoder {
     if (in_.failed()) return false;
     for (auto ref = first; ref != last; ++ref) {
       ref->resolved = true;
-      object_.members[ref->memberIndex].value = value;
+      NrbfValue& target = object_.members[ref->memberIndex].value;
+      if (std::next(ref) == last) {
+        target = std::move(value);
+      } else {
+        target = value;  // members sharing one array each get their own copy
+      }
     }
     return true;
   }

@@ -16,6 +16,8 @@
 // - An array that no member refers to is rejected: no writer emits unreachable objects.
 // - Any library name is accepted; classes are matched by name alone.
 // - Duplicate member names are rejected (members are matched by name).
+// - Arrays come as their own records after the class record, reached by member references;
+//   an array written inline in a member's place is rejected.
 
 #include <cstddef>
 #include <cstdint>
