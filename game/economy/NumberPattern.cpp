@@ -63,7 +63,7 @@ NumberConventions& conventionsStorage()
     return conventions;
 }
 
-// `magnitude` as mantissa * 2^exponent with an odd mantissa.
+// `magnitude` (finite, above zero) as mantissa * 2^exponent with an odd mantissa.
 struct BinaryValue {
     std::uint64_t mantissa = 0;
     int exponent = 0;
@@ -96,8 +96,9 @@ int fractionDigitCount(double magnitude)
 
 // The first `count` significant digits of `magnitude` (finite, above zero), truncated,
 // by integer arithmetic. Works when the value is an integer part below 2^64 plus a
-// fraction of at most 60 bits (ten times it still fits 64 bits): every balance, price,
-// rate and temperature the game shows, from about 0.004 up to 1.8e19.
+// fraction of at most 60 bits (ten times it still fits 64 bits): doubles from about
+// 0.004 and floats from about 7e-12, up to 1.8e19, which covers every balance, price,
+// rate and temperature the game shows in play.
 bool truncatedDigitsInteger(double magnitude, int count, Decimal& number)
 {
     constexpr int kMaxFractionBits = 60;
