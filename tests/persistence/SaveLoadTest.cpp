@@ -1,0 +1,439 @@
+// The save layer through real files in a temporary directory: round trips, the first launch,
+// damaged files, failed saves, and saves cut short by a failing disk or a killed process.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../platform/TestSupport.h"
+#include "TestBytes.h"
+#include "coinrig/platform/FaultyFileSystem.h"
+#include "coinrig/platform/FileSystem.h"
+#include "coinrig/platform/Log.h"
+#include "economy/Score.h"
+#include "persistence/Nrbf.h"
+#include "persistence/SaveLoad.h"
+#include "persistence/SnapshotRecords.h"
+
+namespace coinrig::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::LogLevel;
+using platform::WriteFault;
+
+std::vector<std::uint8_t> fileBytes(const fs::path& path) {
+  std::vector<std::uint8_t> bytes;
+  EXPECT_TRUE(test::readFile(path, bytes));
+  return bytes;
+}
+
+void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  platform::test::writeText(path, std::string(bytes.begin(), bytes.end()));
+}
+
+std::vector<std::string> namesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+BoolArray boolPattern(std::size_t length, std::size_t every) {
+  BoolArray values(length);
+  for (std::size_t i = 0; i < length; i += every) values[i] = true;
+  return values;
+}
+
+Int32Array intPattern(std::size_t length, std::int32_t seed) {
+  Int32Array values(length);
+  for (std::size_t i = 0; i < length; ++i) values[i] = seed * static_cast<std::int32_t>(i) - 7;
+  return values;
+}
+
+CPUShopData cpuShop(std::int32_t seed) {
+  return {boolPattern(50, 3), intPattern(50, seed)};
+}
+
+class SaveLoadTest : public ::testing::Test {
+ protected:
+  platform::test::TempDir dir;
+  platform::RealFileSystem files;
+  platform::MemoryLog log;
+  std::string dataPath = dir.path().string();
+  SaveLoad saves{files, log, dataPath};
+
+  std::string pathOf(std::string_view fileName) const { return dataPath + std::string(fileName); }
+
+  // Saves, loads back through a fresh save layer (nothing cached) and compares member by member.
+  template <class R>
+  void expectRoundTrip(const R& record, std::size_t expectedSize) {
+    SCOPED_TRACE(std::string(R::kClassName));
+    ASSERT_TRUE(saves.save(record));
+    const std::string path = pathOf(R::kFileName);
+    EXPECT_EQ(fileBytes(path).size(), expectedSize);
+    EXPECT_EQ(fileBytes(path), encodeRecord(record));
+
+    SaveLoad fresh{files, log, dataPath};
+    const std::optional<R> loaded = fresh.load<R>();
+    ASSERT_TRUE(loaded.has_value());
+    auto compare = [&](std::string_view name, auto pointer) {
+      EXPECT_EQ((*loaded).*pointer, record.*pointer) << "member " << name;
+    };
+    R::members(compare);
+    EXPECT_TRUE(log.lines.empty());
+  }
+};
+
+TEST_F(SaveLoadTest, TheScoreOfTheLedgerComesBackAsSaved) {
+  game::Score score;
+  score.addOffline(1234.5);
+  saves.SaveScore(score);
+
+  const std::optional<ScoreData> loaded = SaveLoad(files, log, dataPath).LoadScore();
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_EQ(loaded->getScore(), 1234.5);
+  EXPECT_EQ(loaded->getHighscore(), 0.0);
+  EXPECT_EQ(*loaded, score.snapshot());
+  EXPECT_EQ(fileBytes(saves.scorePath()).size(), 153u);
+  EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(SaveLoadTest, EveryKindOfRecordComesBackMemberByMember) {
+  expectRoundTrip(ScoreData{1234.5, 2000.0}, 153);
+  expectRoundTrip(cpuShop(3), 416);
+  expectRoundTrip(CoolingShopData{boolPattern(50, 7)}, 197);
+  expectRoundTrip(GPUShopData{boolPattern(50, 2), boolPattern(50, 5), intPattern(50, 11),
+                              intPattern(50, -4)},
+                  715);
+  // Older power-supply files hold 16 entries.
+  expectRoundTrip(PSUShopData{boolPattern(16, 4)}, 159);
+  expectRoundTrip(RAMShopTwoData{boolPattern(50, 9), intPattern(50, 1000)}, 419);
+  // A null array is one ObjectNull byte instead of a reference, and has no array record.
+  expectRoundTrip(RAMShopThreeData{intPattern(50, 2), std::nullopt}, 421 - 4 - 60);
+  expectRoundTrip(CaseFanData{true, false, true, 10, 0, -1}, 218);
+  expectRoundTrip(InstalledData{50, 1, std::numeric_limits<std::int32_t>::max(),
+                                std::numeric_limits<std::int32_t>::min(), 17},
+                  220);
+}
+
+TEST_F(SaveLoadTest, ASaveReplacesTheWholeFileAndLeavesNothingBeside) {
+  ASSERT_TRUE(saves.save(cpuShop(1)));
+  ASSERT_TRUE(saves.save(CPUShopData{BoolArray(50), std::nullopt}));
+  EXPECT_EQ(saves.load<CPUShopData>(), (CPUShopData{BoolArray(50), std::nullopt}));
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"cpuShop.data"});
+}
+
+TEST_F(SaveLoadTest, AFreshDataDirectoryLogsEveryMissingFileAndGivesNoRecords) {
+  for (const SaveFileInfo& info : kSaveFiles) {
+    withRecordType(info.kind, [&](auto type) {
+      using R = typename decltype(type)::type;
+      EXPECT_FALSE(saves.load<R>().has_value()) << info.fileName;
+    });
+  }
+  ASSERT_EQ(log.lines.size(), kSaveFiles.size());
+  for (std::size_t i = 0; i < kSaveFiles.size(); ++i) {
+    EXPECT_EQ(log.lines[i], "Save file not found in " + pathOf(kSaveFiles[i].fileName));
+    EXPECT_EQ(log.levels[i], LogLevel::Info);
+  }
+  EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+// A sound stream of another record is not damage: no record, no log line, and the file stays
+// where it is for the next save to replace.
+TEST_F(SaveLoadTest, AFileOfAnotherRecordGivesNoRecordSilentlyAndStays) {
+  std::vector<std::uint8_t> cpuBytes;
+  ASSERT_TRUE(test::readFixture("CPUShopData_item3", cpuBytes));
+  writeBytes(saves.scorePath(), cpuBytes);
+
+  EXPECT_FALSE(saves.LoadScore().has_value());
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"score.data"});
+  EXPECT_EQ(fileBytes(saves.scorePath()), cpuBytes);
+}
+
+TEST_F(SaveLoadTest, ADamagedFileIsLoggedKeptAsideAndTreatedAsMissing) {
+  const std::vector<std::uint8_t> good = encodeRecord(ScoreData{1234.5, 2000.0});
+  const std::string text = "not a save file at all";
+  std::vector<std::uint8_t> trailing = good;
+  trailing.push_back(0);
+  const struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {"empty, as a crash mid-rewrite leaves it", {}},
+      {"cut short in the member values", {good.begin(), good.begin() + 140}},
+      {"missing only the message end", {good.begin(), good.end() - 1}},
+      {"garbage", {text.begin(), text.end()}},
+      {"bytes after the message end", trailing},
+      {"a member of the wrong type",
+       encode(NrbfObject{"ScoreData", {{"score", std::int32_t{5}}, {"highscore", 2.0}}})},
+  };
+  const std::string path = saves.scorePath();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir.path());
+    fs::create_directories(dir.path());
+    log.lines.clear();
+    log.levels.clear();
+    writeBytes(path, c.bytes);
+    const std::string reason = decodeRecord<ScoreData>(c.bytes).error;
+    ASSERT_FALSE(reason.empty());
+
+    EXPECT_FALSE(saves.LoadScore().has_value());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.levels[0], LogLevel::Error);
+    EXPECT_NE(log.lines[0].find(path), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[0].find(reason), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[0].find(path + ".corrupt"), std::string::npos) << log.lines[0];
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"score.data.corrupt"});
+    EXPECT_EQ(fileBytes(path + ".corrupt"), c.bytes);
+
+    // From now on the file is missing, and the next save starts it again.
+    EXPECT_FALSE(saves.LoadScore().has_value());
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[1], "Save file not found in " + path);
+    ASSERT_TRUE(saves.save(ScoreData{1.0, 2.0}));
+    EXPECT_EQ(saves.LoadScore(), (ScoreData{1.0, 2.0}));
+  }
+}
+
+TEST_F(SaveLoadTest, EveryDamagedFileIsKeptAndNoneOverwritesAnEarlierOne) {
+  std::vector<std::uint8_t> damaged[3];
+  for (int i = 0; i < 3; ++i) {
+    std::vector<std::uint8_t> bytes = encodeRecord(cpuShop(i));
+    // A Boolean byte other than 0 or 1 (the first `bought` element) is damage.
+    bytes[bytes.size() - 1 - (10 + 50 * 4) - 50] = static_cast<std::uint8_t>(2 + i);
+    damaged[i] = bytes;
+    writeBytes(pathOf("/cpuShop.data"), bytes);
+    EXPECT_FALSE(saves.load<CPUShopData>().has_value());
+  }
+  const std::string path = pathOf("/cpuShop.data");
+  EXPECT_EQ(fileBytes(path + ".corrupt"), damaged[0]);
+  EXPECT_EQ(fileBytes(path + ".corrupt.1"), damaged[1]);
+  EXPECT_EQ(fileBytes(path + ".corrupt.2"), damaged[2]);
+  ASSERT_EQ(log.lines.size(), 3u);
+  EXPECT_NE(log.lines[1].find("kept as " + path + ".corrupt.1"), std::string::npos) << log.lines[1];
+  EXPECT_NE(log.lines[1].find("Boolean byte 3"), std::string::npos) << log.lines[1];
+}
+
+// A file that exists but cannot be read is not renamed: the fault may pass, and the bytes
+// may be fine.
+TEST_F(SaveLoadTest, AnUnreadableFileIsLoggedAndLeftInPlace) {
+  fs::create_directory(saves.scorePath());
+  EXPECT_FALSE(saves.LoadScore().has_value());
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.levels[0], LogLevel::Error);
+  EXPECT_NE(log.lines[0].find(saves.scorePath()), std::string::npos) << log.lines[0];
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"score.data"});
+}
+
+TEST_F(SaveLoadTest, ASaveIntoAMissingDirectoryIsLoggedOnceAndTheNextOneSucceeds) {
+  const std::string missing = (dir.path() / "not-yet").string();
+  SaveLoad inMissing{files, log, missing};
+
+  EXPECT_FALSE(inMissing.save(ScoreData{1.0, 1.0}));
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.levels[0], LogLevel::Error);
+  EXPECT_NE(log.lines[0].find(missing + "/score.data"), std::string::npos) << log.lines[0];
+
+  // The ledger's own save goes on the same way.
+  game::Score score;
+  score.addOffline(5.0);
+  inMissing.SaveScore(score);
+  EXPECT_EQ(log.lines.size(), 2u);
+
+  fs::create_directory(missing);
+  ASSERT_TRUE(inMissing.save(ScoreData{2.0, 3.0}));
+  EXPECT_EQ(inMissing.LoadScore(), (ScoreData{2.0, 3.0}));
+  EXPECT_EQ(log.lines.size(), 2u);
+}
+
+// Runs `scenario` (which returns what went wrong, or nothing) without root's right to write
+// through any mode bits: as is when not root, otherwise in a child that becomes "nobody".
+std::string runWithoutRoot(const fs::path& owned, const std::function<std::string()>& scenario) {
+  if (::geteuid() != 0) return scenario();
+  constexpr uid_t kNobody = 65534;
+  for (fs::path p = owned; !p.empty() && p != p.root_path(); p = p.parent_path()) {
+    if (p == fs::temp_directory_path()) break;
+    if (::chown(p.c_str(), kNobody, kNobody) != 0) return "cannot hand " + p.string() + " over";
+  }
+  int channel[2];
+  if (::pipe(channel) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    ::close(channel[0]);
+    std::string failure;
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+      failure = "cannot drop root";
+    } else {
+      failure = scenario();
+    }
+    if (!failure.empty() && ::write(channel[1], failure.data(), failure.size()) < 0) _exit(2);
+    _exit(failure.empty() ? 0 : 1);
+  }
+  ::close(channel[1]);
+  std::string failure;
+  char chunk[256];
+  for (ssize_t n; (n = ::read(channel[0], chunk, sizeof chunk)) > 0;) failure.append(chunk, n);
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (failure.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+    failure = "the child ended badly";
+  }
+  return failure;
+}
+
+TEST_F(SaveLoadTest, ASaveIntoAReadOnlyDirectoryKeepsTheOldFileAndTheNextOneSucceeds) {
+  const fs::path readOnly = dir.path() / "read-only";
+  fs::create_directory(readOnly);
+  SaveLoad inReadOnly{files, log, readOnly.string()};
+  ASSERT_TRUE(inReadOnly.save(ScoreData{1.0, 1.0}));
+  const std::string scorePath = inReadOnly.scorePath();
+
+  const std::string failure = runWithoutRoot(readOnly, [&]() -> std::string {
+    if (::chmod(readOnly.c_str(), 0555) != 0) return "chmod 0555 failed";
+    if (inReadOnly.save(ScoreData{2.0, 2.0})) return "the save into a read-only directory passed";
+    if (log.lines.size() != 1 || log.levels[0] != LogLevel::Error) return "not one error line";
+    if (log.lines[0].find(scorePath) == std::string::npos) return "no path in: " + log.lines[0];
+    if (inReadOnly.LoadScore() != ScoreData{1.0, 1.0}) return "the old record is gone";
+
+    if (::chmod(readOnly.c_str(), 0755) != 0) return "chmod 0755 failed";
+    if (!inReadOnly.save(ScoreData{3.0, 3.0})) return "the save after chmod failed";
+    if (inReadOnly.LoadScore() != ScoreData{3.0, 3.0}) return "the new record did not load";
+    if (log.lines.size() != 1) return "more log lines: " + log.lines.back();
+    return {};
+  });
+  EXPECT_EQ(failure, "");
+}
+
+// A write that fails at any stage leaves the file as it was: the old record loads, whole.
+TEST_F(SaveLoadTest, AWriteThatFailsAtAnyStageLeavesTheOldRecord) {
+  platform::FaultyFileSystem faulty{files};
+  SaveLoad unreliable{faulty, log, dataPath};
+  const WriteFault stages[] = {WriteFault::BeforeWrite, WriteFault::PartialWrite,
+                               WriteFault::BeforeRename};
+  ASSERT_TRUE(unreliable.save(ScoreData{0.0, 0.0}));
+  ASSERT_TRUE(unreliable.save(cpuShop(0)));
+  std::size_t failedSaves = 0;
+  for (int i = 1; i <= 60; ++i) {
+    const WriteFault stage = stages[i % 3];
+    SCOPED_TRACE("save " + std::to_string(i) + ", fault at stage " + std::to_string(i % 3));
+    const ScoreData oldScore{i - 1.0, 2.0 * (i - 1)}, newScore{1.0 * i, 2.0 * i};
+    const CPUShopData oldShop = cpuShop(i - 1), newShop = cpuShop(i);
+
+    faulty.failWrite(1, stage);
+    EXPECT_FALSE(unreliable.save(newScore));
+    faulty.failWrite(1, stage);
+    EXPECT_FALSE(unreliable.save(newShop));
+    failedSaves += 2;
+    ASSERT_EQ(log.lines.size(), failedSaves);
+    EXPECT_NE(log.lines.back().find("Save failed for " + pathOf("/cpuShop.data")),
+              std::string::npos)
+        << log.lines.back();
+    EXPECT_EQ(unreliable.LoadScore(), oldScore);
+    EXPECT_EQ(unreliable.load<CPUShopData>(), oldShop);
+
+    EXPECT_TRUE(unreliable.save(newScore));
+    EXPECT_TRUE(unreliable.save(newShop));
+    EXPECT_EQ(unreliable.LoadScore(), newScore);
+    EXPECT_EQ(unreliable.load<CPUShopData>(), newShop);
+    ASSERT_EQ(log.lines.size(), failedSaves);  // no damage found, nothing missing
+  }
+  for (const std::string& name : namesIn(dir.path())) {
+    EXPECT_EQ(name.find(".corrupt"), std::string::npos) << name;
+  }
+}
+
+TEST_F(SaveLoadTest, ALongRunOfFailingWritesKeepsTheLastGoodRecordUntilOneSucceeds) {
+  platform::FaultyFileSystem faulty{files};
+  SaveLoad unreliable{faulty, log, dataPath};
+  ASSERT_TRUE(unreliable.save(ScoreData{10.0, 20.0}));
+  for (const WriteFault stage :
+       {WriteFault::BeforeWrite, WriteFault::PartialWrite, WriteFault::BeforeRename}) {
+    faulty.failEveryWrite(stage);
+    for (int i = 0; i < 10; ++i) {
+      unreliable.save(ScoreData{100.0 + i, 200.0 + i});
+      ASSERT_EQ(unreliable.LoadScore(), (ScoreData{10.0, 20.0}));
+    }
+  }
+  EXPECT_EQ(faulty.failedWrites(), 30);
+  EXPECT_EQ(log.lines.size(), 30u);
+  faulty.clearFaults();
+  ASSERT_TRUE(unreliable.save(ScoreData{11.0, 21.0}));
+  EXPECT_EQ(unreliable.LoadScore(), (ScoreData{11.0, 21.0}));
+  EXPECT_EQ(log.lines.size(), 30u);
+}
+
+// The real file system under a real crash: a child saves the score file as fast as it can
+// and is killed at a random moment; what is left must be a whole record, old or new.
+TEST_F(SaveLoadTest, AProcessKilledWhileSavingLeavesAWholeRecord) {
+  constexpr int kIterations = 50;
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<int> delayMicros(0, 3000);
+  ASSERT_TRUE(saves.save(ScoreData{0.0, 0.0}));
+  double lastScore = 0;
+  int progressed = 0;
+
+  for (int iteration = 0; iteration < kIterations; ++iteration) {
+    SCOPED_TRACE("iteration " + std::to_string(iteration));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      platform::RealFileSystem childFiles;
+      platform::MemoryLog childLog;
+      SaveLoad childSaves{childFiles, childLog, dataPath};
+      if (::write(ready[1], "r", 1) != 1) _exit(2);
+      for (double score = lastScore + 1;; score += 1) childSaves.save(ScoreData{score, 2 * score});
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    const std::vector<std::uint8_t> bytes = fileBytes(saves.scorePath());
+    const DecodeResult<ScoreData> decoded = decodeRecord<ScoreData>(bytes);
+    ASSERT_EQ(decoded.status, DecodeStatus::Record) << decoded.error;
+    const ScoreData& left = *decoded.record;
+    ASSERT_TRUE(left.score && left.highscore);
+    EXPECT_EQ(*left.highscore, 2 * *left.score) << "members from two different saves";
+    EXPECT_GE(*left.score, lastScore) << "an older record came back";
+    if (*left.score > lastScore) ++progressed;
+    lastScore = *left.score;
+  }
+  EXPECT_GT(progressed, 0) << "no kill landed after a save: the test proved nothing";
+  // The game's own load agrees, and finds nothing damaged.
+  EXPECT_EQ(saves.LoadScore(), (ScoreData{lastScore, 2 * lastScore}));
+  EXPECT_TRUE(log.lines.empty());
+  RecordProperty("savesSeen", static_cast<int>(lastScore));
+}
+
+}  // namespace
+}  // namespace coinrig::persistence
