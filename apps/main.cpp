@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "GameHost.h"
+#include "SaveTools.h"
 #include "ScriptDriver.h"
 
 namespace {
@@ -43,12 +44,28 @@ int main(int argc, char** argv) {
   scriptCommand->add_flag("--verbose", script.verbose, "Also write log lines to standard error");
   scriptCommand->add_option("FILE", file, "Script file; standard input when absent or -");
 
+  std::string saveFile;
+  std::string saveDir;
+  CLI::App* saveCommand = app.add_subcommand("save", "Look into the save files (changes nothing)");
+  saveCommand->require_subcommand(1);
+  CLI::App* saveShowCommand = saveCommand->add_subcommand("show", "Print a save file as JSON");
+  saveShowCommand->add_option("FILE", saveFile, "The save file")->required();
+  CLI::App* saveCheckCommand =
+      saveCommand->add_subcommand("check", "Check the thirteen save files, one JSON line each");
+  saveCheckCommand->add_option("DIR", saveDir, "Data directory (default: the per-user one)");
+
   CLI11_PARSE(app, argc, argv);
 
   if (scriptCommand->parsed()) {
     if (!dataDir.empty()) script.dataDir = dataDir;
     script.platform = *coinrig::platform::parsePlatformId(platformName);
     return runScriptCommand(script, file);
+  }
+  if (saveShowCommand->parsed()) return coinrig::app::saveShow(saveFile, std::cout);
+  if (saveCheckCommand->parsed()) {
+    const std::filesystem::path dir = saveDir.empty() ? coinrig::platform::defaultDataDirectory()
+                                                      : std::filesystem::path(saveDir);
+    return coinrig::app::saveCheck(dir, std::cout);
   }
   std::cerr << "coinrig: the desktop window is not part of this build yet; "
                "play headless with `coinrig script` (see docs/scripting.md)\n";
