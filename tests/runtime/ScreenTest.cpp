@@ -214,3 +214,35 @@ TEST_F(ScreenTest, ElementsMapLocalLayoutToWorldPositionsThroughTheHierarchy) {
 
 }  // namespace
 }  // namespace coinrig::runtime
+
+namespace coinrig::runtime {
+namespace {
+
+class Caller : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "Caller";
+  template <class V>
+  static void describe(V&) {}
+  std::function<void(int)> callback(int& hits) {
+    return whileAlive([&hits](int n) { hits += n; });
+  }
+};
+
+TEST(ComponentLifetime, ServiceCallbacksDoNothingOnceTheirComponentHasEnded) {
+  TestRuntime rt;
+  rt.registry.add<Caller>();
+  int hits = 0;
+  std::function<void(int)> pending;
+  {
+    auto screen = loadScreenFromJson(
+        rt.runtime(), nlohmann::json::parse(R"({"root": {"components": [{"type": "Caller"}]}})"),
+        "t.json", 1, 1);
+    pending = screen->componentsOf<Caller>().front()->callback(hits);
+    pending(2);
+  }
+  pending(5);
+  EXPECT_EQ(hits, 2);
+}
+
+}  // namespace
+}  // namespace coinrig::runtime

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "coinrig/runtime/Element.h"
@@ -53,6 +54,15 @@ class Component {
   virtual void gui() {}
 
  protected:
+  // Wraps a callback handed to a platform service so that it does nothing once this
+  // component has ended (the service may complete after the screen closed).
+  template <class F>
+  auto whileAlive(F callback) const {
+    return [alive = std::weak_ptr<const bool>(alive_), callback](auto&&... args) {
+      if (alive.lock()) callback(std::forward<decltype(args)>(args)...);
+    };
+  }
+
   TimerHandle repeat(double firstDelay, double period, std::function<void()> callback);
   TimerHandle delay(double seconds, std::function<void()> callback);
   void cancel(TimerHandle handle);
@@ -64,6 +74,7 @@ class Component {
   friend class Screen;
   Element* element_ = nullptr;
   const TypeInfo* type_ = nullptr;
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 template <class T>
