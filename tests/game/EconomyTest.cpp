@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 #include "ScriptHarness.h"
 #include "persistence/SnapshotRecords.h"
@@ -129,6 +130,20 @@ TEST(Economy, AFailingGamesServiceOnlyLogsFalse) {
   for (const auto& line : r.lines[0]["log"]) failures += line == "Highscore update success: False";
   EXPECT_EQ(failures, 2);
   EXPECT_GT(scoreOf(r.lines[1]), 0.0);
+}
+
+TEST(Economy, AHighScoreBeyondTheLeaderboardsRangeIsReportedAsItsLargestValue) {
+  ScriptHarness harness;
+  writeScore(harness, 1e20, 1e20);
+  auto r = harness.run("launch main\nadvance 1\n");
+  ASSERT_EQ(r.status, 0);
+  std::ifstream in(harness.dir() / "games.json");
+  const json games = json::parse(in);
+  ASSERT_TRUE(games.contains("bestScores"));
+  for (const auto& [id, best] : games["bestScores"].items()) {
+    EXPECT_EQ(best.get<std::int64_t>(), std::numeric_limits<std::int64_t>::max()) << id;
+  }
+  EXPECT_EQ(games["bestScores"].size(), 1u);
 }
 
 }  // namespace
