@@ -46,8 +46,8 @@ struct PendingScroll {
 
 class Loader {
  public:
-  Loader(Runtime& runtime, Screen& screen, std::string file)
-      : runtime_(runtime), screen_(screen), ctx_(screen, std::move(file)) {}
+  Loader(Runtime& runtime, Screen& screen, std::string file, std::filesystem::path includeDir)
+      : runtime_(runtime), screen_(screen), includeDir_(std::move(includeDir)), ctx_(screen, std::move(file)) {}
 
   void load(const json& data) {
     if (!data.is_object()) ctx_.fail("the screen data must be a JSON object");
@@ -74,15 +74,55 @@ class Loader {
     }
   }
 
-  // Expands every "repeat" into copies: "{VAR}" in each string becomes the index, and the
-  // position moves by "step" per copy.
+  // Reads the elements of an included part file: one element or an array of them. Part
+  // files sit in the screen file's folder tree; a name that could leave it is refused.
+  json readInclude(const json& include) {
+    if (!include.is_string()) ctx_.fail("'include' must be a file name");
+    const std::string name = include.get<std::string>();
+    const std::filesystem::path relative(name);
+    bool safe = !name.empty() && relative.is_relative() && !relative.has_root_name();
+    for (const auto& part : relative) safe = safe && part != ".." && part != ".";
+    if (!safe) ctx_.fail("'include' must name a file below the screen's folder: '" + name + "'");
+    if (includeDir_.empty()) ctx_.fail("'include' needs a screen read from a file");
+    if (++includes_ > kMaxIncludes) ctx_.fail("too many included files");
+    std::ifstream in(includeDir_ / relative, std::ios::binary);
+    if (!in) ctx_.fail("included file '" + name + "' cannot be read");
+    json part;
+    try {
+      part = json::parse(in);
+    } catch (const json::parse_error& e) {
+      ctx_.fail("included file '" + name + "' is not valid JSON: " + e.what());
+    }
+    if (part.is_object()) part = json::array({std::move(part)});
+    if (!part.is_array()) ctx_.fail("included file '" + name + "' must hold an element or an array of them");
+    // Error paths name the file the element came from.
+    for (auto& element : part) {
+      if (element.is_object()) element["$file"] = name;
+    }
+    return part;
+  }
+
+  // Appends `child` to `out`, or the elements of its file when it is an include.
+  void resolveIncludes(json child, json& out) {
+    if (!child.is_object() || !child.contains("include")) {
+      out.push_back(std::move(child));
+      return;
+    }
+    checkKeys(child, {"include", "$file"});
+    for (auto& included : readInclude(child["include"])) resolveIncludes(std::move(included), out);
+  }
+
+  // Expands every "include" into the elements of its file and every "repeat" into copies:
+  // "{VAR}" in each string becomes the index, and the position moves by "step" per copy.
   void expand(json& element) {
     if (!element.is_object()) ctx_.fail("an element must be a JSON object");
     if (!element.contains("children")) return;
     json& children = element["children"];
     if (!children.is_array()) ctx_.fail("'children' must be an array");
+    json resolved = json::array();
+    for (auto& child : children) resolveIncludes(std::move(child), resolved);
     json out = json::array();
-    for (auto& child : children) {
+    for (auto& child : resolved) {
       if (!child.is_object() || !child.contains("repeat")) {
         out.push_back(child);
         continue;
@@ -126,12 +166,13 @@ class Loader {
                                                                   : screen_.createElement(name, parent);
     // Name the element in error paths: "/root/children/2(shop)/...".
     const std::vector<std::string> outer = ctx_.path();
-    if (!name.empty() && !outer.empty()) {
+    if (!outer.empty() && (!name.empty() || data.contains("$file"))) {
       std::vector<std::string> named = outer;
-      named.back() += "(" + name + ")";
+      if (data.contains("$file")) named.back() += "[" + data["$file"].get<std::string>() + "]";
+      if (!name.empty()) named.back() += "(" + name + ")";
       ctx_.setPath(std::move(named));
     }
-    checkKeys(data, {"name", "active", "position", "size", "scale", "rotation", "label", "image",
+    checkKeys(data, {"$file", "name", "active", "position", "size", "scale", "rotation", "label", "image",
                      "animation", "sound", "scroll", "components", "tap", "children"});
     readElement(data, element);
     if (data.contains("children")) {
@@ -392,8 +433,12 @@ class Loader {
     ctx_.pop();
   }
 
+  static constexpr int kMaxIncludes = 256;
+
   Runtime& runtime_;
   Screen& screen_;
+  std::filesystem::path includeDir_;
+  int includes_ = 0;
   WireContext ctx_;
   json expanded_;
   std::vector<PendingComponent> components_;
@@ -405,9 +450,9 @@ class Loader {
 
 std::unique_ptr<Screen> loadScreenFromJson(Runtime& runtime, const json& data,
                                            const std::string& fileName, int number,
-                                           TimerOwner owner) {
+                                           TimerOwner owner, const std::filesystem::path& includeDir) {
   auto screen = std::make_unique<Screen>(runtime, number, owner);
-  Loader loader(runtime, *screen, fileName);
+  Loader loader(runtime, *screen, fileName, includeDir);
   loader.load(data);
   return screen;
 }
@@ -422,7 +467,7 @@ std::unique_ptr<Screen> loadScreen(Runtime& runtime, const std::filesystem::path
   } catch (const json::parse_error& e) {
     throw ScreenDataError(file.string() + ": not valid JSON: " + e.what());
   }
-  return loadScreenFromJson(runtime, data, file.string(), number, owner);
+  return loadScreenFromJson(runtime, data, file.string(), number, owner, file.parent_path());
 }
 
 }  // namespace coinrig::runtime

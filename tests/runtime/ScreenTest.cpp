@@ -193,6 +193,58 @@ TEST_F(ScreenTest, AFileThatIsNotJsonOrMissingIsAnError) {
   EXPECT_THROW(loadScreen(rt.runtime(), rt.dir() / "absent.json", 1, 1), ScreenDataError);
 }
 
+TEST_F(ScreenTest, IncludedPartFilesBecomeChildrenInPlaceWithTheirRepeats) {
+  const std::filesystem::path dir = rt.dir() / "screens";
+  std::filesystem::create_directories(dir / "parts");
+  std::ofstream(dir / "parts" / "rows.json")
+      << R"([{"name": "row_{N}", "position": [0, 10], "repeat": {"count": 2, "step": [0, 5]}},
+             {"include": "parts/tail.json"}])";
+  std::ofstream(dir / "parts" / "tail.json") << R"({"name": "tail", "label": {"text": "end"}})";
+  std::ofstream(dir / "main.json")
+      << R"({"root": {"children": [{"name": "head"}, {"include": "parts/rows.json"}, {"name": "last"}]}})";
+  auto screen = loadScreen(rt.runtime(), dir / "main.json", 1, 1);
+  std::vector<std::string> names;
+  for (const Element* child : screen->root().children()) names.push_back(child->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"head", "row_0", "row_1", "tail", "last"}));
+  EXPECT_FLOAT_EQ(screen->find("row_1")->localPosition().y, 15);
+  EXPECT_EQ(screen->find("tail")->label()->text(), "end");
+}
+
+TEST_F(ScreenTest, AnIncludeThatIsMissingBadOrLeavesTheFolderIsAnErrorNamingIt) {
+  const std::filesystem::path dir = rt.dir() / "screens";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "broken.json") << R"([{"name": "x", "colour": 1}])";
+  std::ofstream(rt.dir() / "outside.json") << R"({"name": "outside"})";
+  struct Case {
+    std::string include;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"\"absent.json\"", "included file 'absent.json' cannot be read"},
+      {"\"../outside.json\"", "must name a file below the screen's folder"},
+      {"\"/etc/passwd\"", "must name a file below the screen's folder"},
+      {"3", "'include' must be a file name"},
+      {"\"broken.json\"", "[broken.json](x): unknown key 'colour'"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dir / "main.json") << R"({"root": {"children": [{"include": )" << c.include << "}]}}";
+    try {
+      loadScreen(rt.runtime(), dir / "main.json", 1, 1);
+      ADD_FAILURE() << c.include << " loaded";
+    } catch (const ScreenDataError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.include << ": " << e.what();
+    }
+  }
+}
+
+TEST_F(ScreenTest, AFileThatIncludesItselfStopsWithAnError) {
+  const std::filesystem::path dir = rt.dir() / "screens";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "loop.json") << R"({"include": "loop.json"})";
+  std::ofstream(dir / "main.json") << R"({"root": {"children": [{"include": "loop.json"}]}})";
+  EXPECT_THROW(loadScreen(rt.runtime(), dir / "main.json", 1, 1), ScreenDataError);
+}
+
 TEST_F(ScreenTest, ElementsMapLocalLayoutToWorldPositionsThroughTheHierarchy) {
   auto screen = load(json::parse(R"({"root": {"children": [
     {"name": "panel", "position": [100, 200], "scale": [2, 2], "rotation": 90, "children": [

@@ -87,11 +87,14 @@ class Screen {
 };
 
 // Builds a screen from a screen-data file. Throws ScreenDataError naming the file and the
-// place inside it for any mistake.
+// place inside it for any mistake. `{"include": "part.json"}` among an element's children
+// stands for the element or elements of that file, read from `includeDir` (the screen
+// file's folder).
 std::unique_ptr<Screen> loadScreen(Runtime& runtime, const std::filesystem::path& file,
                                    int number, TimerOwner owner);
 std::unique_ptr<Screen> loadScreenFromJson(Runtime& runtime, const nlohmann::json& data,
                                            const std::string& fileName, int number,
-                                           TimerOwner owner);
+                                           TimerOwner owner,
+                                           const std::filesystem::path& includeDir = {});
 
 }  // namespace coinrig::runtime
