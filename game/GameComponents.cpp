@@ -4,6 +4,8 @@
 #include "economy/Score.h"
 #include "rig/GPUSlots.h"
 #include "shell/BarScaler.h"
+#include "shell/ChangeContent.h"
+#include "shell/ChangeGPUContent.h"
 #include "shell/Loading.h"
 #include "shell/Mute.h"
 #include "thermal/CPUHeat.h"
@@ -25,6 +27,8 @@ void registerComponents(runtime::ComponentRegistry& registry) {
   registry.add<BarScaler>();
   registry.add<Loading>();
   registry.add<Mute>();
+  registry.add<ChangeContent>();
+  registry.add<ChangeGPUContent>();
 }
 
 }  // namespace coinrig::game

@@ -8,6 +8,8 @@ add_library(coinrig_game STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/thermal/WindowGraph.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/BarScaler.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/Loading.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/shell/ChangeContent.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/shell/ChangeGPUContent.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/Mute.cpp)
 target_include_directories(coinrig_game PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(coinrig_game PUBLIC coinrig_runtime coinrig_numbers coinrig_nrbf PRIVATE coinrig_options)
