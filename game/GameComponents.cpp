@@ -2,7 +2,11 @@
 
 #include "coinrig/runtime/Registry.h"
 #include "economy/Score.h"
+#include "rig/CPUFan.h"
+#include "rig/CaseFans.h"
 #include "rig/GPUSlots.h"
+#include "rig/Installed.h"
+#include "rig/RamSlots.h"
 #include "shell/BarScaler.h"
 #include "shell/ChangeContent.h"
 #include "shell/ChangeGPUContent.h"
@@ -23,7 +27,11 @@ void registerComponents(runtime::ComponentRegistry& registry) {
   registry.add<GPU2Heat>();
   registry.add<SystemHeat>();
   registry.add<WindowGraph>();
+  registry.add<Installed>();
   registry.add<GPUSlots>();
+  registry.add<RamSlots>();
+  registry.add<CaseFans>();
+  registry.add<CPUFan>();
   registry.add<BarScaler>();
   registry.add<Loading>();
   registry.add<Mute>();

@@ -6,6 +6,11 @@ add_library(coinrig_game STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/thermal/HeatSource.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/thermal/SystemHeat.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/thermal/WindowGraph.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/rig/Installed.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/rig/GPUSlots.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/rig/RamSlots.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/rig/CaseFans.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/rig/CPUFan.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/BarScaler.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/Loading.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/ChangeContent.cpp
