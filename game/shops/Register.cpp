@@ -1,0 +1,18 @@
+#include "GameComponents.h"
+
+#include "coinrig/runtime/Registry.h"
+// Components that the fields refer to, complete so that their wiring is checked.
+#include "economy/Score.h"
+#include "thermal/CPUHeat.h"
+#include "thermal/GPUHeat.h"
+#include "thermal/GPU2Heat.h"
+#include "rig/Installed.h"
+#include "rig/CaseFans.h"
+
+namespace coinrig::game {
+
+void registerShops(runtime::ComponentRegistry& registry) {
+  (void)registry;
+}
+
+}  // namespace coinrig::game
