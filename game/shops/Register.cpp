@@ -1,6 +1,7 @@
 #include "GameComponents.h"
 
 #include "coinrig/runtime/Registry.h"
+#include "shops/CPUShop.h"
 // Components that the fields refer to, complete so that their wiring is checked.
 #include "economy/Score.h"
 #include "thermal/CPUHeat.h"
@@ -12,7 +13,7 @@
 namespace coinrig::game {
 
 void registerShops(runtime::ComponentRegistry& registry) {
-  (void)registry;
+  registry.add<CPUShop>();
 }
 
 }  // namespace coinrig::game
