@@ -3,6 +3,8 @@
 #include "coinrig/runtime/Registry.h"
 #include "shops/CPUShop.h"
 #include "shops/GPUShop.h"
+#include "shops/PSUShop.h"
+#include "shops/PSUTime.h"
 // Components that the fields refer to, complete so that their wiring is checked.
 #include "economy/Score.h"
 #include "thermal/CPUHeat.h"
@@ -17,6 +19,8 @@ namespace coinrig::game {
 void registerShops(runtime::ComponentRegistry& registry) {
   registry.add<CPUShop>();
   registry.add<GPUShop>();
+  registry.add<PSUShop>();
+  registry.add<PSUTime>();
 }
 
 }  // namespace coinrig::game
