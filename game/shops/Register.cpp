@@ -9,6 +9,7 @@
 #include "shops/RAMShopFour.h"
 #include "shops/PSUShop.h"
 #include "shops/PSUTime.h"
+#include "shops/CoolingShop.h"
 // Components that the fields refer to, complete so that their wiring is checked.
 #include "economy/Score.h"
 #include "thermal/CPUHeat.h"
@@ -30,6 +31,7 @@ void registerShops(runtime::ComponentRegistry& registry) {
   registry.add<RAMShopFour>();
   registry.add<PSUShop>();
   registry.add<PSUTime>();
+  registry.add<CoolingShop>();
 }
 
 }  // namespace coinrig::game
