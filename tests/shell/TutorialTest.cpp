@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "ShellScript.h"
@@ -141,7 +142,7 @@ TEST(Tutorial, ATwentyFiveLetterSentenceIsTypedInOneSecond) {
   for (const Row& row : rows) {
     if (row.frame > at) script.run("frames " + std::to_string(row.frame - at));
     at = row.frame;
-    printed.push_back(script.print("inspect Dialog"));
+    printed.push_back(script.print("inspect dialog_label/Dialog"));
   }
   ScriptOptions options;
   options.fps = 50;
@@ -161,11 +162,11 @@ TEST(Tutorial, ResetDialogWhileTypingStartsTheFirstSentenceAfresh) {
   ScriptHarness harness;
   Script script;
   script.run("frames 25");  // 0.5 s: 13 letters in
-  const auto midway = script.print("inspect Dialog");
+  const auto midway = script.print("inspect dialog_label/Dialog");
   script.run("tap reset_dialog");
-  const auto reset = script.print("inspect Dialog");
+  const auto reset = script.print("inspect dialog_label/Dialog");
   script.run("frames 2");  // one more letter, not two chains' worth
-  const auto next = script.print("inspect Dialog");
+  const auto next = script.print("inspect dialog_label/Dialog");
   ScriptOptions options;
   options.fps = 50;
   options.contentDir = shellFixtureContent();
@@ -175,6 +176,41 @@ TEST(Tutorial, ResetDialogWhileTypingStartsTheFirstSentenceAfresh) {
   EXPECT_EQ(result.lines[reset]["fields"]["textDisplay"]["text"], "T");
   EXPECT_EQ(result.lines[reset]["fields"]["index"], 0);
   EXPECT_EQ(result.lines[next]["fields"]["textDisplay"]["text"], "Tw");
+}
+
+TEST(Tutorial, ADialogOfFewerThanSevenSentencesStopsAtItsLastOne) {
+  // Two sentences: after the second is complete, further taps only clear the label instead of
+  // reaching for a third sentence that is not there.
+  struct Row {
+    int index, sentence;
+    const char* text;
+  };
+  const Row rows[] = {{1, 1, "T"}, {2, 1, "Two."}, {2, 1, ""}, {2, 1, ""}};
+  ScriptHarness harness;
+  Script script;
+  const auto log = script.print("log");
+  std::vector<std::size_t> printed;
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    script.run("tap short_dialog_tap");
+    printed.push_back(script.print("inspect short_dialog_label/Dialog"));
+  }
+  script.run("advance 1");
+  const auto screen = script.print("screen");
+  ScriptOptions options;
+  options.contentDir = shellFixtureContent();
+  const auto result = harness.run("launch main\n" + script.text(), options);
+  ASSERT_EQ(result.status, 0);
+  const auto lines = result.lines[log]["log"].get<std::vector<std::string>>();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Dialog on short_dialog_label has 2 sentences; 7 are expected"),
+            lines.end());
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE("tap " + std::to_string(i + 1));
+    const json& fields = result.lines[printed[i]]["fields"];
+    EXPECT_EQ(fields["index"], rows[i].index);
+    EXPECT_EQ(fields["sentenceIndex"], rows[i].sentence);
+    EXPECT_EQ(fields["textDisplay"]["text"], rows[i].text);
+  }
+  EXPECT_EQ(result.lines[screen]["screen"], 1);
 }
 
 }  // namespace
