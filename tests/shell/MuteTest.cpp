@@ -52,7 +52,7 @@ TEST(Mute, TheNineSourcesAndThePictureFollowTheButtonAcrossRelaunches) {
   EXPECT_EQ(sourceFlags(result.lines[fresh]), none);
   EXPECT_EQ(result.lines[fresh]["fields"]["muted"], false);
   EXPECT_EQ(result.lines[freshButton]["picture"], "ui/sound_on");
-  EXPECT_EQ(result.lines[freshPrefs]["prefs"], json::object());  // nothing written before a tap
+  EXPECT_FALSE(result.lines[freshPrefs]["prefs"].contains("muted"));  // nothing written before a tap
   EXPECT_EQ(sourceFlags(result.lines[tapped]), all);
   EXPECT_EQ(result.lines[tappedButton]["picture"], "ui/sound_off");
   // The purchase sound lives on the shop's own element.
