@@ -428,9 +428,8 @@ TEST(CoolingShop, AFileFromADeviceIsReappliedAtActivation) {
   expectRows(r, rows, {0});
 }
 
-// What the shop rebuilds at every launch, and what the rig restores beside it, equals what
-// the purchases had built. (The case fans' installed models depend on the order in which the
-// rig's components activate, which the screen data decides; they are not checked here.)
+// What the shop rebuilds at every launch, and what the rig restores beside it (the installed
+// cooler, the case fans with their models), equals what the purchases had built.
 TEST(CoolingShop, ARestartRestoresTheCeilingsTheRowsTheCoolerAndTheCaseFans) {
   ScriptHarness harness;
   writeBalance(harness, 1e20);
@@ -455,7 +454,7 @@ TEST(CoolingShop, ARestartRestoresTheCeilingsTheRowsTheCoolerAndTheCaseFans) {
   ASSERT_EQ(r.status, 0) << r.lines.back();
   EXPECT_EQ(f(fields(r, look[0][0])["maxHeat"]), ceilings(bought).cpu);
   for (std::size_t n : {0u, 1u, 2u}) EXPECT_EQ(fields(r, look[1][n])["maxHeat"], fields(r, look[0][n])["maxHeat"]);
-  for (const char* field : {"leftOwned", "topOwned", "rightOwned"}) {
+  for (const char* field : {"leftOwned", "topOwned", "rightOwned", "leftInstalled", "topInstalled", "rightInstalled"}) {
     EXPECT_EQ(fields(r, look[1][3])[field], fields(r, look[0][3])[field]) << field;
   }
   EXPECT_EQ(fields(r, look[1][4])["coolerInstalled"], 46);
