@@ -33,11 +33,6 @@ class Script {
   std::size_t printed_ = 0;
 };
 
-inline ScriptHarness::Result runScript(ScriptHarness& harness, const Script& script,
-                                       ScriptOptions options = {}) {
-  return harness.run(script.text(), options);
-}
-
 // The y coordinate of an `element` line's world position.
 inline float positionY(const nlohmann::json& element) { return element.at("position").at(1).get<float>(); }
 
