@@ -233,7 +233,9 @@ TEST(RamShop, PriceLabelsFollowTheRule) {
     SCOPED_TRACE(row(c.k, c.entry));
     ScriptHarness harness;
     writeBalance(harness, 1e17);
-    std::ofstream(harness.dir() / "prefs.json") << json{{"shopFormat", c.shopFormat}}.dump();
+    // The format switch re-applies the stored format at launch: the two keys agree.
+    const int format = std::string(c.shopFormat) == "0" ? 0 : 1;
+    std::ofstream(harness.dir() / "prefs.json") << json{{"format", format}, {"shopFormat", c.shopFormat}}.dump();
     auto r = harness.run("launch main\n" + openPage(c.k) + "tap " + row(c.k, c.entry) + "\nelement " +
                          row(c.k, c.entry) + "\n");
     ASSERT_EQ(r.status, 0) << r.lines.back();
