@@ -126,6 +126,21 @@ TEST(Overclock, WithoutFillTheRetriesSlowDownToOnceAMinute) {
   EXPECT_EQ(fields(r, 2)["retryDelay"], 1);
 }
 
+TEST(Overclock, TheButtonAsksAtOnceDuringAWaitAndTheWaitsStillGrow) {
+  ScriptHarness harness;
+  // Failures at 1 s and 3 s; the second retry would come at 5 s, the tap at 3.5 s asks now.
+  auto r = harness.run("ads nofill\nlaunch main\nadvance 3.5\ntap overclock_button\nadvance 1.1\nlog\n"
+                       "advance 2\nlog\n");
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  const std::string failed = "HandleRewardedAdFailedToLoad event received with message: No fill";
+  EXPECT_EQ(linesStarting(r.lines[0], "Rewarded ad requested again in "),
+            (std::vector<std::string>{"Rewarded ad requested again in 1 s", "Rewarded ad requested again in 2 s",
+                                      "Rewarded ad requested again in 4 s"}));
+  EXPECT_EQ(linesStarting(r.lines[0], failed).size(), 1u + 3u);  // the offline income's own, and three
+  // The wait that the tap cut short does not load again at 5 s.
+  EXPECT_TRUE(linesStarting(r.lines[1], failed).empty());
+}
+
 TEST(Overclock, AFailedShowIsRetriedAfterADelay) {
   ScriptHarness harness;
   auto r = harness.run("ads noshow\nlaunch main\nadvance 1.1\ntap overclock_watch\nframes 1\ninspect Overclock\nlog\n"
