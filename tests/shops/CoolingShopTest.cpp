@@ -8,7 +8,7 @@
 #include <fstream>
 #include <set>
 
-#include "ShopScript.h"
+#include "RecordScript.h"
 #include "economy/NumberPattern.h"
 
 namespace coinrig::app {

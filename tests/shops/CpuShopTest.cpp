@@ -5,7 +5,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "ShopScript.h"
+#include "RecordScript.h"
 #include "shops/ShopPattern.h"
 
 namespace coinrig::app {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <set>
 
-#include "ShopScript.h"
+#include "RecordScript.h"
 #include "economy/NumberPattern.h"
 
 namespace coinrig::app {
