@@ -94,8 +94,9 @@ struct Sample {
   std::size_t heap;
 };
 
-// Timers that come and go: retries of a failed ad, delayed routines of a tap.
-constexpr std::size_t kTimerMargin = 4;
+// Timers that come and go: ads loading and playing, retries of failed ones, delayed routines
+// of taps. A day of play with several seeds peaks at five above the count after a launch.
+constexpr std::size_t kTimerMargin = 8;
 
 class Monkey {
  public:
