@@ -209,7 +209,6 @@ class Monkey {
       std::ostringstream line;
       line << "clock shift " << std::round(uniform(-86400, 86400));
       command(line.str());
-      shiftedSinceAdvance_ = true;
     } else if (roll < 0.81) {
       relaunch();
     } else if (roll < 0.825) {
@@ -281,7 +280,6 @@ class Monkey {
     // A clock shift settles (an overclock that ran out, a payout offered) before the
     // state is taken.
     advance(1);
-    shiftedSinceAdvance_ = false;
     const std::vector<json> before = inspectWatched();
     if (failed_) return;
     command("quit");
@@ -342,7 +340,6 @@ class Monkey {
   bool failed_ = false;
   // COINRIG_SOAK_TRACE=1: every command to standard error, a script that replays the run.
   bool trace_ = envNumber("COINRIG_SOAK_TRACE", 0) > 0;
-  bool shiftedSinceAdvance_ = false;
   double gameTime_ = 0;
   double longestIdle_ = 10;
   int relaunches_ = 0;
