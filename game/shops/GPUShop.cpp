@@ -1,5 +1,6 @@
 #include "shops/GPUShop.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "coinrig/platform/Log.h"
@@ -74,7 +75,9 @@ void GPUShop::activate() {
   if (gpuShopData->bought2) shop::adopt(bought2, *gpuShopData->bought2);
   if (gpuShopData->owned) shop::adopt(owned, *gpuShopData->owned);
   if (gpuShopData->owned2) shop::adopt(owned2, *gpuShopData->owned2);
-  gpuSlots->setSlotOne(true);
+  // Only a line 1 purchase unlocks slot one; a record of line 2 cards alone must not unlock
+  // it for free at the next launch.
+  if (std::find(bought.begin(), bought.end(), true) != bought.end()) gpuSlots->setSlotOne(true);
   if (bought[kUnlockIndex]) {
     gpuSlots->setSlotTwo(true);
     shop::removeRow(gpuShopButtons, kUnlockIndex, gpuShopContent, removeHeight);

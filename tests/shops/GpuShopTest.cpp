@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -335,7 +337,10 @@ TEST(GpuShop, ActivationReappliesBothLinesOfTheRecord) {
     const json& shop = fields(r, 0);
     EXPECT_EQ(f(fields(r, 1)["gpuMining"]), c.gpuMining);
     EXPECT_EQ(f(fields(r, 1)["gpu2Mining"]), c.gpu2Mining);
-    EXPECT_EQ(fields(r, 2)["slotOne"], true);
+    // Slot one is unlocked by line 1 cards only, at a launch as at a purchase.
+    const auto& lineOne = c.record.bought;
+    const bool anyLineOne = lineOne && std::find(lineOne->begin(), lineOne->end(), true) != lineOne->end();
+    EXPECT_EQ(fields(r, 2)["slotOne"], anyLineOne);
     EXPECT_EQ(fields(r, 2)["slotTwo"], c.slotTwo);
     EXPECT_EQ(r.lines[3]["activeSelf"], c.card2Shown);
     EXPECT_EQ(r.lines[4]["activeSelf"], c.card2Shown);
