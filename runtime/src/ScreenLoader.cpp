@@ -172,7 +172,7 @@ class Loader {
       if (!name.empty()) named.back() += "(" + name + ")";
       ctx_.setPath(std::move(named));
     }
-    checkKeys(data, {"$file", "name", "active", "position", "size", "scale", "rotation", "label", "image",
+    checkKeys(data, {"$file", "name", "active", "position", "size", "pivot", "scale", "rotation", "label", "image",
                      "animation", "sound", "scroll", "components", "tap", "children"});
     readElement(data, element);
     if (data.contains("children")) {
@@ -200,6 +200,7 @@ class Loader {
     if (field("position", v)) element.setLocalPosition(v);
     if (field("scale", v)) element.setLocalScale({v.x, v.y, data["scale"].size() == 3 ? v.z : 1.0f});
     if (field("size", v)) element.setSize({v.x, v.y});
+    if (field("pivot", v)) element.setPivot({v.x, v.y});
     float rotation = 0;
     if (field("rotation", rotation)) element.setRotation(rotation);
     if (data.contains("label")) readLabel(data["label"], element.addLabel());
