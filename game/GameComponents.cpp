@@ -1,30 +1,15 @@
 #include "GameComponents.h"
 
-#include "coinrig/runtime/Registry.h"
-#include "economy/Score.h"
-#include "rig/GPUSlots.h"
-#include "shell/BarScaler.h"
-#include "shell/Loading.h"
-#include "shell/Mute.h"
-#include "thermal/CPUHeat.h"
-#include "thermal/GPU2Heat.h"
-#include "thermal/GPUHeat.h"
-#include "thermal/SystemHeat.h"
-#include "thermal/WindowGraph.h"
-
 namespace coinrig::game {
 
 void registerComponents(runtime::ComponentRegistry& registry) {
-  registry.add<Score>();
-  registry.add<CPUHeat>();
-  registry.add<GPUHeat>();
-  registry.add<GPU2Heat>();
-  registry.add<SystemHeat>();
-  registry.add<WindowGraph>();
-  registry.add<GPUSlots>();
-  registry.add<BarScaler>();
-  registry.add<Loading>();
-  registry.add<Mute>();
+  registerEconomy(registry);
+  registerShops(registry);
+  registerThermal(registry);
+  registerRig(registry);
+  registerShell(registry);
+  registerBoosts(registry);
+  registerOnline(registry);
 }
 
 }  // namespace coinrig::game

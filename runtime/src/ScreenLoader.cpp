@@ -129,7 +129,7 @@ class Loader {
       }
       const json repeat = child["repeat"];
       if (!repeat.is_object()) ctx_.fail("'repeat' must be an object");
-      checkKeys(repeat, {"count", "from", "var", "step"});
+      checkKeys(repeat, {"count", "from", "var", "step", "values"});
       const int count = repeat.value("count", 0);
       const int from = repeat.value("from", 0);
       const std::string var = repeat.value("var", "N");
@@ -137,10 +137,24 @@ class Loader {
       json step = repeat.value("step", json::array({0, 0}));
       if (!step.is_array() || step.size() < 2 || !step[0].is_number() || !step[1].is_number())
         ctx_.fail("'repeat' step must be [dx, dy]");
+      // "values": {"NAME": [...]} gives copy k the k-th text for "{NAME}".
+      json values = repeat.value("values", json::object());
+      if (!values.is_object()) ctx_.fail("'repeat' values must be an object of arrays");
+      for (const auto& [token, list] : values.items()) {
+        if (!list.is_array() || list.size() != static_cast<std::size_t>(count))
+          ctx_.fail("'repeat' values '" + token + "' must be an array of " + std::to_string(count) + " texts");
+        for (const auto& text : list) {
+          if (!text.is_string() && !text.is_number()) ctx_.fail("'repeat' values '" + token + "' must hold texts");
+        }
+      }
       child.erase("repeat");
       for (int k = 0; k < count; ++k) {
         json copy = child;
         substitute(copy, "{" + var + "}", std::to_string(from + k));
+        for (const auto& [token, list] : values.items()) {
+          const json& text = list[static_cast<std::size_t>(k)];
+          substitute(copy, "{" + token + "}", text.is_string() ? text.get<std::string>() : text.dump());
+        }
         json position = copy.value("position", json::array({0, 0}));
         if (!position.is_array() || position.size() < 2 || !position[0].is_number() || !position[1].is_number())
           ctx_.fail("'position' must be [x, y]");

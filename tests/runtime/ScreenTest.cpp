@@ -197,7 +197,8 @@ TEST_F(ScreenTest, IncludedPartFilesBecomeChildrenInPlaceWithTheirRepeats) {
   const std::filesystem::path dir = rt.dir() / "screens";
   std::filesystem::create_directories(dir / "parts");
   std::ofstream(dir / "parts" / "rows.json")
-      << R"([{"name": "row_{N}", "position": [0, 10], "repeat": {"count": 2, "step": [0, 5]}},
+      << R"([{"name": "row_{N}", "position": [0, 10], "label": {"text": "{TITLE}"},
+              "repeat": {"count": 2, "step": [0, 5], "values": {"TITLE": ["first", 2]}}},
              {"include": "parts/tail.json"}])";
   std::ofstream(dir / "parts" / "tail.json") << R"({"name": "tail", "label": {"text": "end"}})";
   std::ofstream(dir / "main.json")
@@ -208,6 +209,8 @@ TEST_F(ScreenTest, IncludedPartFilesBecomeChildrenInPlaceWithTheirRepeats) {
   EXPECT_EQ(names, (std::vector<std::string>{"head", "row_0", "row_1", "tail", "last"}));
   EXPECT_FLOAT_EQ(screen->find("row_1")->localPosition().y, 15);
   EXPECT_EQ(screen->find("tail")->label()->text(), "end");
+  EXPECT_EQ(screen->find("row_0")->label()->text(), "first");
+  EXPECT_EQ(screen->find("row_1")->label()->text(), "2");
 }
 
 TEST_F(ScreenTest, AnIncludeThatIsMissingBadOrLeavesTheFolderIsAnErrorNamingIt) {

@@ -1,0 +1,81 @@
+#pragma once
+
+// What every shop shares: reading the entry index from a button's name, the affordability
+// test, the price and count labels, re-applying counted purchases at activation, adopting a
+// record's arrays, and taking a bought row out of its list.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "persistence/SnapshotRecords.h"
+
+namespace coinrig::platform {
+class Log;
+class PreferenceStore;
+}  // namespace coinrig::platform
+
+namespace coinrig::runtime {
+class Element;
+}
+
+namespace coinrig::game {
+
+class Score;
+
+namespace shop {
+
+// Every unit of a counted entry makes the next one this much dearer.
+inline constexpr float kPriceGrowth = 1.11f;
+
+// The number in `name` from character `skip` on, when it is a decimal integer in [0, entries).
+std::optional<int> parseIndex(std::string_view name, std::size_t skip, int entries);
+
+// The entry index of a tapped shop button. A name that does not parse, or names no entry of
+// the catalogue, writes a log line and yields nothing, so the tap does nothing.
+std::optional<int> buttonIndex(const runtime::Element* button, std::size_t skip, int entries,
+                               std::string_view shop, platform::Log& log);
+
+bool affordable(const Score& score, float price);
+
+// Child 1 of a button: its price, in "0" below 10000, in "0.000E0" above 1e15, and in the
+// player's shop pattern ("shopFormat") in between.
+void writePrice(runtime::Element& button, float price, const platform::PreferenceStore& prefs,
+                std::string& scratch);
+// Child 2 of a button: the units bought, as a whole number.
+void writeCount(runtime::Element& button, std::int32_t owned, std::string& scratch);
+
+// A record's array made the catalogue's length: a shorter one (an older, smaller catalogue)
+// leaves the remaining entries cleared, the extra entries of a longer one are dropped.
+void adopt(std::vector<bool>& own, const persistence::BoolArray& record);
+void adopt(std::vector<std::int32_t>& own, const persistence::Int32Array& record);
+
+// The parallel arrays of a counted catalogue (or of one line of it), held by the shop.
+struct Counted {
+  std::vector<float>& prices;
+  std::vector<bool>& bought;
+  std::vector<std::int32_t>& owned;
+  const std::vector<float>& mining;
+};
+
+// Rebuilds what the units of entry i bought so far add to the mining rate and the price.
+// Returns the rate to add, or nothing when the entry was never bought. A record from before
+// counts were kept (bought, no units) counts as one unit.
+std::optional<float> reapply(const Counted& shop, int i);
+
+// One more unit of entry i: counted, and the price grown.
+void countUnit(const Counted& shop, int i);
+
+// Takes row `r` out of its list: every row still listed after it moves up one place, the
+// row's element is destroyed and the list content loses one row of height.
+void removeRow(const std::vector<runtime::Element*>& rows, int r, runtime::Element* content,
+               float removeHeight);
+
+// The height of one row of a list, as measured at activation.
+float rowHeight(const runtime::Element* content, int entries);
+
+}  // namespace shop
+}  // namespace coinrig::game

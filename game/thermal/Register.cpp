@@ -1,0 +1,22 @@
+#include "GameComponents.h"
+
+#include "coinrig/runtime/Registry.h"
+#include "thermal/CPUHeat.h"
+#include "thermal/GPUHeat.h"
+#include "thermal/GPU2Heat.h"
+#include "thermal/SystemHeat.h"
+#include "thermal/WindowGraph.h"
+// Components that the fields refer to, complete so that their wiring is checked.
+#include "rig/GPUSlots.h"
+
+namespace coinrig::game {
+
+void registerThermal(runtime::ComponentRegistry& registry) {
+  registry.add<CPUHeat>();
+  registry.add<GPUHeat>();
+  registry.add<GPU2Heat>();
+  registry.add<SystemHeat>();
+  registry.add<WindowGraph>();
+}
+
+}  // namespace coinrig::game
