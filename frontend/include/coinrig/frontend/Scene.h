@@ -23,6 +23,7 @@ class SceneWalk {
  public:
   const std::vector<DrawItem>& walk(runtime::Element& root);
   const std::vector<DrawItem>& items() const { return items_; }
+  void clear() { items_.clear(); }
 
  private:
   void visit(runtime::Element& element, const Affine& parentWorld, const Rect& clip,
