@@ -1,0 +1,166 @@
+#include "shops/GPUShop.h"
+
+#include <iterator>
+
+#include "coinrig/platform/Log.h"
+#include "coinrig/platform/Services.h"
+#include "coinrig/runtime/Runtime.h"
+#include "economy/Score.h"
+#include "persistence/SaveLoad.h"
+#include "rig/GPUSlots.h"
+#include "rig/Installed.h"
+#include "shops/ShopPattern.h"
+
+namespace coinrig::game {
+
+namespace {
+
+constexpr const char* kNames[] = {
+    "GeForce 9600 GT",     "Radeon HD 3750",        "GeForce GTS 150",
+    "GeForce GTS 295",     "Radeon HD 4810",        "GeForce GT 320",
+    "Radeon HD 5550",      "GeForce GT 440",        "GeForce GT 480",
+    "Radeon HD 5670",      "GeForce GT 520",        "GeForce GT 545",
+    "Radeon HD 6750",      "Radeon HD 6930",        "GeForce GTX 560",
+    "GeForce GTX 560 Ti",  "GeForce GT 610",        "Radeon HD 7350",
+    "GeForce GT 645",      "Radeon HD 7670",        "GeForce GTX 660",
+    "GeForce GTX 660 Ti",  "Radeon R9 290",         "Radeon R9 290X",
+    "GeForce GTX 750",     "GeForce GTX 750 Ti",    "GeForce GTX 780",
+    "GeForce GTX 780 Ti",  "Radeon R9 295X",        "Radeon R9 295X2",
+    "GeForce GTX TITAN Z", "Radeon R9 390X",        "GeForce GTX 980",
+    "GeForce GTX 980 Ti",  "Radeon RX 470",         "Radeon RX 480",
+    "GeForce GTX 1070",    "GeForce GTX 1070 Ti",   "Radeon RX 590",
+    "GeForce GTX 1080 Ti", "Radeon RX 5500",        "GeForce GTX 1660 Ti",
+    "GeForce GTX 1660 Super", "Radeon RX 5600",     "GeForce RTX 2060 Super",
+    "Radeon RX 5700",      "GeForce RTX 2070 Super", "Radeon RX 5700 XT",
+    "GeForce RTX 2080 Super", "GeForce RTX 2080 Ti"};
+static_assert(std::size(kNames) == GPUShop::kEntries);
+
+// On line 1 the unlock entry takes the place of the card line 2 sells there.
+constexpr const char* kUnlockName = "UNLOCK GPU SLOT #2";
+
+// "gpu1_7": the line digit, then the entry index after the separator.
+constexpr std::size_t kLineDigit = 3;
+constexpr std::size_t kIndexStart = 5;
+
+}  // namespace
+
+GPUShop::GPUShop()
+    : bought(kEntries, false), bought2(kEntries, false), owned(kEntries, 0), owned2(kEntries, 0) {
+  items.reserve(kEntries);
+  items2.reserve(kEntries);
+  prices.reserve(kEntries);
+  prices2.reserve(kEntries);
+  mining.reserve(kEntries);
+  mining2.reserve(kEntries);
+  float price = 150;
+  for (int i = 0; i < kEntries; ++i) {
+    const bool unlock = i == kUnlockIndex;
+    items.emplace_back(unlock ? kUnlockName : kNames[i]);
+    items2.emplace_back(kNames[i]);
+    prices.push_back(price);
+    prices2.push_back(price);
+    price *= 2;
+    mining.push_back(unlock ? 0.0f : static_cast<float>(i + 1));
+    mining2.push_back(static_cast<float>(i + 1));
+  }
+}
+
+void GPUShop::activate() {
+  gpuShopData = runtime().extension<persistence::SaveLoad>().load<persistence::GPUShopData>();
+  purchaseSound_ = element().sound();
+  removeHeight = shop::rowHeight(gpuShopContent, kEntries);
+  if (!gpuShopData) return;
+  if (gpuShopData->bought) shop::adopt(bought, *gpuShopData->bought);
+  if (gpuShopData->bought2) shop::adopt(bought2, *gpuShopData->bought2);
+  if (gpuShopData->owned) shop::adopt(owned, *gpuShopData->owned);
+  if (gpuShopData->owned2) shop::adopt(owned2, *gpuShopData->owned2);
+  gpuSlots->setSlotOne(true);
+  if (bought[kUnlockIndex]) {
+    gpuSlots->setSlotTwo(true);
+    shop::removeRow(gpuShopButtons, kUnlockIndex, gpuShopContent, removeHeight);
+  }
+  // Only the first card of line 2 brings its picture back here.
+  if (bought2[0]) {
+    gpu2->setActive(true);
+    gpu2DataText->setActive(true);
+  }
+  gpuDataText->setActive(true);
+  const shop::Counted line1{prices, bought, owned, mining};
+  const shop::Counted line2{prices2, bought2, owned2, mining2};
+  for (int i = 0; i < kEntries; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (const std::optional<float> rate = shop::reapply(line1, i)) score->addGpuMining(*rate);
+    if (const std::optional<float> rate = shop::reapply(line2, i)) score->addGpu2Mining(*rate);
+    if (k < gpuShopButtons.size() && gpuShopButtons[k] != nullptr) {
+      shop::writeCount(*gpuShopButtons[k], owned[k], text_);
+    }
+    if (k < gpuShop2Buttons.size() && gpuShop2Buttons[k] != nullptr) {
+      shop::writeCount(*gpuShop2Buttons[k], owned2[k], text_);
+    }
+  }
+}
+
+void GPUShop::buyItem(runtime::Element* button) {
+  const char line = button != nullptr && button->name().size() > kLineDigit ? button->name()[kLineDigit] : '\0';
+  if (line != '1' && line != '2') {
+    std::string message(kTypeName);
+    message += ": button '";
+    if (button != nullptr) message += button->name();
+    message += "' names no line of the shop; tap ignored";
+    services().log.info(message);
+    return;
+  }
+  const std::optional<int> index = shop::buttonIndex(button, kIndexStart, kEntries, kTypeName, services().log);
+  if (!index) return;
+  if (line == '1') {
+    buyLineOne(*button, *index);
+  } else {
+    buyLineTwo(*button, *index);
+  }
+}
+
+void GPUShop::buyLineOne(runtime::Element& button, int i) {
+  const auto k = static_cast<std::size_t>(i);
+  if (!shop::affordable(*score, prices[k])) return;
+  gpuSlots->setSlotOne(true);
+  if (purchaseSound_ != nullptr) purchaseSound_->play();
+  score->removeScore(prices[k]);
+  score->addGpuMining(mining[k]);
+  bought[k] = true;
+  if (installed->getGpu() < i + 1) installed->setGpu(i + 1);
+  shop::countUnit({prices, bought, owned, mining}, i);
+  save();
+  if (runtime::Image* image = gpu->image()) image->setEnabled(true);
+  gpuDataText->setActive(true);
+  if (i == kUnlockIndex) {
+    gpuSlots->setSlotTwo(true);
+    shop::removeRow(gpuShopButtons, kUnlockIndex, gpuShopContent, removeHeight);
+  }
+  shop::writeCount(button, owned[k], text_);
+  shop::writePrice(button, prices[k], services().prefs, text_);
+}
+
+void GPUShop::buyLineTwo(runtime::Element& button, int i) {
+  const auto k = static_cast<std::size_t>(i);
+  if (!shop::affordable(*score, prices2[k])) return;
+  if (!gpu2DataText->activeSelf()) {
+    gpu2->setActive(true);
+    gpu2DataText->setActive(true);
+  }
+  if (purchaseSound_ != nullptr) purchaseSound_->play();
+  score->removeScore(prices2[k]);
+  score->addGpu2Mining(mining2[k]);
+  bought2[k] = true;
+  if (installed->getGpu2() < i + 1) installed->setGpu2(i + 1);
+  shop::countUnit({prices2, bought2, owned2, mining2}, i);
+  shop::writeCount(button, owned2[k], text_);
+  shop::writePrice(button, prices2[k], services().prefs, text_);
+  save();
+}
+
+void GPUShop::save() {
+  runtime().extension<persistence::SaveLoad>().save(
+      persistence::GPUShopData{bought, bought2, owned, owned2});
+}
+
+}  // namespace coinrig::game

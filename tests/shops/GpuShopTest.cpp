@@ -1,0 +1,395 @@
+// The graphics-card shop, both lines, played through `coinrig script` on the real screen data.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "ShopScript.h"
+
+namespace coinrig::app {
+namespace {
+
+using nlohmann::json;
+using persistence::GPUShopData;
+
+float f(const json& value) { return value.get<float>(); }
+
+// The record a save file of the data directory holds now.
+template <class R>
+std::optional<R> readRecord(const ScriptHarness& harness) {
+  std::ifstream in(harness.dir() / std::string(R::kFileName).substr(1), std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return persistence::decodeRecord<R>(bytes).record;
+}
+
+// The cards as the catalogue lists them; line 1 sells the second slot's unlock at 34 instead.
+const char* const kCards[50] = {
+    "GeForce 9600 GT",     "Radeon HD 3750",         "GeForce GTS 150",        "GeForce GTS 295",
+    "Radeon HD 4810",      "GeForce GT 320",         "Radeon HD 5550",         "GeForce GT 440",
+    "GeForce GT 480",      "Radeon HD 5670",         "GeForce GT 520",         "GeForce GT 545",
+    "Radeon HD 6750",      "Radeon HD 6930",         "GeForce GTX 560",        "GeForce GTX 560 Ti",
+    "GeForce GT 610",      "Radeon HD 7350",         "GeForce GT 645",         "Radeon HD 7670",
+    "GeForce GTX 660",     "GeForce GTX 660 Ti",     "Radeon R9 290",          "Radeon R9 290X",
+    "GeForce GTX 750",     "GeForce GTX 750 Ti",     "GeForce GTX 780",        "GeForce GTX 780 Ti",
+    "Radeon R9 295X",      "Radeon R9 295X2",        "GeForce GTX TITAN Z",    "Radeon R9 390X",
+    "GeForce GTX 980",     "GeForce GTX 980 Ti",     "Radeon RX 470",          "Radeon RX 480",
+    "GeForce GTX 1070",    "GeForce GTX 1070 Ti",    "Radeon RX 590",          "GeForce GTX 1080 Ti",
+    "Radeon RX 5500",      "GeForce GTX 1660 Ti",    "GeForce GTX 1660 Super", "Radeon RX 5600",
+    "GeForce RTX 2060 Super", "Radeon RX 5700",      "GeForce RTX 2070 Super", "Radeon RX 5700 XT",
+    "GeForce RTX 2080 Super", "GeForce RTX 2080 Ti"};
+
+constexpr double kUnlockPrice = 2576980377600.0;
+
+std::string row(int line, int i) { return "gpu" + std::to_string(line) + "_" + std::to_string(i); }
+
+// The second line's page is shown once the page switch has settled.
+constexpr const char* kOpenShop = "launch main\ntap shop_gpu\n";
+constexpr const char* kOpenLineTwo = "launch main\ntap shop_gpu\nadvance 0.6\ntap gpu_page_2\n";
+
+TEST(GpuShop, BothLinesHoldTheCatalogueAndTheListsShowIt) {
+  ScriptHarness harness;
+  std::string script = "launch main\ninspect GPUShop\n";
+  for (int i = 0; i < 50; ++i) script += "element " + row(1, i) + "\nelement " + row(2, i) + "\n";
+  auto r = harness.run(script);
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  const json& shop = fields(r, 0);
+  for (int i = 0; i < 50; ++i) {
+    SCOPED_TRACE(i);
+    const auto k = static_cast<std::size_t>(i);
+    const std::string line1 = i == 34 ? "UNLOCK GPU SLOT #2" : kCards[i];
+    const float price = 150.0f * std::ldexp(1.0f, i);
+    EXPECT_EQ(shop["items"][k], line1);
+    EXPECT_EQ(shop["items2"][k], kCards[i]);
+    EXPECT_EQ(f(shop["prices"][k]), price);
+    EXPECT_EQ(f(shop["prices2"][k]), price);
+    EXPECT_EQ(f(shop["mining"][k]), i == 34 ? 0.0f : static_cast<float>(i + 1));
+    EXPECT_EQ(f(shop["mining2"][k]), static_cast<float>(i + 1));
+    const json& one = r.lines[1 + 2 * k]["children"];
+    const json& two = r.lines[2 + 2 * k]["children"];
+    EXPECT_EQ(one[0]["text"], line1);
+    EXPECT_EQ(two[0]["text"], kCards[i]);
+    EXPECT_EQ(one[2]["text"], "0");
+    EXPECT_EQ(one[1]["text"], two[1]["text"]);
+  }
+  EXPECT_EQ(f(shop["prices"][34]), 2576980377600.0f);
+  EXPECT_EQ(f(shop["prices"][49]), 84442493013196800.0f);
+  EXPECT_EQ(r.lines[1 + 2 * 34]["children"][1]["text"], "2576980377600");
+  EXPECT_EQ(r.lines[1 + 2 * 49]["children"][1]["text"], "8.444E16");
+}
+
+TEST(GpuShop, TheFirstCardUnlocksSlotOneInstallsItAndShowsItsPicture) {
+  ScriptHarness harness;
+  writeBalance(harness, 150);
+  auto r = harness.run(std::string(kOpenShop) +
+                       "inspect Score\ntap gpu1_0\ninspect GPUShop\ninspect Score\ninspect GPUSlots\n"
+                       "inspect Installed\nelement gpu1_0\nelement gpu_card\nelement gpu_data_text\n"
+                       "element gpu_shop\nelement gpu2_card\nelement gpu2_data_text\n");
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  const json& shop = fields(r, 1);
+  EXPECT_EQ(fields(r, 2)["score"], 0.0);
+  EXPECT_EQ(f(fields(r, 2)["gpuMining"]), f(fields(r, 0)["gpuMining"]) + 1.0f);
+  EXPECT_EQ(f(fields(r, 2)["gpu2Mining"]), f(fields(r, 0)["gpu2Mining"]));
+  EXPECT_EQ(fields(r, 3)["slotOne"], true);
+  EXPECT_EQ(fields(r, 3)["slotTwo"], false);
+  EXPECT_EQ(fields(r, 4)["gpuInstalled"], 1);
+  EXPECT_EQ(shop["owned"][0], 1);
+  EXPECT_EQ(f(shop["prices"][0]), 150.0f * 1.11f);
+  EXPECT_EQ(f(shop["prices"][0]), 166.5f);
+  EXPECT_EQ(r.lines[5]["children"][2]["text"], "1");
+  EXPECT_EQ(r.lines[5]["children"][1]["text"], "167");
+  EXPECT_EQ(r.lines[6]["imageEnabled"], true);
+  EXPECT_EQ(r.lines[7]["shown"], true);
+  EXPECT_EQ(r.lines[8]["sound"]["plays"], 1);
+  // Line 1 leaves the second card alone.
+  EXPECT_EQ(r.lines[9]["activeSelf"], false);
+  EXPECT_EQ(r.lines[10]["activeSelf"], false);
+  // The slot record is written by the unlock itself, the shop record by the purchase.
+  auto slots = readRecord<persistence::GPUSlotData>(harness);
+  ASSERT_TRUE(slots);
+  EXPECT_EQ(slots->slotOne, true);
+  auto saved = readRecord<GPUShopData>(harness);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ((*saved->owned)[0], 1);
+}
+
+TEST(GpuShop, AnUnaffordableCardChangesNothingNotEvenSlotOne) {
+  ScriptHarness harness;
+  writeBalance(harness, 149.99);
+  auto r = harness.run(std::string(kOpenShop) +
+                       "tap gpu1_0\ninspect GPUShop\ninspect Score\ninspect GPUSlots\nelement gpu_shop\n"
+                       "element gpu_card\nelement gpu1_0\n");
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  EXPECT_EQ(fields(r, 0)["owned"][0], 0);
+  EXPECT_EQ(fields(r, 1)["score"], 149.99);
+  EXPECT_EQ(fields(r, 2)["slotOne"], false);
+  EXPECT_EQ(r.lines[3]["sound"]["plays"], 0);
+  EXPECT_EQ(r.lines[4]["imageEnabled"], false);
+  EXPECT_EQ(r.lines[5]["children"][1]["text"], "150");
+  EXPECT_FALSE(std::filesystem::exists(harness.dir() / "gpuShop.data"));
+  EXPECT_FALSE(std::filesystem::exists(harness.dir() / "gpuSlots.data"));
+}
+
+TEST(GpuShop, TheLinesKeepTheirOwnPricesCountsAndRates) {
+  ScriptHarness harness;
+  const double line1 = 300 + 300 * 1.11 + 300 * 1.11 * 1.11 + 1;  // enough for three units
+  writeBalance(harness, line1 + 300);
+  auto r = harness.run(std::string(kOpenLineTwo) +
+                       "tap gpu_page_1\ntap gpu1_1\ntap gpu1_1\ntap gpu1_1\ninspect Score\n"
+                       "tap gpu_page_2\ntap gpu2_1\ninspect Score\ninspect GPUShop\ninspect Installed\n"
+                       "element gpu2_1\nelement gpu1_1\nelement gpu2_card\nelement gpu2_data_text\n");
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  const double before = fields(r, 0)["score"].get<double>();
+  EXPECT_EQ(before - fields(r, 1)["score"].get<double>(), 300.0);
+  EXPECT_EQ(f(fields(r, 1)["gpuMining"]), 6.0f);
+  EXPECT_EQ(f(fields(r, 1)["gpu2Mining"]), 2.0f);
+  const json& shop = fields(r, 2);
+  EXPECT_EQ(shop["owned"][1], 3);
+  EXPECT_EQ(shop["owned2"][1], 1);
+  EXPECT_EQ(f(shop["prices2"][1]), 300.0f * 1.11f);
+  EXPECT_EQ(fields(r, 3)["gpuInstalled"], 2);
+  EXPECT_EQ(fields(r, 3)["gpu2Installed"], 2);
+  EXPECT_EQ(r.lines[4]["children"][2]["text"], "1");
+  EXPECT_EQ(r.lines[4]["children"][1]["text"], "333");
+  EXPECT_EQ(r.lines[5]["children"][2]["text"], "3");
+  // A line 2 purchase brings out the second card and its label.
+  EXPECT_EQ(r.lines[6]["activeSelf"], true);
+  EXPECT_EQ(r.lines[7]["activeSelf"], true);
+}
+
+TEST(GpuShop, ALineTwoPurchaseWithItsLabelAlreadyShownLeavesTheCardPictureAlone) {
+  // A layout whose second-card label is shown from the start while the card is not.
+  ScriptHarness harness;
+  const auto content = harness.dir() / "content";
+  std::filesystem::copy(COINRIG_TEST_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
+  const auto caseFile = content / "screens" / "main" / "case.json";
+  std::string text;
+  {
+    std::ifstream in(caseFile);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  json layout = json::parse(text);
+  std::function<void(json&)> visit = [&](json& e) {
+    if (e.value("name", "") == "gpu2_data_text") e["active"] = true;
+    if (e.contains("children"))
+      for (json& c : e["children"]) visit(c);
+  };
+  visit(layout);
+  std::ofstream(caseFile) << layout.dump();
+  writeBalance(harness, 150);
+  ScriptOptions options;
+  options.contentDir = content;
+  auto r = harness.run(std::string(kOpenLineTwo) + "tap gpu2_0\ninspect GPUShop\nelement gpu2_card\n", options);
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  EXPECT_EQ(fields(r, 0)["owned2"][0], 1);
+  EXPECT_EQ(r.lines[1]["activeSelf"], false);
+}
+
+std::string lookAtLineOne() {
+  std::string s = "inspect GPUShop\ninspect GPUSlots\ninspect Score\ninspect Installed\nelement gpu_shop_content\n";
+  for (int i = 0; i < 50; ++i) s += "element " + row(1, i) + "\n";
+  return s;
+}
+
+// Checks line 1 with its unlock row gone: rows before it where they were, each row after it
+// one place up, the list one row shorter, and the row itself out of the list.
+void expectUnlockRowRemoved(const ScriptHarness::Result& r, std::size_t look, const ScriptHarness::Result& fresh) {
+  const json& shop = fields(r, look);
+  EXPECT_TRUE(shop["gpuShopButtons"][34].is_null());
+  EXPECT_EQ(fields(r, look + 1)["slotTwo"], true);
+  const json& content = r.lines[look + 4];
+  EXPECT_EQ(content["size"][1], 5500 - 110);
+  EXPECT_EQ(content["children"].size(), 49u);
+  for (const json& child : content["children"]) EXPECT_NE(child["name"], "gpu1_34");
+  for (std::size_t k = 0; k < 50; ++k) {
+    if (k == 34) continue;
+    SCOPED_TRACE(k);
+    const json& was = fresh.lines[5 + k]["localPosition"];
+    const json& now = r.lines[look + 5 + k]["localPosition"];
+    EXPECT_EQ(now, k < 34 ? was : fresh.lines[5 + k - 1]["localPosition"]);
+  }
+}
+
+TEST(GpuShop, TheUnlockEntryOpensSlotTwoAndLeavesTheListAlsoAfterARestart) {
+  ScriptHarness fresh;
+  auto layout = fresh.run("launch main\n" + lookAtLineOne());
+  ASSERT_EQ(layout.status, 0);
+
+  ScriptHarness harness;
+  writeBalance(harness, 150 + kUnlockPrice);
+  auto r = harness.run(std::string(kOpenShop) + "tap gpu1_0\ninspect Score\ntap gpu1_34\n" + lookAtLineOne() +
+                       "element gpu_shop\nquit\nlaunch main\n" + lookAtLineOne() + "advance 0.2\nelement gpu_slot_two_button\n");
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  const json& before = fields(r, 0);
+  const json& score = fields(r, 3);
+  EXPECT_EQ(score["score"], 0.0);
+  EXPECT_EQ(f(score["gpuMining"]), f(before["gpuMining"]));
+  EXPECT_EQ(fields(r, 1)["owned"][34], 1);
+  // The unlock entry is no card: the card before it stays the installed one.
+  EXPECT_EQ(fields(r, 4)["gpuInstalled"], 34);
+  EXPECT_EQ(r.lines[56]["sound"]["plays"], 2);
+  {
+    SCOPED_TRACE("after the purchase");
+    expectUnlockRowRemoved(r, 1, layout);
+  }
+  {
+    SCOPED_TRACE("after a restart");
+    expectUnlockRowRemoved(r, 57, layout);
+    EXPECT_EQ(f(fields(r, 59)["gpuMining"]), 1.0f);
+    EXPECT_EQ(r.lines[57 + 55]["shown"], true);
+  }
+}
+
+TEST(GpuShop, TheUnlockKeepsABetterCardInstalled) {
+  ScriptHarness harness;
+  writeBalance(harness, 82463372083200.0 + kUnlockPrice);
+  auto r = harness.run(std::string(kOpenShop) + "tap gpu1_39\ntap gpu1_34\ninspect Installed\ninspect GPUShop\n");
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  EXPECT_EQ(fields(r, 0)["gpuInstalled"], 40);
+  EXPECT_EQ(fields(r, 1)["owned"][34], 1);
+}
+
+TEST(GpuShop, PriceLabelsFollowTheRuleOnBothLines) {
+  struct Case {
+    const char* shopFormat;
+    int line;
+    int entry;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"0.000E0", 1, 5, "5328"},             // 4800 x 1.11: below 10000, always "0"
+      {"0.000E0", 1, 6, "1.066E4"},          // 10656: the player's pattern
+      {"0", 1, 6, "10656"},
+      {"0.000E0", 2, 6, "1.066E4"},
+      {"0", 2, 10, "170496"},
+      {"0.000E0", 2, 10, "1.705E5"},
+      {"0", 1, 44, "2.929E15"},              // over 1e15: always the engineering pattern
+      {"0", 2, 44, "2.929E15"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(row(c.line, c.entry) + " with " + c.shopFormat);
+    ScriptHarness harness;
+    writeBalance(harness, 1e16);
+    std::ofstream(harness.dir() / "prefs.json") << json{{"shopFormat", c.shopFormat}}.dump();
+    auto r = harness.run(std::string(kOpenLineTwo) + (c.line == 1 ? "tap gpu_page_1\n" : "") + "tap " +
+                         row(c.line, c.entry) + "\nelement " + row(c.line, c.entry) + "\n");
+    ASSERT_EQ(r.status, 0) << r.lines.back();
+    EXPECT_EQ(r.lines[0]["children"][1]["text"], c.label);
+  }
+}
+
+struct RecordCase {
+  const char* what;
+  GPUShopData record;
+  float gpuMining;
+  float gpu2Mining;
+  bool card2Shown;   // the second card and its label
+  bool slotTwo;
+};
+
+GPUShopData lines(std::vector<std::pair<int, int>> one, std::vector<std::pair<int, int>> two, bool counts = true,
+                  std::size_t size = 50) {
+  GPUShopData d;
+  d.bought = persistence::BoolArray(size, false);
+  d.bought2 = persistence::BoolArray(size, false);
+  if (counts) {
+    d.owned = persistence::Int32Array(size, 0);
+    d.owned2 = persistence::Int32Array(size, 0);
+  }
+  for (auto [i, n] : one) {
+    (*d.bought)[static_cast<std::size_t>(i)] = true;
+    if (counts) (*d.owned)[static_cast<std::size_t>(i)] = n;
+  }
+  for (auto [i, n] : two) {
+    (*d.bought2)[static_cast<std::size_t>(i)] = true;
+    if (counts) (*d.owned2)[static_cast<std::size_t>(i)] = n;
+  }
+  return d;
+}
+
+TEST(GpuShop, ActivationReappliesBothLinesOfTheRecord) {
+  GPUShopData onlyBought;
+  onlyBought.bought = persistence::BoolArray(50, false);
+  (*onlyBought.bought)[2] = true;
+  const std::vector<RecordCase> cases = {
+      {"only line 2's index 5: rate and count, the card left as laid out", lines({}, {{5, 2}}), 0, 12, false, false},
+      {"line 2's first card brings the card back", lines({}, {{0, 1}}), 0, 1, true, false},
+      {"both lines, the last entry too", lines({{3, 2}, {49, 1}}, {{49, 3}}), 8 + 50, 150, false, false},
+      {"the unlock entry adds no rate and unlocks slot two", lines({{34, 1}}, {}), 0, 0, false, true},
+      {"a record without counts is one unit per bought entry", lines({{3, 0}}, {{5, 0}}, false), 4, 6, false, false},
+      {"a record of line 1 alone", onlyBought, 3, 0, false, false},
+      {"a shorter record", lines({{7, 1}}, {{7, 2}}, true, 10), 8, 16, false, false},
+      {"a longer record is cut to the catalogue", lines({{1, 1}}, {{60, 5}}, true, 80), 2, 0, false, false},
+  };
+  for (const RecordCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptHarness harness;
+    writeRecord(harness, c.record);
+    auto r = harness.run("launch main\ninspect GPUShop\ninspect Score\ninspect GPUSlots\nelement gpu2_card\n"
+                         "element gpu2_data_text\nelement gpu_data_text\nelement gpu1_3\nelement gpu2_5\n");
+    ASSERT_EQ(r.status, 0) << r.lines.back();
+    const json& shop = fields(r, 0);
+    EXPECT_EQ(f(fields(r, 1)["gpuMining"]), c.gpuMining);
+    EXPECT_EQ(f(fields(r, 1)["gpu2Mining"]), c.gpu2Mining);
+    EXPECT_EQ(fields(r, 2)["slotOne"], true);
+    EXPECT_EQ(fields(r, 2)["slotTwo"], c.slotTwo);
+    EXPECT_EQ(r.lines[3]["activeSelf"], c.card2Shown);
+    EXPECT_EQ(r.lines[4]["activeSelf"], c.card2Shown);
+    EXPECT_EQ(r.lines[5]["activeSelf"], true);
+    EXPECT_EQ(shop["owned"].size(), 50u);
+    EXPECT_EQ(shop["owned2"].size(), 50u);
+    EXPECT_EQ(r.lines[6]["children"][2]["text"], std::to_string(shop["owned"][3].get<int>()));
+    EXPECT_EQ(r.lines[7]["children"][2]["text"], std::to_string(shop["owned2"][5].get<int>()));
+    // Each bought entry's price is its catalogue price grown once per unit.
+    for (std::size_t k = 0; k < 50; ++k) {
+      for (const char* line : {"", "2"}) {
+        const int units = shop[std::string("owned") + line][k].get<int>();
+        const float grown =
+            150.0f * std::ldexp(1.0f, static_cast<int>(k)) *
+            static_cast<float>(std::pow(static_cast<double>(1.11f), static_cast<double>(units)));
+        EXPECT_EQ(f(shop[std::string("prices") + line][k]), grown) << line << " " << k;
+      }
+    }
+  }
+}
+
+TEST(GpuShop, AButtonNamingNoLineOrNoEntryIsIgnoredWithALogLine) {
+  ScriptHarness harness;
+  const auto content = harness.dir() / "content";
+  std::filesystem::copy(COINRIG_TEST_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
+  const auto listFile = content / "screens" / "main" / "shops" / "gpu.json";
+  json list = json::parse(std::ifstream(listFile));
+  json* rows = nullptr;
+  for (json& child : list["children"])
+    if (child["name"] == "gpu_shop") rows = &child["children"][0]["children"];
+  ASSERT_NE(rows, nullptr);
+  for (const char* name : {"gpu3_0", "gpu0_1", "gpu1_50", "gpu2_-1", "gpu1_x", "gp"}) {
+    rows->push_back({{"name", name}, {"tap", {{{"call", "GPUShop.buyItem"}, {"arg", "$self"}}}}});
+  }
+  std::ofstream(listFile) << list.dump();
+  writeBalance(harness, 1e30);
+  ScriptOptions options;
+  options.contentDir = content;
+  auto r = harness.run(std::string(kOpenShop) +
+                       "log\ntap gpu3_0\ntap gpu0_1\ntap gpu1_50\ntap gpu2_-1\ntap gpu1_x\ntap gp\n"
+                       "inspect Score\ninspect GPUSlots\nelement gpu_shop\nlog\n",
+                       options);
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  EXPECT_EQ(fields(r, 1)["score"], 1e30);
+  EXPECT_EQ(fields(r, 2)["slotOne"], false);
+  EXPECT_EQ(r.lines[3]["sound"]["plays"], 0);
+  const json& log = r.lines[4]["log"];
+  ASSERT_EQ(log.size(), 6u) << log.dump();
+  EXPECT_EQ(log[0], "GPUShop: button 'gpu3_0' names no line of the shop; tap ignored");
+  EXPECT_EQ(log[1], "GPUShop: button 'gpu0_1' names no line of the shop; tap ignored");
+  EXPECT_EQ(log[2], "GPUShop: button 'gpu1_50' names no entry of the catalogue; tap ignored");
+  EXPECT_EQ(log[3], "GPUShop: button 'gpu2_-1' names no entry of the catalogue; tap ignored");
+  EXPECT_EQ(log[4], "GPUShop: button 'gpu1_x' names no entry of the catalogue; tap ignored");
+  EXPECT_EQ(log[5], "GPUShop: button 'gp' names no line of the shop; tap ignored");
+  EXPECT_FALSE(std::filesystem::exists(harness.dir() / "gpuShop.data"));
+}
+
+}  // namespace
+}  // namespace coinrig::app
