@@ -51,6 +51,7 @@ class GameWindow {
   bool step(platform::Ticks dt);
 
   GameHost& host() { return host_; }
+  SDL_Window* sdlWindow() const { return window_; }
   SDL_Renderer* sdlRenderer() const { return sdlRenderer_; }
   const frontend::Renderer& renderer() const { return *renderer_; }
   const frontend::Audio* audio() const { return audio_.get(); }

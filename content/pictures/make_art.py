@@ -72,10 +72,10 @@ def gpu(n):
     gen = (n - 1) // 5
     step = (n - 1) % 5
     hue = (0.58 + gen * 0.13) % 1.0
-    shroud = hexcolour(hue, 0.35 + step * 0.08, 0.32 + step * 0.06)
+    shroud = hexcolour(hue, 0.45 + step * 0.08, 0.5 + step * 0.06)
     accent = hexcolour(hue + 0.05, 0.85, 0.95)
     fans = 1 if n <= 10 else 2 if n <= 30 else 3
-    length = 330 + n * 4.4  # out of 560
+    length = 400 + n * 3.0  # out of 560
     x0 = (560 - length) / 2
     body = f'<rect x="{x0:.1f}" y="86" width="{length:.1f}" height="10" fill="#1c6b3a"/>\n'
     body += f'<rect x="{x0 + 30:.1f}" y="92" width="{length * 0.45:.1f}" height="8" fill="#d9b84a"/>\n'

@@ -36,6 +36,11 @@ Affine localTransform(const runtime::Element& element) {
   return m;
 }
 
+Affine worldTransform(const runtime::Element& element) {
+  const Affine local = localTransform(element);
+  return element.parent() != nullptr ? worldTransform(*element.parent()) * local : local;
+}
+
 Rect localRect(const runtime::Element& element) {
   const runtime::Vec2 size = element.size();
   const runtime::Vec2 pivot = element.pivot();

@@ -196,7 +196,10 @@ void Renderer::drawLabel(const DrawItem& item, const runtime::Label& label) {
   const int pixelSize = static_cast<int>(std::lround(label.fontSize() * unitsY));
   if (pixelSize < 2 || unitsX <= 0 || pixelSize > 2000) return;
   const Rect local = localRect(*item.element);
-  const int wrap = local.width() > 0 ? static_cast<int>(local.width() * unitsX) : 0;
+  // Words wrap within the rectangle; one long word (a big number) runs over instead of
+  // being cut in two.
+  const bool words = label.text().find_first_of(" \n") != std::string::npos;
+  const int wrap = words && local.width() > 0 ? static_cast<int>(local.width() * unitsX) : 0;
 
   Text& text = texts_[&label];
   if (text.revision != label.revision() || text.pixelSize != pixelSize || text.wrap != wrap) {

@@ -43,6 +43,8 @@ struct Rect {
 
 // The element's own placement in its parent: position, then rotation, then scale.
 Affine localTransform(const runtime::Element& element);
+// Local space to interface space through every parent (scroll offsets not included).
+Affine worldTransform(const runtime::Element& element);
 // The element's rectangle in its own space, from its size and pivot.
 Rect localRect(const runtime::Element& element);
 // The axis-aligned box around a local rectangle mapped by `transform`.
