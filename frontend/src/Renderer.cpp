@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 #include "coinrig/platform/Ads.h"
 #include "coinrig/platform/Games.h"
@@ -223,6 +222,32 @@ void Renderer::drawQuad(SDL_Texture* texture, const Affine& world, const Rect& l
                         const runtime::Color& color) {
   if (color[3] <= 0) return;
   const SDL_Color c{channel(color[0]), channel(color[1]), channel(color[2]), channel(color[3])};
+  if (world.b == 0 && world.c == 0 && world.a > 0 && world.d > 0) {
+    // Upright and unmirrored, as nearly everything is: the renderers' rectangle paths are
+    // far quicker than triangles, the software one above all.
+    const Vec2 topLeft = viewport_.toPixels(world.apply({local.x0, local.y1}));
+    const Vec2 bottomRight = viewport_.toPixels(world.apply({local.x1, local.y0}));
+    const SDL_FRect dst{topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
+    if (texture == nullptr) {
+      // An opaque fill needs no blending: the software renderer then fills whole rows at once.
+      SDL_SetRenderDrawBlendMode(sdl_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_SetRenderDrawColor(sdl_, c.r, c.g, c.b, c.a);
+      SDL_RenderFillRectF(sdl_, &dst);
+    } else {
+      SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+      SDL_SetTextureAlphaMod(texture, c.a);
+      int w = 0, h = 0;
+      SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+      if (std::abs(dst.w - static_cast<float>(w)) < 1 && std::abs(dst.h - static_cast<float>(h)) < 1) {
+        // A texture made for this size lands on whole pixels: an unscaled copy, no resampling.
+        const SDL_Rect exact{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)), w, h};
+        SDL_RenderCopy(sdl_, texture, nullptr, &exact);
+      } else {
+        SDL_RenderCopyF(sdl_, texture, nullptr, &dst);
+      }
+    }
+    return;
+  }
   const Vec2 corners[4] = {{local.x0, local.y0}, {local.x1, local.y0}, {local.x1, local.y1}, {local.x0, local.y1}};
   // Local y grows up, texture rows grow down.
   const SDL_FPoint uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
@@ -232,6 +257,12 @@ void Renderer::drawQuad(SDL_Texture* texture, const Affine& world, const Rect& l
     vertices[i] = SDL_Vertex{{p.x, p.y}, c, uv[i]};
   }
   static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+  if (texture != nullptr) {  // the vertices carry the colour; a mod left by a copy must not
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+  } else {
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+  }
   SDL_RenderGeometry(sdl_, texture, vertices, 4, kIndices, 6);
 }
 
@@ -265,9 +296,12 @@ Renderer::PictureSet* Renderer::pictureSet(const std::string& path) {
   };
   if (file.empty()) return fail("no file");
   if (file.extension() == ".svg") {
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    if (ec || size == 0 || size > (64u << 20)) return fail("cannot be read");
+    set.svg.resize(static_cast<std::size_t>(size));
     std::ifstream in(file, std::ios::binary);
-    set.svg.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (set.svg.empty()) return fail("cannot be read");
+    if (!in.read(set.svg.data(), static_cast<std::streamsize>(size))) return fail("cannot be read");
     SDL_Surface* natural = IMG_LoadSizedSVG_RW(SDL_RWFromConstMem(set.svg.data(), static_cast<int>(set.svg.size())), 0, 0);
     if (natural == nullptr || natural->w <= 0 || natural->h <= 0) {
       if (natural != nullptr) SDL_FreeSurface(natural);
@@ -292,7 +326,13 @@ const Renderer::Picture* Renderer::picture(const std::string& path, float pixelW
   if (set->svg.empty()) return set->sizes.empty() ? nullptr : &set->sizes.front().second;
 
   const float scale = std::max(pixelWidth / set->naturalWidth, pixelHeight / set->naturalHeight);
-  const int width = quantisedPixels(set->naturalWidth * scale);
+  // The exact size while a picture keeps a few sizes (copies without resampling are much
+  // cheaper); one whose size keeps changing gets stepped sizes.
+  const float exact = std::round(set->naturalWidth * scale);
+  int width = set->sizes.size() < kMaxPictureSizes / 2 ? static_cast<int>(std::clamp(exact, 1.0f, float(kMaxPicturePixels)))
+                                                       : quantisedPixels(exact);
+  for (auto& [w, pic] : set->sizes)
+    if (std::abs(static_cast<float>(w) - exact) < 0.5f) width = w;
   for (auto& [w, pic] : set->sizes)
     if (w == width) return &pic;
   if (set->sizes.size() >= kMaxPictureSizes) {
