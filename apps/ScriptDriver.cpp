@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -62,7 +63,7 @@ class Driver {
   Driver(const ScriptOptions& options, fs::path dataDir, std::ostream& out)
       : options_(options),
         out_(out),
-        host_(HostOptions{dataDir, options.contentDir, options.platform, options.verbose,
+        host_(HostOptions{std::move(dataDir), options.contentDir, options.platform, options.verbose,
                           options.syncFiles, 1}) {}
 
   void run(const std::vector<std::string>& w) {

@@ -16,7 +16,7 @@ namespace {
 
 using coinrig::app::ScriptOptions;
 
-int runScriptCommand(ScriptOptions options, const std::string& file) {
+int runScriptCommand(const ScriptOptions& options, const std::string& file) {
   if (file.empty() || file == "-") return coinrig::app::runScript(std::cin, std::cout, options);
   std::ifstream in(file);
   if (!in) {
@@ -26,9 +26,7 @@ int runScriptCommand(ScriptOptions options, const std::string& file) {
   return coinrig::app::runScript(in, std::cout, options);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   CLI::App app{"Coin Rig: build a mining rig, one part at a time."};
   app.set_version_flag("--version", "coinrig " COINRIG_VERSION);
   app.require_subcommand(0, 1);
@@ -109,4 +107,19 @@ int main(int argc, char** argv) {
                "play headless with `coinrig script` (see docs/scripting.md)\n";
   return 1;
 #endif
+}
+
+}  // namespace
+
+// Whatever escapes (out of memory, a file-system error) ends the program with a message and
+// a failure status rather than an abort.
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "coinrig: " << e.what() << '\n';
+  } catch (...) {
+    std::cerr << "coinrig: unknown error\n";
+  }
+  return 1;
 }

@@ -9,6 +9,7 @@
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
 #include "economy/NumberPattern.h"
+#include "economy/ScoreFormat.h"
 #include "persistence/SaveLoad.h"
 #include "thermal/SystemHeat.h"
 
@@ -76,6 +77,8 @@ void Score::scoreText() {
     text_ += "/S";
     perSec->setText(text_);
   }
+
+  scoreFormat->checkAffordable(score);
 }
 
 void Score::updateHighscore() {

@@ -9,6 +9,7 @@
 
 namespace coinrig::game {
 
+class ScoreFormat;
 class SystemHeat;
 
 // The coin ledger: the balance, the high score and every mining rate. Adds the rig's income
@@ -20,6 +21,7 @@ class Score : public runtime::Component {
   template <class V>
   static void describe(V& v) {
     v.state("scoreData", &Score::scoreData);
+    v.authored("scoreFormat", &Score::scoreFormat);
     v.state("perSecond", &Score::perSecond);
     v.state("overClock", &Score::overClock);
     v.state("score", &Score::score);
@@ -80,6 +82,7 @@ class Score : public runtime::Component {
   float increment(float heat) const;
 
   std::optional<persistence::ScoreData> scoreData;
+  ScoreFormat* scoreFormat = nullptr;
   float perSecond = 1;
   float overClock = 1;
   double score = 0;

@@ -272,7 +272,8 @@ bool isValidUtf8(std::span<const std::uint8_t> text) {
     if (lead < 0x80) {
       ++i;
       continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
       extra = 1;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
       extra = 2;
@@ -724,15 +725,14 @@ class Decoder {
     NrbfValue value = primitive == kPrimitiveBoolean ? readBooleanElements(id, length)
                                                      : readInt32Elements(length);
     if (in_.failed()) return false;
-    for (auto ref = first; ref != last; ++ref) {
+    // Members sharing one array each get their own copy; the last one takes the array.
+    const auto lastRef = std::prev(last);
+    for (auto ref = first; ref != lastRef; ++ref) {
       ref->resolved = true;
-      NrbfValue& target = object_.members[ref->memberIndex].value;
-      if (std::next(ref) == last) {
-        target = std::move(value);
-      } else {
-        target = value;  // members sharing one array each get their own copy
-      }
+      object_.members[ref->memberIndex].value = value;
     }
+    lastRef->resolved = true;
+    object_.members[lastRef->memberIndex].value = std::move(value);
     return true;
   }
 

@@ -8,7 +8,7 @@
 
 namespace coinrig::persistence {
 
-SaveLoad::SaveLoad(platform::FileSystem& files, platform::Log& log, std::string dataPath)
+SaveLoad::SaveLoad(platform::FileSystem& files, platform::Log& log, const std::string& dataPath)
     : files_(files), log_(log) {
   for (const SaveFileInfo& info : kSaveFiles) paths_.push_back(dataPath + std::string(info.fileName));
 }

@@ -31,7 +31,7 @@ namespace coinrig::persistence {
 // is logged and the game goes on; the next save tries again.
 class SaveLoad {
  public:
-  SaveLoad(platform::FileSystem& files, platform::Log& log, std::string dataPath);
+  SaveLoad(platform::FileSystem& files, platform::Log& log, const std::string& dataPath);
   // Made on first use from the runtime's services (see `runtime::Runtime::extension`).
   explicit SaveLoad(runtime::Runtime& runtime);
 

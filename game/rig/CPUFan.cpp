@@ -1,5 +1,7 @@
 #include "rig/CPUFan.h"
 
+#include "coinrig/platform/Log.h"
+#include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
 #include "persistence/SaveLoad.h"
 #include "thermal/CPUHeat.h"
@@ -17,7 +19,12 @@ void CPUFan::activate() {
   coolingData = runtime().extension<persistence::SaveLoad>().load<persistence::CoolingShopData>();
   if (!coolingData) return;
   if (coolingData->bought) bought = *coolingData->bought;
-  bought.resize(kCoolers, false);
+  if (bought.size() != kCoolers) {
+    // An older or damaged record: the list is kept at the catalogue's length.
+    services().log.info("CPUFan: cooling record lists " + std::to_string(bought.size()) +
+                        " coolers, not " + std::to_string(kCoolers) + "; brought to length");
+    bought.resize(kCoolers, false);
+  }
   if (runtime::Image* image = element().image()) image->setEnabled(active);
 }
 

@@ -14,6 +14,16 @@ bool animated(std::int32_t model) { return model == 6 || model == 8 || model == 
 }  // namespace
 
 void CaseFans::activate() {
+  restore();
+  repeat(0, 0.1, [this] { setFans(); });
+}
+
+// Installed restores its cooler at its own activation and installs fans with it, which may come
+// before this component's activation: the record is read before the first change, so that the
+// save of that change keeps what the record held.
+void CaseFans::restore() {
+  if (restored_) return;
+  restored_ = true;
   data = runtime().extension<persistence::SaveLoad>().load<persistence::CaseFanData>();
   if (data) {
     if (data->topOwned) topOwned = *data->topOwned;
@@ -23,20 +33,22 @@ void CaseFans::activate() {
     if (data->rightInstalled) rightInstalled = *data->rightInstalled;
     if (data->leftInstalled) leftInstalled = *data->leftInstalled;
   }
-  repeat(0, 0.1, [this] { setFans(); });
 }
 
 void CaseFans::setTopOwned(bool owned) {
+  restore();
   topOwned = owned;
   save();
 }
 
 void CaseFans::setLeftOwned(bool owned) {
+  restore();
   leftOwned = owned;
   save();
 }
 
 void CaseFans::setRightOwned(bool owned) {
+  restore();
   rightOwned = owned;
   show(right_fan, owned);
   save();
@@ -47,6 +59,7 @@ void CaseFans::setLeftInstalled(std::int32_t index) { install(Position::Left, in
 void CaseFans::setRightInstalled(std::int32_t index) { install(Position::Right, index); }
 
 void CaseFans::install(Position position, std::int32_t index) {
+  restore();
   std::int32_t* installed = &topInstalled;
   runtime::Image* image = top_fan;
   runtime::Animation* anim = top_fan_anim;

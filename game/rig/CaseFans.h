@@ -56,6 +56,7 @@ class CaseFans : public runtime::Component {
  private:
   enum class Position { Top, Left, Right };
   void install(Position position, std::int32_t index);
+  void restore();
   void save();
 
   runtime::Image* top_fan = nullptr;
@@ -72,6 +73,7 @@ class CaseFans : public runtime::Component {
   std::int32_t leftInstalled = 0;
   std::optional<persistence::CaseFanData> data;
 
+  bool restored_ = false;
   std::string path_;  // reused for picture paths
 };
 

@@ -2,10 +2,15 @@
 
 #include <array>
 
+#include "coinrig/platform/Log.h"
+#include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
 #include "persistence/SaveLoad.h"
 #include "rig/CPUFan.h"
 #include "rig/CaseFans.h"
+#include "shops/CPUShop.h"
+#include "shops/GPUShop.h"
+#include "shops/PSUShop.h"
 
 namespace coinrig::game {
 
@@ -96,6 +101,30 @@ constexpr std::array<CoolerLook, 50> kCoolerLooks = {{
     aio(OnAio::Animation, 10, 10),             // 50 Thermaltake Floe 360 (AIO)
 }};
 
+// Writes the name of entry `index` - 1 of a catalogue of `entries` (`name` gives it), after
+// `prefix`; `fallback` while nothing is bought. An index beyond the catalogue can only come
+// from a damaged record: it is logged and shows the fallback, never reads past the catalogue.
+template <class Name>
+void writeName(runtime::Label* label, std::string& text, std::string_view prefix, std::int32_t index,
+               int entries, Name name, std::string_view fallback, std::string_view socket,
+               platform::Log& log) {
+  if (index >= 1 && index <= entries) {
+    text.assign(prefix);
+    text += name(index - 1);
+    label->setText(text);
+    return;
+  }
+  if (index > entries) {
+    text = "Installed: ";
+    text += socket;
+    text += " index ";
+    text += std::to_string(index);
+    text += " names no entry of its shop; shown as nothing bought";
+    log.info(text);
+  }
+  label->setText(fallback);
+}
+
 }  // namespace
 
 void Installed::activate() {
@@ -141,10 +170,21 @@ void Installed::setPsu(std::int32_t n) {
 }
 
 void Installed::updateText() {
-  cpuText->setText("Wintel i3 2000");
-  gpu1Text->setText("N/A");
-  gpu2Text->setText("N/A");
-  psuText->setText("150 Watts");
+  platform::Log& log = services().log;
+  writeName(cpuText, path_, "Wintel ", cpuInstalled, CPUShop::kEntries,
+            [this](std::int32_t i) -> const std::string& { return cpuShop->getName(i); },
+            "Wintel i3 2000", "processor", log);
+  // A 35 from an older record is the second-slot unlock, named as the card before it.
+  const std::int32_t gpu = gpuInstalled == 35 ? 34 : gpuInstalled;
+  writeName(gpu1Text, path_, "", gpu, GPUShop::kEntries,
+            [this](std::int32_t i) -> const std::string& { return gpuShop->getGpu1(i); }, "N/A",
+            "first card", log);
+  writeName(gpu2Text, path_, "", gpu2Installed, GPUShop::kEntries,
+            [this](std::int32_t i) -> const std::string& { return gpuShop->getGpu2(i); }, "N/A",
+            "second card", log);
+  writeName(psuText, path_, "", psuInstalled, PSUShop::kEntries,
+            [this](std::int32_t i) -> const std::string& { return psuShop->getPsu(i); }, "150 Watts",
+            "power supply", log);
 }
 
 void Installed::showCard(runtime::Image* image, std::int32_t n) {
@@ -154,8 +194,12 @@ void Installed::showCard(runtime::Image* image, std::int32_t n) {
 }
 
 void Installed::applyCooler(std::int32_t n) {
-  // An index outside the catalogue has no look; the record keeps it as it is.
-  if (n < 1 || n > static_cast<std::int32_t>(kCoolerLooks.size())) return;
+  // An index outside the catalogue (a damaged record) has no look; the record keeps it as it is.
+  if (n < 1 || n > static_cast<std::int32_t>(kCoolerLooks.size())) {
+    services().log.info("Installed: cooler index " + std::to_string(n) +
+                        " names no entry of the cooling shop; the case is left as it is");
+    return;
+  }
   const CoolerLook& look = kCoolerLooks[static_cast<std::size_t>(n - 1)];
 
   switch (look.cpu) {

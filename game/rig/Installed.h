@@ -27,6 +27,9 @@ class Installed : public runtime::Component {
     v.state("installedData", &Installed::installedData);
     v.authored("caseFans", &Installed::caseFans);
     v.authored("cpufan", &Installed::cpufan);
+    v.authored("cpuShop", &Installed::cpuShop);
+    v.authored("gpuShop", &Installed::gpuShop);
+    v.authored("psuShop", &Installed::psuShop);
     v.state("cpuInstalled", &Installed::cpuInstalled);
     v.state("coolerInstalled", &Installed::coolerInstalled);
     v.state("gpuInstalled", &Installed::gpuInstalled);

@@ -1,7 +1,13 @@
 #include "rig/RamSlots.h"
 
+#include "coinrig/platform/Log.h"
+#include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
 #include "persistence/SaveLoad.h"
+#include "shops/RAMShopFour.h"
+#include "shops/RAMShopOne.h"
+#include "shops/RAMShopThree.h"
+#include "shops/RAMShopTwo.h"
 
 namespace coinrig::game {
 
@@ -10,6 +16,29 @@ namespace {
 void showBoth(runtime::Element* slot, runtime::Element* button, bool shown) {
   slot->setActive(shown);
   button->setActive(shown);
+}
+
+// Slot `slot`'s label: "N/A" while locked, the default module while empty, else the name of
+// entry `index` - 1 of the slot's shop. An index beyond the catalogue can only come from a
+// damaged record: logged, and shown as the default module.
+template <class Shop>
+void fill(runtime::Label* label, bool unlocked, std::int32_t index, const Shop& shop, int slot,
+          platform::Log& log, std::string& scratch) {
+  if (!unlocked) {
+    label->setText("N/A");
+  } else if (index >= 1 && index <= Shop::kEntries) {
+    label->setText(shop.getRam(index - 1));
+  } else {
+    if (index > Shop::kEntries) {
+      scratch = "RamSlots: slot ";
+      scratch += std::to_string(slot);
+      scratch += " index ";
+      scratch += std::to_string(index);
+      scratch += " names no module of its shop; shown as the default module";
+      log.info(scratch);
+    }
+    label->setText("DDR1 256MB");
+  }
 }
 
 }  // namespace
@@ -50,18 +79,11 @@ void RamSlots::setSlotFourInstalled(std::int32_t index) {
 }
 
 void RamSlots::updateText() {
-  // Filled in once the memory shops name their modules.
-  auto fill = [](runtime::Label* label, bool unlocked, std::int32_t index) {
-    if (!unlocked) {
-      label->setText("N/A");
-    } else if (index <= 0) {
-      label->setText("DDR1 256MB");
-    }
-  };
-  fill(ram1Text, slotOne, slotOneInstalled);
-  fill(ram2Text, slotTwo, slotTwoInstalled);
-  fill(ram3Text, slotThree, slotThreeInstalled);
-  fill(ram4Text, slotFour, slotFourInstalled);
+  platform::Log& log = services().log;
+  fill(ram1Text, slotOne, slotOneInstalled, *ramShopOne, 1, log, text_);
+  fill(ram2Text, slotTwo, slotTwoInstalled, *ramShopTwo, 2, log, text_);
+  fill(ram3Text, slotThree, slotThreeInstalled, *ramShopThree, 3, log, text_);
+  fill(ram4Text, slotFour, slotFourInstalled, *ramShopFour, 4, log, text_);
 }
 
 void RamSlots::repeat() {

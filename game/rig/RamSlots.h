@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "coinrig/runtime/Component.h"
 #include "persistence/RecordInspect.h"
@@ -34,6 +35,10 @@ class RamSlots : public runtime::Component {
     v.authored("ram2Text", &RamSlots::ram2Text);
     v.authored("ram3Text", &RamSlots::ram3Text);
     v.authored("ram4Text", &RamSlots::ram4Text);
+    v.authored("ramShopOne", &RamSlots::ramShopOne);
+    v.authored("ramShopTwo", &RamSlots::ramShopTwo);
+    v.authored("ramShopThree", &RamSlots::ramShopThree);
+    v.authored("ramShopFour", &RamSlots::ramShopFour);
     v.state("slotOne", &RamSlots::slotOne);
     v.state("slotTwo", &RamSlots::slotTwo);
     v.state("slotThree", &RamSlots::slotThree);
@@ -101,6 +106,8 @@ class RamSlots : public runtime::Component {
   std::int32_t slotTwoInstalled = 0;
   std::int32_t slotThreeInstalled = 0;
   std::int32_t slotFourInstalled = 0;
+
+  std::string text_;  // reused for log lines
 };
 
 }  // namespace coinrig::game

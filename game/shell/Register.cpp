@@ -6,6 +6,10 @@
 #include "shell/Mute.h"
 #include "shell/ChangeContent.h"
 #include "shell/ChangeGPUContent.h"
+#include "shell/SlideMenu.h"
+#include "shell/Drag.h"
+#include "shell/Dialog.h"
+#include "shell/Tutorial.h"
 
 namespace coinrig::game {
 
@@ -15,6 +19,10 @@ void registerShell(runtime::ComponentRegistry& registry) {
   registry.add<Mute>();
   registry.add<ChangeContent>();
   registry.add<ChangeGPUContent>();
+  registry.add<SlideMenu>();
+  registry.add<Drag>();
+  registry.add<Dialog>();
+  registry.add<Tutorial>();
 }
 
 }  // namespace coinrig::game

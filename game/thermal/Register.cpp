@@ -4,6 +4,7 @@
 #include "thermal/CPUHeat.h"
 #include "thermal/GPUHeat.h"
 #include "thermal/GPU2Heat.h"
+#include "thermal/MemoryUpdate.h"
 #include "thermal/SystemHeat.h"
 #include "thermal/WindowGraph.h"
 // Components that the fields refer to, complete so that their wiring is checked.
@@ -17,6 +18,7 @@ void registerThermal(runtime::ComponentRegistry& registry) {
   registry.add<GPU2Heat>();
   registry.add<SystemHeat>();
   registry.add<WindowGraph>();
+  registry.add<MemoryUpdate>();
 }
 
 }  // namespace coinrig::game

@@ -1,13 +1,114 @@
 #include "thermal/WindowGraph.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "coinrig/runtime/Screen.h"
 
 namespace coinrig::game {
+
+namespace {
+
+constexpr float kDegreesPerRadian = 57.29578f;
+constexpr runtime::Color kTransparent{0, 0, 0, 0};
+
+runtime::Vec2 halfSize(const runtime::Element* container) {
+  if (container == nullptr) return {};
+  return {container->size().x * 0.5f, container->size().y * 0.5f};
+}
+
+}  // namespace
+
+runtime::Json inspectValue(const GraphPool& pool) {
+  runtime::Json out = runtime::Json::array();
+  for (const runtime::Element* element : pool.elements) {
+    if (element == nullptr) {
+      out.push_back(nullptr);
+      continue;
+    }
+    runtime::Json entry = runtime::inspectValue(element);
+    if (entry.is_null()) {
+      out.push_back(std::move(entry));
+      continue;
+    }
+    if (element->parent() != nullptr) {
+      const runtime::Vec2 half = halfSize(element->parent());
+      const runtime::Vec3 local = element->localPosition();
+      entry["anchoredPosition"] = runtime::inspectValue(runtime::Vec2{local.x + half.x, local.y + half.y});
+    } else {
+      // Not placed yet: outside the tree, so not drawn.
+      entry["shown"] = false;
+      entry["anchoredPosition"] = nullptr;
+    }
+    entry["size"] = runtime::inspectValue(element->size());
+    entry["rotation"] = runtime::inspectValue(element->rotation());
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+void WindowGraph::activate() {
+  runtime::Screen& s = screen();
+  for (std::size_t i = 0; i < GraphPool::kSize; ++i) {
+    runtime::Element& point = s.createElement("circle", nullptr);
+    point.addImage();
+    points.elements[i] = &point;
+    runtime::Element& segment = s.createElement("dotConnection", nullptr);
+    segment.addImage();
+    dotConnection.elements[i] = &segment;
+  }
+  ShowGraph(valueList);
+}
 
 void WindowGraph::UpdateList(float value) {
   // Shift in place: the list keeps its length and its storage.
   std::rotate(valueList.begin(), valueList.begin() + 1, valueList.end());
   valueList.back() = value;
+  ShowGraph(valueList);
+}
+
+void WindowGraph::ShowGraph(const std::vector<float>& values) {
+  // Fed before activation: the list has moved on, the first redraw after it shows it.
+  if (points.elements[0] == nullptr || graphContainer == nullptr) return;
+  const float height = graphContainer->size().y;
+  const std::size_t count = std::min(values.size(), GraphPool::kSize);
+  runtime::Vec2 previous;
+  for (std::size_t i = 0; i < count; ++i) {
+    const runtime::Vec2 position{static_cast<float>(i) * kStep, height * (values[i] / 100.0f)};
+    runtime::Element* point = CreateCircle(position, static_cast<int>(i));
+    point->image()->setColor(kTransparent);
+    if (i > 0) CreateDotConnection(previous, position, static_cast<int>(i));
+    previous = position;
+  }
+}
+
+void WindowGraph::place(runtime::Element& element, runtime::Vec2 anchoredPosition) const {
+  element.setParent(graphContainer);
+  const runtime::Vec2 half = halfSize(graphContainer);
+  element.setLocalPosition({anchoredPosition.x - half.x, anchoredPosition.y - half.y, 0});
+}
+
+runtime::Element* WindowGraph::CreateCircle(runtime::Vec2 anchoredPosition, int i) {
+  runtime::Element& point = *points.elements[static_cast<std::size_t>(i)];
+  place(point, anchoredPosition);
+  point.image()->setPicture(circleSprite);
+  point.setSize({kPointSize, kPointSize});
+  return &point;
+}
+
+void WindowGraph::CreateDotConnection(runtime::Vec2 dotPositionA, runtime::Vec2 dotPositionB, int i) {
+  runtime::Element& segment = *dotConnection.elements[static_cast<std::size_t>(i)];
+  segment.image()->setColor(kLineColor);
+  const float dx = dotPositionB.x - dotPositionA.x;
+  const float dy = dotPositionB.y - dotPositionA.y;
+  const float distance = std::sqrt(dx * dx + dy * dy);
+  // Two equal points have no direction: the segment has no length and no turn.
+  const runtime::Vec2 direction = distance > 0 ? runtime::Vec2{dx / distance, dy / distance} : runtime::Vec2{};
+  segment.setSize({distance, kLineWidth});
+  // The midpoint: the segment turns about its centre.
+  place(segment, {dotPositionA.x + direction.x * distance * 0.5f,
+                  dotPositionA.y + direction.y * distance * 0.5f});
+  segment.setRotation(std::atan2(direction.y, direction.x) * kDegreesPerRadian);
 }
 
 }  // namespace coinrig::game

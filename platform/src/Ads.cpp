@@ -21,7 +21,7 @@ struct AdCore {
 // or drop the ad without pulling the list from under the loop.
 template <typename Handlers, typename... Args>
 void raise(const Handlers& handlers, const Args&... args) {
-  const Handlers subscribers = handlers;
+  const Handlers subscribers = handlers;  // NOLINT(performance-unnecessary-copy-initialization)
   for (const auto& handler : subscribers) {
     if (handler) handler(args...);
   }

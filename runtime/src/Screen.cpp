@@ -96,11 +96,12 @@ void Screen::activateAll() {
 
 void Screen::fixedPass() {
   // Index loop: a component may start listening during the pass.
-  for (std::size_t i = 0; i < fixedListeners_.size(); ++i) fixedListeners_[i]->fixedStep();
+  for (std::size_t i = 0; i < fixedListeners_.size(); ++i) fixedListeners_[i]->fixedStep();  // NOLINT(modernize-loop-convert)
 }
 
 void Screen::guiPass() {
-  for (std::size_t i = 0; i < guiListeners_.size(); ++i) guiListeners_[i]->gui();
+  // Index loop, as above.
+  for (std::size_t i = 0; i < guiListeners_.size(); ++i) guiListeners_[i]->gui();  // NOLINT(modernize-loop-convert)
 }
 
 bool Screen::tap(Element& element) {

@@ -36,7 +36,7 @@ Element* WireContext::element(const json& value, bool allowNull) const {
 }
 
 Component* WireContext::component(const json& value) const {
-  if (!value.is_string()) fail("expected a component address (\"Type\" or \"ELEMENT/Type\")");
+  if (!value.is_string()) fail(R"(expected a component address ("Type" or "ELEMENT/Type"))");
   const auto address = value.get<std::string>();
   Component* found = screen_.findComponent(address);
   if (found == nullptr) fail("no single component '" + address + "' on this screen");
@@ -143,7 +143,7 @@ std::vector<std::string> expandNameRange(std::string_view text) {
     return {std::string(text)};
   }
   std::vector<std::string> out;
-  out.reserve(static_cast<std::size_t>(to - from + 1));
+  out.reserve(static_cast<std::size_t>(to - from) + 1);
   const std::string_view prefix = text.substr(0, open);
   const std::string_view suffix = text.substr(close + 1);
   for (int i = from; i <= to; ++i) {

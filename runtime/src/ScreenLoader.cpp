@@ -1,8 +1,11 @@
 // Builds a screen from its screen-data file. Everything is checked here, at load, so a
 // mistake in the data is an error naming the file and the place, never a crash later.
 
+#include <algorithm>
 #include <fstream>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "coinrig/runtime/Runtime.h"
 #include "coinrig/runtime/Screen.h"
@@ -12,6 +15,29 @@ namespace coinrig::runtime {
 using nlohmann::json;
 
 namespace {
+
+// How deep a file's JSON may nest, and its elements: JSON trees are copied and walked
+// recursively, so a file nested without end must be an error, not the end of the stack.
+constexpr std::size_t kMaxJsonDepth = 256;
+constexpr int kMaxElementDepth = 64;
+// Copies made by repeats in one screen: nested repeats multiply, and the game's screens need
+// a few hundred.
+constexpr int kMaxRepeatCopies = 20000;
+
+// The deepest nesting of arrays and objects in `root`, walked without recursion.
+std::size_t jsonDepth(const json& root) {
+  std::size_t deepest = 0;
+  std::vector<std::pair<const json*, std::size_t>> stack{{&root, 1}};
+  while (!stack.empty()) {
+    const auto [node, depth] = stack.back();
+    stack.pop_back();
+    if (!node->is_structured()) continue;
+    deepest = std::max(deepest, depth);
+    if (depth > kMaxJsonDepth) break;
+    for (const auto& child : *node) stack.emplace_back(&child, depth + 1);
+  }
+  return deepest;
+}
 
 // Replaces "{VAR}" by `value` in every string of a JSON tree.
 void substitute(json& node, const std::string& token, const std::string& value) {
@@ -50,13 +76,25 @@ class Loader {
       : runtime_(runtime), screen_(screen), includeDir_(std::move(includeDir)), ctx_(screen, std::move(file)) {}
 
   void load(const json& data) {
+    if (jsonDepth(data) > kMaxJsonDepth) ctx_.fail("the screen data is nested too deeply");
+    // A value of a kind no check expected stops the load with the place it was found at,
+    // like every other mistake in the data.
+    try {
+      loadChecked(data);
+    } catch (const json::exception& e) {
+      ctx_.fail(std::string("unexpected value: ") + e.what());
+    }
+  }
+
+ private:
+  void loadChecked(const json& data) {
     if (!data.is_object()) ctx_.fail("the screen data must be a JSON object");
     checkKeys(data, {"screen", "root", "activationOrder"});
     if (!data.contains("root")) ctx_.fail("missing 'root'");
     // Repeats are expanded into a tree of our own, which must outlive the pending lists.
     expanded_ = data.at("root");
     ctx_.push("root");
-    expand(expanded_);
+    expand(expanded_, 0);
     buildElement(expanded_, &screen_.root());
     ctx_.pop();
     for (auto& pending : components_) wire(pending);
@@ -65,7 +103,6 @@ class Loader {
     if (data.contains("activationOrder")) activationOrder(data.at("activationOrder"));
   }
 
- private:
   void checkKeys(const json& object, std::initializer_list<std::string_view> allowed) {
     for (const auto& [key, value] : object.items()) {
       bool known = false;
@@ -93,6 +130,7 @@ class Loader {
     } catch (const json::parse_error& e) {
       ctx_.fail("included file '" + name + "' is not valid JSON: " + e.what());
     }
+    if (jsonDepth(part) > kMaxJsonDepth) ctx_.fail("included file '" + name + "' is nested too deeply");
     if (part.is_object()) part = json::array({std::move(part)});
     if (!part.is_array()) ctx_.fail("included file '" + name + "' must hold an element or an array of them");
     // Error paths name the file the element came from.
@@ -114,8 +152,9 @@ class Loader {
 
   // Expands every "include" into the elements of its file and every "repeat" into copies:
   // "{VAR}" in each string becomes the index, and the position moves by "step" per copy.
-  void expand(json& element) {
+  void expand(json& element, int depth) {
     if (!element.is_object()) ctx_.fail("an element must be a JSON object");
+    if (depth > kMaxElementDepth) ctx_.fail("elements nested more than " + std::to_string(kMaxElementDepth) + " deep");
     if (!element.contains("children")) return;
     json& children = element["children"];
     if (!children.is_array()) ctx_.fail("'children' must be an array");
@@ -130,10 +169,17 @@ class Loader {
       const json repeat = child["repeat"];
       if (!repeat.is_object()) ctx_.fail("'repeat' must be an object");
       checkKeys(repeat, {"count", "from", "var", "step", "values"});
-      const int count = repeat.value("count", 0);
-      const int from = repeat.value("from", 0);
-      const std::string var = repeat.value("var", "N");
+      std::int32_t count = 0;
+      std::int32_t from = 0;
+      std::string var = "N";
+      ctx_.push("repeat");
+      optionalValue(repeat, "count", count);
+      optionalValue(repeat, "from", from);
+      optionalValue(repeat, "var", var);
+      ctx_.pop();
       if (count < 0 || count > 10000) ctx_.fail("'repeat' count out of range");
+      repeatCopies_ += count;
+      if (repeatCopies_ > kMaxRepeatCopies) ctx_.fail("repeats make more than " + std::to_string(kMaxRepeatCopies) + " copies");
       json step = repeat.value("step", json::array({0, 0}));
       if (!step.is_array() || step.size() < 2 || !step[0].is_number() || !step[1].is_number())
         ctx_.fail("'repeat' step must be [dx, dy]");
@@ -150,7 +196,7 @@ class Loader {
       child.erase("repeat");
       for (int k = 0; k < count; ++k) {
         json copy = child;
-        substitute(copy, "{" + var + "}", std::to_string(from + k));
+        substitute(copy, "{" + var + "}", std::to_string(std::int64_t{from} + k));
         for (const auto& [token, list] : values.items()) {
           const json& text = list[static_cast<std::size_t>(k)];
           substitute(copy, "{" + token + "}", text.is_string() ? text.get<std::string>() : text.dump());
@@ -168,7 +214,7 @@ class Loader {
     std::size_t i = 0;
     for (auto& child : children) {
       ctx_.push("children/" + std::to_string(i++));
-      expand(child);
+      expand(child, depth + 1);
       ctx_.pop();
     }
   }
@@ -180,6 +226,7 @@ class Loader {
                                                                   : screen_.createElement(name, parent);
     // Name the element in error paths: "/root/children/2(shop)/...".
     const std::vector<std::string> outer = ctx_.path();
+    if (data.contains("$file") && !data["$file"].is_string()) ctx_.fail("'$file' is the loader's own key");
     if (!outer.empty() && (!name.empty() || data.contains("$file"))) {
       std::vector<std::string> named = outer;
       if (data.contains("$file")) named.back() += "[" + data["$file"].get<std::string>() + "]";
@@ -385,7 +432,7 @@ class Loader {
     }
     checkKeys(entry, {"call", "arg"});
     if (!entry.contains("call") || !entry["call"].is_string())
-      ctx_.fail("a call needs \"call\": \"COMPONENT.operation\" (or show, hide, toggle)");
+      ctx_.fail(R"(a call needs "call": "COMPONENT.operation" (or show, hide, toggle))");
     const auto text = entry["call"].get<std::string>();
     const auto dot = text.rfind('.');
     if (dot == std::string::npos) ctx_.fail("'" + text + "' is not COMPONENT.operation");
@@ -454,6 +501,7 @@ class Loader {
   Screen& screen_;
   std::filesystem::path includeDir_;
   int includes_ = 0;
+  int repeatCopies_ = 0;
   WireContext ctx_;
   json expanded_;
   std::vector<PendingComponent> components_;

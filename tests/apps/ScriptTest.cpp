@@ -30,7 +30,8 @@ screen
   ASSERT_EQ(second.status, 0);
   EXPECT_EQ(second.lines[0]["fields"]["muted"], true);
   EXPECT_EQ(second.lines[1]["picture"], "ui/sound_off");
-  EXPECT_EQ(second.lines[2], json::parse(R"({"prefs": {"muted": 1}})"));
+  // Other keys (the offline clock, the number format) are written on every launch too.
+  EXPECT_EQ(second.lines[2]["prefs"]["muted"], 1);
 }
 
 TEST(Script, TheOpeningScreenSwitchesOnTheThirdCountdownTickNotBefore) {

@@ -272,7 +272,9 @@ TEST(GpuShop, PriceLabelsFollowTheRuleOnBothLines) {
     SCOPED_TRACE(row(c.line, c.entry) + " with " + c.shopFormat);
     ScriptHarness harness;
     writeBalance(harness, 1e16);
-    std::ofstream(harness.dir() / "prefs.json") << json{{"shopFormat", c.shopFormat}}.dump();
+    // The format switch re-applies the stored format at launch: the two keys agree.
+    const int format = std::string(c.shopFormat) == "0" ? 0 : 1;
+    std::ofstream(harness.dir() / "prefs.json") << json{{"format", format}, {"shopFormat", c.shopFormat}}.dump();
     auto r = harness.run(std::string(kOpenLineTwo) + (c.line == 1 ? "tap gpu_page_1\n" : "") + "tap " +
                          row(c.line, c.entry) + "\nelement " + row(c.line, c.entry) + "\n");
     ASSERT_EQ(r.status, 0) << r.lines.back();

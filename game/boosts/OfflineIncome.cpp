@@ -1,0 +1,138 @@
+#include "boosts/OfflineIncome.h"
+
+#include "coinrig/platform/Clock.h"
+#include "coinrig/platform/Log.h"
+#include "coinrig/platform/Preferences.h"
+#include "coinrig/platform/Services.h"
+#include "economy/NumberPattern.h"
+#include "economy/Score.h"
+
+namespace coinrig::game {
+
+namespace {
+
+constexpr const char* kLastOnKey = "lastOn";
+constexpr const char* kWarningKey = "warning";
+constexpr const char* kWarningText = "CHEATER! ONLY WARNING!";
+
+}  // namespace
+
+std::int32_t OfflineIncome::clockStamp(const platform::Clock& clock) {
+  const std::int64_t seconds = clock.localNow().ticks / platform::kTicksPerSecond;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(seconds));
+}
+
+std::int32_t OfflineIncome::stampDifference(std::int32_t later, std::int32_t earlier) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(later) - static_cast<std::uint32_t>(earlier));
+}
+
+void OfflineIncome::created() { timeNow = clockStamp(services().clock); }
+
+void OfflineIncome::activate() {
+  platform::Services& s = services();
+  warning = s.prefs.getInt(kWarningKey);
+  // The one place that starts the ad service; the overclock relies on it.
+  s.ads.initialize([] {});
+  rewardedAd = s.ads.createRewardedAd(s.settings.rewardedAdUnitId);
+  rewardedAd->load();
+
+  platform::RewardedAdEvents& events = rewardedAd->events;
+  events.loaded.push_back(whileAlive([this] { HandleRewardedAdLoaded(); }));
+  events.failedToLoad.push_back(
+      whileAlive([this](const std::string& message) { HandleRewardedAdFailedToLoad(message); }));
+  events.opening.push_back(whileAlive([this] { HandleRewardedAdOpening(); }));
+  events.failedToShow.push_back(
+      whileAlive([this](const std::string& message) { HandleRewardedAdFailedToShow(message); }));
+  events.earnedReward.push_back(
+      whileAlive([this](const platform::AdReward& reward) { HandleUserEarnedReward(reward); }));
+  events.closed.push_back(whileAlive([this] { HandleRewardedAdClosed(); }));
+
+  delay(kDecisionDelay, [this] { waitForLoad(); });
+}
+
+void OfflineIncome::waitForLoad() {
+  platform::PreferenceStore& prefs = services().prefs;
+  const std::int32_t lastOn = prefs.getInt(kLastOnKey);
+  const double rate = score->getOffline();
+  if (lastOn == 0 || !(rate > 0)) {
+    // Nothing earned: the time away is forfeited and the clock starts from this launch.
+    prefs.setInt(kLastOnKey, timeNow);
+    timeDiff = 0;
+  } else {
+    prevTime = lastOn;
+    timeDiff = stampDifference(clockStamp(services().clock), prevTime);
+    scoreToAdd = rate * static_cast<double>(timeDiff);
+  }
+
+  if (timeDiff < 0 && warning == 0) {
+    menu->setActive(true);
+    scoreToAdd = 0;
+    offlineCoins->setText(kWarningText);
+    warning += 1;
+    prefs.setInt(kWarningKey, warning);
+    cheat = true;
+  } else if (scoreToAdd != 0) {
+    // A later rollback lands here too: the negative amount is shown and collected.
+    menu->setActive(true);
+    showAmount();
+  }
+
+  if (startSaveDelay >= 0) delay(startSaveDelay, [this] { startSave(); });
+}
+
+void OfflineIncome::showAmount() {
+  text_.clear();
+  appendNumber(text_, scoreToAdd, Precision::Double, scoreToAdd >= 10000 ? "0.000E0" : "##.#");
+  text_ += " Coins";
+  offlineCoins->setText(text_);
+
+  text_.clear();
+  const float percent = score->getOfflinePercent() * 100.0f;
+  appendNumber(text_, static_cast<double>(percent), Precision::Single, "");
+  text_ += "% OF OFFLINE";
+  offlinePercent->setText(text_);
+}
+
+void OfflineIncome::saveTime() {
+  timeNow = clockStamp(services().clock);
+  services().prefs.setInt(kLastOnKey, timeNow);
+}
+
+void OfflineIncome::startSave() { repeat(0, kSavePeriod, [this] { saveTime(); }); }
+
+void OfflineIncome::add() { score->addOffline(scoreToAdd); }
+
+void OfflineIncome::DoubleIncome() {
+  if (rewardedAd && rewardedAd->isLoaded()) rewardedAd->show();
+}
+
+void OfflineIncome::HandleRewardedAdLoaded() {
+  services().log.info("HandleRewardedAdLoaded event received");
+}
+
+void OfflineIncome::HandleRewardedAdFailedToLoad(const std::string& message) {
+  services().log.info("HandleRewardedAdFailedToLoad event received with message: " + message);
+}
+
+void OfflineIncome::HandleRewardedAdOpening() {
+  services().log.info("HandleRewardedAdOpening event received");
+}
+
+void OfflineIncome::HandleRewardedAdFailedToShow(const std::string& message) {
+  services().log.info("HandleRewardedAdFailedToShow event received with message: " + message);
+}
+
+void OfflineIncome::HandleUserEarnedReward(const platform::AdReward& reward) {
+  platform::Log& log = services().log;
+  log.info("HandleRewardedAdRewarded event received for " + formatNumber(reward.amount, "") + " " +
+           reward.type);
+  // The label keeps the undoubled figure; `add` pays the doubled one.
+  scoreToAdd *= 2;
+  log.info("score doubled: " + formatNumber(scoreToAdd, ""));
+}
+
+void OfflineIncome::HandleRewardedAdClosed() {
+  services().log.info("HandleRewardedAdClosed event received");
+}
+
+}  // namespace coinrig::game

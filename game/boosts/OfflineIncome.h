@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "boosts/AdInspect.h"
+#include "coinrig/platform/Ads.h"
+#include "coinrig/runtime/Component.h"
+
+namespace coinrig::platform {
+class Clock;
+}
+
+namespace coinrig::game {
+
+class Score;
+
+// Pays for the time the game was closed. While it runs, a clock stamp goes to "lastOn" every
+// five seconds; at the next launch the seconds since that stamp times the offline rate are
+// offered on the offline panel, and a rewarded ad can double them once. A clock found earlier
+// than the stamp is tampering: a warning the first time, a negative payout after that.
+class OfflineIncome : public runtime::Component {
+ public:
+  static constexpr std::string_view kTypeName = "OfflineIncome";
+  template <class V>
+  static void describe(V& v) {
+    v.authored("score", &OfflineIncome::score);
+    v.authored("menu", &OfflineIncome::menu);
+    v.authored("offlineCoins", &OfflineIncome::offlineCoins);
+    v.authored("offlinePercent", &OfflineIncome::offlinePercent);
+    v.authored("doubleButton", &OfflineIncome::doubleButton);
+    v.state("timeNow", &OfflineIncome::timeNow);
+    v.state("prevTime", &OfflineIncome::prevTime);
+    v.state("timeDiff", &OfflineIncome::timeDiff);
+    v.state("warning", &OfflineIncome::warning);
+    v.state("cheat", &OfflineIncome::cheat);
+    v.state("scoreToAdd", &OfflineIncome::scoreToAdd);
+    v.state("rewardedAd", &OfflineIncome::rewardedAd);
+    v.optional("startSaveDelay", &OfflineIncome::startSaveDelay);
+    v.op("startSave", &OfflineIncome::startSave);
+    v.op("saveTime", &OfflineIncome::saveTime);
+    v.op("add", &OfflineIncome::add);
+    v.op("DoubleIncome", &OfflineIncome::DoubleIncome);
+  }
+
+  // Seconds after activation at which the payout is decided: by then every shop has put its
+  // saved rates back into the ledger.
+  static constexpr double kDecisionDelay = 0.05;
+  static constexpr double kSavePeriod = 5;
+
+  // Local whole seconds since 0001-01-01, kept to their low 32 bits: what "lastOn" holds.
+  static std::int32_t clockStamp(const platform::Clock& clock);
+  // Seconds from `earlier` to `later` in 32-bit wrap-around arithmetic, so the wrap of the
+  // stamps cancels out.
+  static std::int32_t stampDifference(std::int32_t later, std::int32_t earlier);
+
+  void created() override;
+  void activate() override;
+
+  void saveTime();
+  void startSave();
+  void add();
+  void DoubleIncome();
+  void waitForLoad();
+
+  void HandleRewardedAdLoaded();
+  void HandleRewardedAdFailedToLoad(const std::string& message);
+  void HandleRewardedAdOpening();
+  void HandleRewardedAdFailedToShow(const std::string& message);
+  void HandleUserEarnedReward(const platform::AdReward& reward);
+  void HandleRewardedAdClosed();
+
+  double pendingPayout() const { return scoreToAdd; }
+
+ private:
+  void showAmount();
+
+  Score* score = nullptr;
+  runtime::Element* menu = nullptr;
+  runtime::Label* offlineCoins = nullptr;
+  runtime::Label* offlinePercent = nullptr;
+  runtime::Element* doubleButton = nullptr;
+  std::int32_t timeNow = 0;
+  std::int32_t prevTime = 0;
+  std::int32_t timeDiff = 0;
+  std::int32_t warning = 0;
+  bool cheat = false;
+  double scoreToAdd = 0;
+  std::shared_ptr<platform::RewardedAd> rewardedAd;
+  // When the screen data gives it, `startSave` runs this many seconds after the payout
+  // decision, on every launch; negative leaves it to a control.
+  double startSaveDelay = -1;
+
+  std::string text_;
+};
+
+}  // namespace coinrig::game

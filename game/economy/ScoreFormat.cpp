@@ -1,0 +1,150 @@
+#include "economy/ScoreFormat.h"
+
+#include "coinrig/platform/Preferences.h"
+#include "coinrig/platform/Services.h"
+#include "economy/NumberPattern.h"
+#include "shops/CPUShop.h"
+#include "shops/CoolingShop.h"
+#include "shops/GPUShop.h"
+#include "shops/PSUShop.h"
+#include "shops/RAMShopFour.h"
+#include "shops/RAMShopOne.h"
+#include "shops/RAMShopThree.h"
+#include "shops/RAMShopTwo.h"
+
+namespace coinrig::game {
+
+namespace {
+
+constexpr const char* kFormatKey = "format";
+constexpr const char* kFormatStringKey = "formatString";
+constexpr const char* kShopFormatKey = "shopFormat";
+
+// Some shops take a button out of the screen once its item is bought.
+runtime::Element* present(const std::vector<runtime::Element*>& buttons, std::size_t n) {
+  if (n >= buttons.size()) return nullptr;
+  runtime::Element* button = buttons[n];
+  return button != nullptr && !button->destroyed() ? button : nullptr;
+}
+
+// The shop's price of entry n; an index beyond its catalogue is left alone.
+template <class Shop, class Get>
+auto priceOf(const Shop* shop, Get get) {
+  return [shop, get](std::size_t n, float& price) {
+    if (shop == nullptr || n >= static_cast<std::size_t>(Shop::kEntries)) return false;
+    price = (shop->*get)(static_cast<std::int32_t>(n));
+    return true;
+  };
+}
+
+}  // namespace
+
+void ScoreFormat::activate() {
+  delay(kApplyDelay, [this] {
+    format = services().prefs.getInt(kFormatKey);
+    apply();
+  });
+}
+
+void ScoreFormat::changeFormat() {
+  format = format == kEngineering ? kNormal : format + 1;
+  services().prefs.setInt(kFormatKey, format);
+  apply();
+}
+
+void ScoreFormat::apply() {
+  // A stored value we never write leaves everything as it is.
+  platform::PreferenceStore& prefs = services().prefs;
+  if (format == kNormal) {
+    if (buttonImage != nullptr) buttonImage->setPicture(normal);
+    shopNormal();
+    prefs.setString(kFormatStringKey, "0.0");
+  } else if (format == kEngineering) {
+    if (buttonImage != nullptr) buttonImage->setPicture(engineering);
+    shopEngineering();
+    prefs.setString(kFormatStringKey, "0.000E0");
+  }
+}
+
+void ScoreFormat::shopNormal() { refreshPrices("0", kNormalLimit); }
+
+void ScoreFormat::shopEngineering() { refreshPrices("0.000E0", kEngineeringLimit); }
+
+template <class Price>
+void ScoreFormat::writePrices(const std::vector<runtime::Element*>& buttons, std::size_t n, float limit,
+                              Price price) {
+  runtime::Element* button = present(buttons, n);
+  if (button == nullptr) return;
+  float p = 0;
+  if (!price(n, p)) return;
+  runtime::Element* priceLabel = button->child(1);
+  if (priceLabel == nullptr || priceLabel->label() == nullptr) return;
+  text_.clear();
+  appendNumber(text_, static_cast<double>(p), Precision::Single, p > limit ? "0.000E0" : "0");
+  priceLabel->label()->setText(text_);
+}
+
+void ScoreFormat::refreshPrices(std::string_view shopFormat, float limit) {
+  services().prefs.setString(kShopFormatKey, shopFormat);
+  const auto psu = priceOf(psuShop, &PSUShop::getPrice);
+  const auto cooling = priceOf(coolingShop, &CoolingShop::getPrice);
+  const auto cpu = priceOf(cpuShop, &CPUShop::getPrice);
+  const auto gpu1 = priceOf(gpuShop, &GPUShop::getPrice);
+  const auto gpu2 = priceOf(gpuShop, &GPUShop::getPrice2);
+  const auto ram1 = priceOf(RAMShop, &game::RAMShopOne::getPrice);
+  const auto ram2 = priceOf(RAMShopTwo, &game::RAMShopTwo::getPrice);
+  const auto ram3 = priceOf(RAMShopThree, &game::RAMShopThree::getPrice);
+  const auto ram4 = priceOf(RAMShopFour, &game::RAMShopFour::getPrice);
+  for (std::size_t n = 0; n < psuShopButtons.size(); ++n) writePrices(psuShopButtons, n, limit, psu);
+  for (std::size_t n = 0; n < coolingShopButtons.size(); ++n) writePrices(coolingShopButtons, n, limit, cooling);
+  for (std::size_t n = 0; n < cpuShopButtons.size(); ++n) writePrices(cpuShopButtons, n, limit, cpu);
+  for (std::size_t n = 0; n < gpuShop1Buttons.size(); ++n) {
+    writePrices(gpuShop1Buttons, n, limit, gpu1);
+    writePrices(gpuShop2Buttons, n, limit, gpu2);
+  }
+  for (std::size_t n = 0; n < ramShop1Buttons.size(); ++n) {
+    writePrices(ramShop1Buttons, n, limit, ram1);
+    writePrices(ramShop2Buttons, n, limit, ram2);
+    writePrices(ramShop3Buttons, n, limit, ram3);
+    writePrices(ramShop4Buttons, n, limit, ram4);
+  }
+}
+
+template <class Price>
+void ScoreFormat::pick(const std::vector<runtime::Element*>& buttons, std::size_t n, double score, Price price,
+                       const std::string& affordable, const std::string& unaffordable) {
+  runtime::Element* button = present(buttons, n);
+  if (button == nullptr || button->image() == nullptr) return;
+  // The price is read for each comparison; one that is not a number matches neither.
+  float p = 0;
+  if (price(n, p) && score < static_cast<double>(p)) button->image()->setPicture(unaffordable);
+  if (price(n, p) && score >= static_cast<double>(p)) button->image()->setPicture(affordable);
+}
+
+void ScoreFormat::checkAffordable(double score) {
+  const auto psu = priceOf(psuShop, &PSUShop::getPrice);
+  const auto cooling = priceOf(coolingShop, &CoolingShop::getPrice);
+  const auto cpu = priceOf(cpuShop, &CPUShop::getPrice);
+  const auto gpu1 = priceOf(gpuShop, &GPUShop::getPrice);
+  const auto gpu2 = priceOf(gpuShop, &GPUShop::getPrice2);
+  const auto ram1 = priceOf(RAMShop, &game::RAMShopOne::getPrice);
+  const auto ram2 = priceOf(RAMShopTwo, &game::RAMShopTwo::getPrice);
+  const auto ram3 = priceOf(RAMShopThree, &game::RAMShopThree::getPrice);
+  const auto ram4 = priceOf(RAMShopFour, &game::RAMShopFour::getPrice);
+  for (std::size_t n = 0; n < psuShopButtons.size(); ++n) {
+    pick(psuShopButtons, n, score, psu, affordable2, unaffordable2);
+  }
+  // The other shops are walked over the cooling shop's range: all hold fifty buttons.
+  for (std::size_t n = 0; n < coolingShopButtons.size(); ++n) {
+    pick(coolingShopButtons, n, score, cooling, affordable2, unaffordable2);
+    pick(cpuShopButtons, n, score, cpu, affordable1, unaffordable1);
+    pick(gpuShop1Buttons, n, score, gpu1, affordable1, unaffordable1);
+    pick(gpuShop2Buttons, n, score, gpu2, affordable1, unaffordable1);
+    pick(ramShop1Buttons, n, score, ram1, affordable1, unaffordable1);
+    pick(ramShop2Buttons, n, score, ram2, affordable1, unaffordable1);
+    pick(ramShop3Buttons, n, score, ram3, affordable1, unaffordable1);
+    pick(ramShop4Buttons, n, score, ram4, affordable1, unaffordable1);
+  }
+}
+
+}  // namespace coinrig::game

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <vector>
+
+#include "coinrig/runtime/Component.h"
+
+namespace coinrig::game {
+
+// A menu that slides between its closed position (where the screen data puts it) and an open
+// one (where `endingObject` sits). Buttons and vertical drags set the target; every fixed
+// step eases toward it. A downward drag closes every sliding menu of the screen.
+class SlideMenu : public runtime::Component, public runtime::DragHandler {
+ public:
+  static constexpr std::string_view kTypeName = "SlideMenu";
+  template <class V>
+  static void describe(V& v) {
+    v.state("dragPos", &SlideMenu::dragPos);
+    v.state("open", &SlideMenu::open);
+    v.state("touching", &SlideMenu::touching);
+    v.authored("endingObject", &SlideMenu::endingObject);
+    v.state("startPos", &SlideMenu::startPos);
+    v.state("endPos", &SlideMenu::endPos);
+    v.state("startRotate", &SlideMenu::startRotate);
+    v.optional("draggable", &SlideMenu::draggable);
+    v.optional("mainMenu", &SlideMenu::mainMenu);
+    v.state("slideMenu", &SlideMenu::slideMenu);
+    v.optional("slideArrow", &SlideMenu::slideArrow);
+    v.op("OpenClose", &SlideMenu::OpenClose);
+    v.op("Close", &SlideMenu::Close);
+  }
+
+  // Share of the remaining distance covered each fixed step, whatever the step's length.
+  static constexpr float kEasing = 0.15f;
+
+  void activate() override;
+  void fixedStep() override;
+  void dragBegin(runtime::Vec2 pointer) override;
+  void dragMove(runtime::Vec2 pointer) override;
+  void dragEnd(runtime::Vec2 pointer) override;
+
+  void OpenClose() { open = !open; }
+  void Close() { open = false; }
+  bool isOpen() const { return open; }
+
+ private:
+  runtime::Vec3 dragPos;
+  runtime::Element* placement = nullptr;
+  bool open = false;
+  bool touching = false;
+  runtime::Element* endingObject = nullptr;
+  runtime::Vec3 startPos;
+  runtime::Vec3 endPos;
+  float startRotate = 0;
+  bool draggable = true;
+  bool mainMenu = false;
+  std::vector<SlideMenu*> slideMenu;
+  runtime::Element* slideArrow = nullptr;
+};
+
+}  // namespace coinrig::game

@@ -1,0 +1,218 @@
+// The number format switch and the affordability pictures over every shop button, played
+// through `coinrig script` on the real main screen.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "BoostScript.h"
+#include "economy/NumberPattern.h"
+
+namespace coinrig::app {
+namespace {
+
+using nlohmann::json;
+
+// Every shop button the format and the pictures reach, with where its price comes from.
+struct ShopButtons {
+  const char* prefix;
+  int count;
+  const char* shop;
+  const char* prices;
+  bool powerOrCooling;  // the second pair of pictures
+};
+constexpr ShopButtons kShops[] = {
+    {"psu_", 17, "PSUShop", "prices", true},         {"cooling_", 50, "CoolingShop", "prices", true},
+    {"cpu_", 50, "CPUShop", "prices", false},        {"gpu1_", 50, "GPUShop", "prices", false},
+    {"gpu2_", 50, "GPUShop", "prices2", false},      {"ram1_", 50, "RAMShopOne", "prices", false},
+    {"ram2_", 50, "RAMShopTwo", "prices", false},    {"ram3_", 50, "RAMShopThree", "prices", false},
+    {"ram4_", 50, "RAMShopFour", "prices", false},
+};
+constexpr const char* kShopTypes[] = {"PSUShop",    "CoolingShop", "CPUShop",      "GPUShop",
+                                      "RAMShopOne", "RAMShopTwo",  "RAMShopThree", "RAMShopFour"};
+
+// Commands that print the shops' prices and then every shop button, for `Buttons`.
+std::string buttonsScript() {
+  std::string script;
+  for (const char* type : kShopTypes) script += std::string("inspect ") + type + "\n";
+  for (const ShopButtons& shop : kShops) {
+    for (int n = 0; n < shop.count; ++n) script += "element " + std::string(shop.prefix) + std::to_string(n) + "\n";
+  }
+  return script;
+}
+
+// The output of `buttonsScript` from line `first` on: each button with its current price.
+struct Button {
+  std::string name;
+  float price;
+  bool powerOrCooling;
+  json element;
+};
+std::vector<Button> buttons(const ScriptHarness::Result& r, std::size_t first) {
+  std::map<std::string, json> shops;
+  std::size_t line = first;
+  for (const char* type : kShopTypes) shops[type] = r.lines.at(line++).at("fields");
+  std::vector<Button> out;
+  for (const ShopButtons& shop : kShops) {
+    for (int n = 0; n < shop.count; ++n) {
+      const float price = shops[shop.shop][shop.prices][static_cast<std::size_t>(n)].get<float>();
+      out.push_back({shop.prefix + std::to_string(n), price, shop.powerOrCooling, r.lines.at(line++)});
+    }
+  }
+  return out;
+}
+constexpr std::size_t kButtonLines = std::size(kShopTypes) + 417;
+
+// Every price label by the format's rule: whole numbers up to the limit, "0.000E0" above.
+void expectPriceLabels(const std::vector<Button>& all, bool engineering) {
+  const float limit = engineering ? 10000.0f : 1e15f;
+  for (const Button& b : all) {
+    SCOPED_TRACE(b.name);
+    const std::string text = b.element["children"][1]["text"];
+    EXPECT_EQ(text, formatNumber(b.price, b.price > limit ? "0.000E0" : "0"));
+    if (!(b.price > limit)) {
+      EXPECT_EQ(text.find_first_not_of("0123456789"), std::string::npos);
+    }
+  }
+}
+
+void expectPictures(const std::vector<Button>& all, double balance) {
+  for (const Button& b : all) {
+    SCOPED_TRACE(b.name);
+    const bool affordable = balance >= static_cast<double>(b.price);
+    const std::string pair = b.powerOrCooling ? "2" : "1";
+    EXPECT_EQ(b.element["picture"], (affordable ? "ui/afford" : "ui/unafford") + pair);
+  }
+}
+
+json prefsOf(const ScriptHarness::Result& r, std::size_t line) {
+  json prefs = r.lines.at(line).at("prefs");
+  prefs.erase("lastOn");  // the offline clock, not ours
+  return prefs;
+}
+
+const json kNormalPrefs = {{"format", 0}, {"formatString", "0.0"}, {"shopFormat", "0"}};
+const json kEngineeringPrefs = {{"format", 1}, {"formatString", "0.000E0"}, {"shopFormat", "0.000E0"}};
+
+TEST(ScoreFormat, AFreshInstallWritesEveryPriceAsAWholeNumberAfterTheDelay) {
+  ScriptHarness harness;
+  auto r = harness.run("launch main\nadvance 0.04\nprefs\nadvance 0.02\nprefs\ninspect ScoreFormat\nelement format_button\n" +
+                       buttonsScript());
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  EXPECT_EQ(prefsOf(r, 0), json::object());
+  // "format" is only read at launch: absent, it means normal.
+  EXPECT_EQ(prefsOf(r, 1), json({{"formatString", "0.0"}, {"shopFormat", "0"}}));
+  EXPECT_EQ(fields(r, 2)["format"], 0);
+  EXPECT_EQ(r.lines[3]["picture"], "ui/format_norm");
+  const auto all = buttons(r, 4);
+  expectPriceLabels(all, false);
+  EXPECT_EQ(all[17 + 13].name, "cooling_13");  // the table walks the shops in order
+}
+
+TEST(ScoreFormat, TheButtonSwitchesTheBalanceAndEveryPriceAndTheChoiceSurvivesARelaunch) {
+  ScriptHarness harness;
+  writeBalance(harness, 1638400);
+  const std::string look = "prefs\nelement balance\nelement format_button\n" + buttonsScript();
+  const std::size_t lookLines = 3 + kButtonLines;
+  auto r = harness.run("launch main\nadvance 0.3\n" + look +     // normal
+                       "tap format_button\nadvance 0.2\n" + look +  // engineering
+                       "quit\nlaunch main\nadvance 0.1\n" + look +  // still engineering
+                       "tap format_button\nadvance 0.2\n" + look);  // normal again
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+
+  struct Step {
+    const char* what;
+    bool engineering;
+    const char* balance;
+  };
+  const Step steps[] = {{"launched", false, "1638400.8"},
+                        {"pressed", true, "1.638E6"},
+                        {"relaunched", true, "1.638E6"},
+                        {"pressed again", false, "1638"}};
+  for (std::size_t k = 0; k < std::size(steps); ++k) {
+    SCOPED_TRACE(steps[k].what);
+    const std::size_t at = k * lookLines;
+    if (k == 0) {
+      EXPECT_EQ(prefsOf(r, at), json({{"formatString", "0.0"}, {"shopFormat", "0"}}));
+    } else {
+      EXPECT_EQ(prefsOf(r, at), steps[k].engineering ? kEngineeringPrefs : kNormalPrefs);
+    }
+    const std::string balance = r.lines[at + 1]["text"];
+    EXPECT_EQ(balance.rfind(steps[k].balance, 0), 0u) << balance;
+    EXPECT_EQ(r.lines[at + 2]["picture"], steps[k].engineering ? "ui/format_eng" : "ui/format_norm");
+    const auto all = buttons(r, at + 3);
+    expectPriceLabels(all, steps[k].engineering);
+    const Button& cpu13 = all[17 + 50 + 13];
+    ASSERT_EQ(cpu13.name, "cpu_13");
+    EXPECT_EQ(cpu13.element["children"][1]["text"], steps[k].engineering ? "1.638E6" : "1638400");
+    EXPECT_EQ(all[17 + 50].element["children"][1]["text"], "200");  // cpu_0 stays short in both
+  }
+}
+
+TEST(ScoreFormat, AStoredFormatOutsideZeroAndOneChangesNothingAndTheNextPressAddsOne) {
+  ScriptHarness harness;
+  writeBalance(harness, 1638400);
+  writePrefs(harness, {{"format", 5}, {"formatString", "0.000E0"}, {"shopFormat", "0.000E0"}});
+  const json kept = {{"format", 5}, {"formatString", "0.000E0"}, {"shopFormat", "0.000E0"}};
+  auto r = harness.run("launch main\nadvance 0.3\nprefs\ninspect ScoreFormat\nelement balance\nelement cpu_13\n"
+                       "tap format_button\nadvance 0.2\nprefs\ninspect ScoreFormat\nelement cpu_13\n");
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  EXPECT_EQ(prefsOf(r, 0), kept);
+  EXPECT_EQ(fields(r, 1)["format"], 5);
+  EXPECT_EQ(r.lines[2]["text"], "1.638E6");  // the stored pattern, still used by the ledger
+  EXPECT_EQ(r.lines[3]["children"][1]["text"], "1638400");  // the authored label, not rewritten
+  json six = kept;
+  six["format"] = 6;
+  EXPECT_EQ(prefsOf(r, 4), six);
+  EXPECT_EQ(fields(r, 5)["format"], 6);
+  EXPECT_EQ(r.lines[6]["children"][1]["text"], "1638400");
+}
+
+// The first income tick of a launch, read once so a balance can be set to land on a price.
+double firstTick() {
+  ScriptHarness harness;
+  writeBalance(harness, 0);
+  auto r = harness.run("launch main\nframes 1\ninspect Score\n");
+  return r.lines.at(0).at("fields").at("score").get<double>();
+}
+
+TEST(ScoreFormat, ABalanceEqualToAPriceIsAffordableAndOneCoinLessIsNot) {
+  const double tick = firstTick();
+  ASSERT_GT(tick, 0);
+  for (const double target : {200.0, 199.0}) {
+    SCOPED_TRACE(target);
+    ScriptHarness harness;
+    writeBalance(harness, target - tick);
+    auto r = harness.run("launch main\nframes 1\ninspect Score\n" + buttonsScript());
+    ASSERT_EQ(r.status, 0) << r.lines.back();
+    const double balance = fields(r, 0)["score"];
+    ASSERT_EQ(balance, target);
+    const auto all = buttons(r, 1);
+    expectPictures(all, balance);
+    const Button& cpu0 = all[17 + 50];
+    ASSERT_EQ(cpu0.name, "cpu_0");
+    ASSERT_EQ(cpu0.price, 200.0f);
+    EXPECT_EQ(cpu0.element["picture"], target == 200 ? "ui/afford1" : "ui/unafford1");
+  }
+}
+
+TEST(ScoreFormat, ARemovedPowerSupplyButtonIsSkippedWhileTheOthersStillChange) {
+  ScriptHarness harness;
+  // Enough for "100 Watts" (390) and, before buying it, for the next one (780).
+  writeBalance(harness, 390 + 700);
+  auto r = harness.run("launch main\nadvance 0.3\nelement psu_1\ntap shop_psu\ntap psu_0\nadvance 0.3\n"
+                       "inspect ScoreFormat\ninspect Score\n" + buttonsScript());
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  EXPECT_EQ(r.lines[0]["picture"], "ui/afford2");
+  EXPECT_TRUE(fields(r, 1)["psuShopButtons"][0].is_null());  // taken out of the screen
+  const double balance = fields(r, 2)["score"];
+  ASSERT_LT(balance, 780);
+  auto all = buttons(r, 3);
+  all.erase(all.begin());  // psu_0: gone, left as it was
+  expectPictures(all, balance);
+  EXPECT_EQ(all[0].name, "psu_1");
+  EXPECT_EQ(all[0].element["picture"], "ui/unafford2");
+}
+
+}  // namespace
+}  // namespace coinrig::app

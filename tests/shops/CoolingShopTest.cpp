@@ -1,0 +1,523 @@
+// The cooling shop played through `coinrig script`: its catalogue and rows, what a purchase
+// does to the ceilings, the installed cooler, the processor fan picture and the case fans, row
+// removal, and what its record brings back at activation.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <set>
+
+#include "ShopScript.h"
+#include "economy/NumberPattern.h"
+
+namespace coinrig::app {
+namespace {
+
+using nlohmann::json;
+using persistence::CoolingShopData;
+
+float f(const json& value) { return value.get<float>(); }
+
+struct Cooler {
+  const char* name;
+  double price;
+  float cpuCooling;
+  float gpuCooling;
+};
+
+constexpr int kCoolers = 50;
+constexpr Cooler kCatalogue[kCoolers] = {
+    {"Stock Wintel Fan", 75.0, 1, 0},
+    {"ARCTIC Alpine AM4", 150.0, 1, 0},
+    {"ARCTIC Alpine 12", 300.0, 1, 0},
+    {"ARCTIC Alpine 64", 600.0, 1, 0},
+    {"UNLOCK CASE FAN 1", 1200.0, 0, 2},
+    {"Thermaltake CL-P0497", 2400.0, 1, 0},
+    {"ARCTIC Alpine 12 CO", 4800.0, 1, 0},
+    {"ARCTIC F9 TC (Fan)", 9600.0, 0, 2},
+    {"Deepcool THETA 20", 19200.0, 1, 0},
+    {"Thermaltake CLP0556", 38400.0, 1, 0},
+    {"Apevia CF4S-BK (Fan)", 76800.0, 0, 2},
+    {"ARCTIC Alpine 7 Pro", 153600.0, 1, 0},
+    {"ARCTIC Alpine 12 Pro", 307200.0, 2, 0},
+    {"Rosewill ROCC-16002", 614400.0, 2, 0},
+    {"UNLOCK CASE FAN 2", 1228800.0, 0, 2},
+    {"ARCTIC Arctic F8 (Fan)", 2457600.0, 0, 2},
+    {"upHere C92", 4915200.0, 2, 0},
+    {"Silverstone HE02-V2", 9830400.0, 2, 0},
+    {"Prolimatech PRO", 19660800.0, 2, 0},
+    {"ARCTIC P12 (Fan)", 39321600.0, 0, 2},
+    {"Silverstone HE02", 78643200.0, 2, 0},
+    {"be quiet! Dark Rock 4", 157286400.0, 2, 0},
+    {"Noctua TR4-SP3", 314572800.0, 2, 0},
+    {"ARCTIC P8 Silent (Fan)", 629145600.0, 0, 2},
+    {"Scythe Mugen 5", 1258291200.0, 3, 0},
+    {"be quiet! Dark Rock Pro TR4", 2516582400.0, 3, 0},
+    {"Deepcool ASSASSIN III", 5033164800.0, 3, 0},
+    {"Logisys CF120RD (Fan)", 10066329600.0, 0, 2},
+    {"Thermaltake CLP0579", 20132659200.0, 3, 0},
+    {"ARCTIC Freezer 33 Plus", 40265318400.0, 3, 0},
+    {"Scythe Kotetsu Mark II", 80530636800.0, 3, 0},
+    {"Kingwin CFMC-012LB (Fan)", 161061273600.0, 0, 3},
+    {"Antec Performance Max", 322122547200.0, 3, 0},
+    {"Cooler Master MA410M", 644245094400.0, 3, 0},
+    {"UNLOCK DOUBLE FAN", 1288490188800.0, 0, 3},
+    {"Antec True Quiet 120 (Fan)", 2576980377600.0, 0, 3},
+    {"In Win Sirius ASL120 (Fan)", 5153960755200.0, 0, 3},
+    {"Corsair H80i (AIO)", 10307921510400.0, 3, 3},
+    {"Alphacool Eisbaer (AIO)", 20615843020800.0, 3, 3},
+    {"Fractal Design Celsius (AIO)", 41231686041600.0, 3, 3},
+    {"Fractal Design Prisma (Fan)", 82463372083200.0, 0, 3},
+    {"NZXT Kraken X62 (AIO)", 164926744166400.0, 3, 3},
+    {"Deepcool CASTLE 360EX (AIO)", 329853488332800.0, 3, 4},
+    {"EVGA CLC 360 (AIO)", 659706976665600.0, 3, 4},
+    {"SilenX EFX-12-15B (Fan)", 1319413953331200.0, 0, 4},
+    {"SilentiumPC Navis 120 (AIO)", 2638827906662400.0, 3, 4},
+    {"Corsair H115i (AIO)", 5277655813324800.0, 3, 4},
+    {"Thermaltake Water 360 (AIO)", 10555311626649600.0, 3, 4},
+    {"Cooler Master MF120R (Fan)", 21110623253299200.0, 0, 6},
+    {"Thermaltake Floe 360 (AIO)", 42221246506598400.0, 4, 7},
+};
+
+float price(int i) { return static_cast<float>(kCatalogue[i].price); }
+
+// A script that counts the commands that print, so checks can name their line.
+struct Script {
+  std::string text;
+  std::size_t printed = 0;
+  void run(const std::string& command) { text += command + "\n"; }
+  std::size_t print(const std::string& command) {
+    run(command);
+    return printed++;
+  }
+};
+
+std::string row(int j) { return "cooling_" + std::to_string(j); }
+
+// The list as authored: every row's place and the content's size.
+struct Layout {
+  std::vector<json> rows;
+  json contentSize;
+};
+
+const Layout& authored() {
+  static const Layout layout = [] {
+    ScriptHarness harness;
+    Script s;
+    s.run("launch main");
+    s.print("element cooling_shop_content");
+    for (int j = 0; j < kCoolers; ++j) s.print("element " + row(j));
+    auto r = harness.run(s.text);
+    Layout l;
+    l.contentSize = r.lines.at(0).at("size");
+    for (int j = 0; j < kCoolers; ++j) l.rows.push_back(r.lines.at(1 + static_cast<std::size_t>(j)).at("localPosition"));
+    return l;
+  }();
+  return layout;
+}
+
+// Prints the list content and every row still listed; returns the line of the content.
+std::size_t printRows(Script& s, const std::set<int>& removed) {
+  const std::size_t first = s.print("element cooling_shop_content");
+  for (int j = 0; j < kCoolers; ++j) {
+    if (!removed.contains(j)) s.print("element " + row(j));
+  }
+  return first;
+}
+
+// Each listed row stands where the authored row as many places above it as rows were taken
+// out before it stood, and the content is one row shorter per row taken out.
+void expectRows(const ScriptHarness::Result& r, std::size_t first, const std::set<int>& removed) {
+  const Layout& fresh = authored();
+  const float height = fresh.contentSize[1].get<float>();
+  const float rowHeight = height / kCoolers;
+  float expected = height;
+  for (std::size_t n = 0; n < removed.size(); ++n) expected -= rowHeight;
+  const json& content = r.lines.at(first);
+  EXPECT_EQ(content["size"][0], fresh.contentSize[0]);
+  EXPECT_EQ(f(content["size"][1]), expected);
+  EXPECT_EQ(content["children"].size(), static_cast<std::size_t>(kCoolers) - removed.size());
+  std::size_t line = first + 1;
+  int gone = 0;
+  for (int j = 0; j < kCoolers; ++j) {
+    if (removed.contains(j)) {
+      ++gone;
+      continue;
+    }
+    const json& element = r.lines.at(line++);
+    EXPECT_EQ(element["element"], row(j));
+    EXPECT_EQ(element["localPosition"], fresh.rows[static_cast<std::size_t>(j - gone)]) << "row " << j;
+  }
+}
+
+// The reference save files, beside the project's sources.
+std::filesystem::path fixture(const char* name) {
+  return std::filesystem::path(COINRIG_TEST_CONTENT_DIR).parent_path().parent_path() / "shared" / "fixtures" /
+         "saves" / name;
+}
+
+std::string bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+CoolingShopData record(const std::set<int>& set, std::size_t size = kCoolers) {
+  CoolingShopData data;
+  data.bought = persistence::BoolArray(size, false);
+  for (int i : set) (*data.bought)[static_cast<std::size_t>(i)] = true;
+  return data;
+}
+
+// The three ceilings once the coolers in `bought` are owned.
+struct Ceilings {
+  float cpu = 100;
+  float gpu = 100;
+};
+
+Ceilings ceilings(const std::set<int>& bought) {
+  Ceilings c;
+  for (int i : bought) {
+    if (i >= kCoolers) continue;
+    c.cpu -= kCatalogue[i].cpuCooling;
+    c.gpu -= kCatalogue[i].gpuCooling;
+  }
+  return c;
+}
+
+TEST(CoolingShop, TheCatalogueAndItsRowsAreAsTabled) {
+  ScriptHarness harness;
+  Script s;
+  s.run("launch main");
+  const std::size_t shop = s.print("inspect CoolingShop");
+  for (int i = 0; i < kCoolers; ++i) s.print("element " + row(i));
+  auto r = harness.run(s.text);
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  const json& fields = r.lines[shop]["fields"];
+  ASSERT_EQ(fields["items"].size(), static_cast<std::size_t>(kCoolers));
+  ASSERT_EQ(fields["coolingShopButtons"].size(), static_cast<std::size_t>(kCoolers));
+  float cpu = 0;
+  float gpu = 0;
+  for (int i = 0; i < kCoolers; ++i) {
+    SCOPED_TRACE(kCatalogue[i].name);
+    const auto k = static_cast<std::size_t>(i);
+    EXPECT_EQ(fields["items"][k], kCatalogue[i].name);
+    EXPECT_EQ(f(fields["prices"][k]), price(i));
+    EXPECT_EQ(kCatalogue[i].price, 75.0 * std::ldexp(1.0, i));  // exact in single precision
+    EXPECT_EQ(f(fields["cpuCooling"][k]), kCatalogue[i].cpuCooling);
+    EXPECT_EQ(f(fields["gpuCooling"][k]), kCatalogue[i].gpuCooling);
+    EXPECT_EQ(fields["bought"][k], false);
+    const json& children = r.lines[shop + 1 + k]["children"];
+    EXPECT_EQ(children[0]["text"], kCatalogue[i].name);
+    EXPECT_EQ(children[1]["text"], formatNumber(price(i), price(i) > 1e15f ? "0.000E0" : "0"));
+    cpu += f(fields["cpuCooling"][k]);
+    gpu += f(fields["gpuCooling"][k]);
+  }
+  EXPECT_EQ(cpu, 80);
+  EXPECT_EQ(gpu, 80);
+  EXPECT_EQ(f(fields["removeHeight"]), authored().contentSize[1].get<float>() / kCoolers);
+}
+
+TEST(CoolingShop, TheExactPriceBuysTheStockFanAndTakesTheFirstRowOut) {
+  ScriptHarness harness;
+  writeBalance(harness, 75);
+  Script s;
+  s.run("launch main");
+  s.run("tap shop_cooling");
+  s.run("tap cooling_0");
+  const std::size_t score = s.print("inspect Score");
+  const std::size_t cpu = s.print("inspect CPUHeat");
+  const std::size_t gpu = s.print("inspect GPUHeat");
+  const std::size_t gpu2 = s.print("inspect GPU2Heat");
+  const std::size_t installed = s.print("inspect Installed");
+  const std::size_t fans = s.print("inspect CaseFans");
+  const std::size_t fan = s.print("element cpu_fan");
+  const std::size_t shop = s.print("inspect CoolingShop");
+  const std::size_t sound = s.print("element cooling_shop");
+  const std::size_t rows = printRows(s, {0});
+  const std::size_t files = s.print("files");
+  auto r = harness.run(s.text);
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  EXPECT_EQ(fields(r, score)["score"], 0.0);
+  EXPECT_EQ(fields(r, cpu)["maxHeat"], 99);
+  EXPECT_EQ(fields(r, gpu)["maxHeat"], 100);
+  EXPECT_EQ(fields(r, gpu2)["maxHeat"], 100);
+  EXPECT_EQ(fields(r, installed)["coolerInstalled"], 1);
+  EXPECT_EQ(fields(r, installed)["cpuFanAnim"]["index"], 1);
+  EXPECT_EQ(r.lines[fan]["imageEnabled"], true);
+  for (const char* owned : {"leftOwned", "topOwned", "rightOwned"}) EXPECT_EQ(fields(r, fans)[owned], false) << owned;
+  EXPECT_EQ(fields(r, shop)["bought"][0], true);
+  EXPECT_TRUE(fields(r, shop)["coolingShopButtons"][0].is_null());
+  EXPECT_EQ(r.lines[sound]["sound"]["plays"], 1);
+  expectRows(r, rows, {0});
+  EXPECT_EQ(r.lines[files]["files"]["coolingShop.data"], 197);
+  // Byte for byte the file a device holds with only the first cooler bought.
+  EXPECT_EQ(bytes(harness.dir() / "coolingShop.data"), bytes(fixture("CoolingShopData_first.data")));
+
+  auto again = harness.run("launch main\ninspect CoolingShop\n");
+  ASSERT_EQ(again.status, 0);
+  EXPECT_EQ(fields(again, 0)["coolingShopData"]["bought"], fields(r, shop)["bought"]);
+}
+
+TEST(CoolingShop, OneCoinShortDoesNothing) {
+  ScriptHarness harness;
+  writeBalance(harness, 74.99);
+  Script s;
+  s.run("launch main");
+  s.run("tap shop_cooling");
+  s.run("tap cooling_0");
+  const std::size_t score = s.print("inspect Score");
+  const std::size_t cpu = s.print("inspect CPUHeat");
+  const std::size_t sound = s.print("element cooling_shop");
+  const std::size_t rows = printRows(s, {});
+  auto r = harness.run(s.text);
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  EXPECT_EQ(fields(r, score)["score"], 74.99);
+  EXPECT_EQ(fields(r, cpu)["maxHeat"], 100);
+  EXPECT_EQ(r.lines[sound]["sound"]["plays"], 0);
+  expectRows(r, rows, {});
+  EXPECT_FALSE(std::filesystem::exists(harness.dir() / "coolingShop.data"));
+  EXPECT_FALSE(std::filesystem::exists(harness.dir() / "installed.data"));
+}
+
+struct PurchaseCase {
+  const char* what;
+  std::vector<int> order;
+  int cooler;      // installed cooler afterwards
+  bool fanPicture;  // the processor fan's image afterwards
+  bool left, top, right;
+};
+
+// Purchases from a fresh rig, one after another. The best cooler is installed; the processor
+// fan picture follows the last purchase; any entry from the first unlock on owns the left fan,
+// from the second unlock on the top fan too, and only the double-fan unlock the right one,
+// while installing an all-in-one cooler gives the right position up.
+TEST(CoolingShop, PurchasesLowerTheCeilingsInstallTheBestCoolerAndOwnTheCaseFans) {
+  const std::vector<PurchaseCase> cases = {
+      {"the stock fan", {0}, 1, true, false, false, false},
+      {"an air cooler before the first unlock", {3}, 4, true, false, false, false},
+      {"UNLOCK CASE FAN 1", {4}, 5, true, true, false, false},
+      {"UNLOCK CASE FAN 2", {14}, 15, true, true, true, false},
+      {"Corsair H80i (AIO)", {37}, 38, false, true, true, false},
+      {"UNLOCK DOUBLE FAN", {34}, 35, true, true, true, true},
+      {"the double fan, then an all-in-one", {34, 37}, 38, false, true, true, false},
+      {"an all-in-one, then the double fan", {37, 34}, 38, true, true, true, true},
+      {"an air cooler after an all-in-one", {37, 0}, 38, true, true, true, false},
+      {"index 40 and then index 10", {40, 10}, 41, true, true, true, false},
+      {"several rows", {49, 0, 25, 24, 26, 48}, 50, false, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptHarness harness;
+    const double balance = 1e20;
+    writeBalance(harness, balance);
+    Script s;
+    s.run("launch main");
+    s.run("tap shop_cooling");
+    for (int i : c.order) s.run("tap " + row(i));
+    const std::size_t score = s.print("inspect Score");
+    const std::size_t cpu = s.print("inspect CPUHeat");
+    const std::size_t gpu = s.print("inspect GPUHeat");
+    const std::size_t gpu2 = s.print("inspect GPU2Heat");
+    const std::size_t installed = s.print("inspect Installed");
+    const std::size_t fans = s.print("inspect CaseFans");
+    const std::size_t fan = s.print("element cpu_fan");
+    const std::size_t sound = s.print("element cooling_shop");
+    const std::set<int> bought(c.order.begin(), c.order.end());
+    const std::size_t rows = printRows(s, bought);
+    auto r = harness.run(s.text);
+    ASSERT_EQ(r.status, 0) << r.lines.back();
+    double left = balance;
+    for (int i : c.order) left -= static_cast<double>(price(i));
+    EXPECT_EQ(fields(r, score)["score"], left);
+    const Ceilings expected = ceilings(bought);
+    EXPECT_EQ(f(fields(r, cpu)["maxHeat"]), expected.cpu);
+    EXPECT_EQ(f(fields(r, gpu)["maxHeat"]), expected.gpu);
+    EXPECT_EQ(f(fields(r, gpu2)["maxHeat"]), expected.gpu);
+    EXPECT_EQ(fields(r, installed)["coolerInstalled"], c.cooler);
+    EXPECT_EQ(r.lines[fan]["imageEnabled"], c.fanPicture);
+    EXPECT_EQ(fields(r, fans)["leftOwned"], c.left);
+    EXPECT_EQ(fields(r, fans)["topOwned"], c.top);
+    EXPECT_EQ(fields(r, fans)["rightOwned"], c.right);
+    EXPECT_EQ(r.lines[sound]["sound"]["plays"], c.order.size());
+    expectRows(r, rows, bought);
+  }
+}
+
+TEST(CoolingShop, TheFirstAllInOneSwitchesTheProcessorFanOffAndPutsItsFansIn) {
+  ScriptHarness harness;
+  writeBalance(harness, 10307921510400.0);
+  auto r = harness.run("launch main\ntap shop_cooling\ntap cooling_37\ninspect Installed\ninspect CaseFans\ninspect CPUFan\n");
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  EXPECT_EQ(fields(r, 0)["coolerInstalled"], 38);
+  EXPECT_EQ(fields(r, 1)["leftInstalled"], 8);
+  EXPECT_EQ(fields(r, 1)["topInstalled"], 8);
+  EXPECT_EQ(fields(r, 1)["rightOwned"], false);
+  EXPECT_EQ(fields(r, 2)["active"], false);
+}
+
+struct RecordCase {
+  const char* what;
+  CoolingShopData record;
+  std::set<int> bought;  // the entries the shop holds as bought afterwards
+};
+
+// Activation lowers the ceilings again and takes the bought rows out; the case fans, the fan
+// picture and the installed cooler come back from their own records, not from this one.
+TEST(CoolingShop, ActivationReappliesTheRecordAndTakesTheBoughtRowsOut) {
+  std::set<int> all;
+  for (int i = 0; i < kCoolers; ++i) all.insert(i);
+  std::set<int> beyond = all;
+  for (int i = kCoolers; i < 60; ++i) beyond.insert(i);
+  CoolingShopData absent;
+  const std::vector<RecordCase> cases = {
+      {"three coolers", record({0, 4, 37}), {0, 4, 37}},
+      {"two rows apart", record({10, 40}), {10, 40}},
+      {"every cooler", record(all), all},
+      {"a record from a shorter catalogue", record({2, 9}, 10), {2, 9}},
+      {"a record longer than the catalogue", record(beyond, 60), all},
+      {"a record without its flag array", absent, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptHarness harness;
+    writeRecord(harness, c.record);
+    Script s;
+    s.run("launch main");
+    const std::size_t shop = s.print("inspect CoolingShop");
+    const std::size_t cpu = s.print("inspect CPUHeat");
+    const std::size_t gpu = s.print("inspect GPUHeat");
+    const std::size_t gpu2 = s.print("inspect GPU2Heat");
+    const std::size_t fans = s.print("inspect CaseFans");
+    const std::size_t installed = s.print("inspect Installed");
+    const std::size_t rows = printRows(s, c.bought);
+    s.run("advance 1");
+    const std::size_t later = s.print("inspect CPUHeat");
+    auto r = harness.run(s.text);
+    ASSERT_EQ(r.status, 0) << r.lines.back();
+    ASSERT_EQ(fields(r, shop)["bought"].size(), static_cast<std::size_t>(kCoolers));
+    for (int i = 0; i < kCoolers; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      EXPECT_EQ(fields(r, shop)["bought"][k], c.bought.contains(i)) << i;
+      EXPECT_EQ(fields(r, shop)["coolingShopButtons"][k].is_null(), c.bought.contains(i)) << i;
+    }
+    const Ceilings expected = ceilings(c.bought);
+    EXPECT_EQ(f(fields(r, cpu)["maxHeat"]), expected.cpu);
+    EXPECT_EQ(f(fields(r, gpu)["maxHeat"]), expected.gpu);
+    EXPECT_EQ(f(fields(r, gpu2)["maxHeat"]), expected.gpu);
+    for (const char* owned : {"leftOwned", "topOwned", "rightOwned"}) EXPECT_EQ(fields(r, fans)[owned], false);
+    EXPECT_EQ(fields(r, installed)["coolerInstalled"], 0);
+    expectRows(r, rows, c.bought);
+    // A fully cooled processor sits at room temperature.
+    if (c.bought == all) {
+      EXPECT_EQ(fields(r, later)["overheatValue"], 20);
+    }
+  }
+}
+
+TEST(CoolingShop, AFileFromADeviceIsReappliedAtActivation) {
+  ScriptHarness harness;
+  ASSERT_TRUE(std::filesystem::copy_file(fixture("CoolingShopData_first.data"), harness.dir() / "coolingShop.data"));
+  Script s;
+  s.run("launch main");
+  const std::size_t cpu = s.print("inspect CPUHeat");
+  const std::size_t rows = printRows(s, {0});
+  auto r = harness.run(s.text);
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  EXPECT_EQ(fields(r, cpu)["maxHeat"], 99);
+  expectRows(r, rows, {0});
+}
+
+// What the shop rebuilds at every launch, and what the rig restores beside it (the installed
+// cooler, the case fans with their models), equals what the purchases had built.
+TEST(CoolingShop, ARestartRestoresTheCeilingsTheRowsTheCoolerAndTheCaseFans) {
+  ScriptHarness harness;
+  writeBalance(harness, 1e20);
+  const std::vector<int> order = {7, 34, 2, 45, 14, 30};
+  const std::set<int> bought(order.begin(), order.end());
+  Script s;
+  s.run("launch main");
+  s.run("tap shop_cooling");
+  for (int i : order) s.run("tap " + row(i));
+  std::vector<std::size_t> look[2];
+  std::size_t rows[2];
+  const char* components[] = {"CPUHeat", "GPUHeat", "GPU2Heat", "CaseFans", "Installed", "CoolingShop"};
+  for (int run = 0; run < 2; ++run) {
+    if (run == 1) {
+      s.run("quit");
+      s.run("launch main");
+    }
+    for (const char* component : components) look[run].push_back(s.print(std::string("inspect ") + component));
+    rows[run] = printRows(s, bought);
+  }
+  auto r = harness.run(s.text);
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  EXPECT_EQ(f(fields(r, look[0][0])["maxHeat"]), ceilings(bought).cpu);
+  for (std::size_t n : {0u, 1u, 2u}) EXPECT_EQ(fields(r, look[1][n])["maxHeat"], fields(r, look[0][n])["maxHeat"]);
+  for (const char* field : {"leftOwned", "topOwned", "rightOwned", "leftInstalled", "topInstalled", "rightInstalled"}) {
+    EXPECT_EQ(fields(r, look[1][3])[field], fields(r, look[0][3])[field]) << field;
+  }
+  EXPECT_EQ(fields(r, look[1][4])["coolerInstalled"], 46);
+  EXPECT_EQ(fields(r, look[0][4])["coolerInstalled"], 46);
+  EXPECT_EQ(fields(r, look[1][5])["bought"], fields(r, look[0][5])["bought"]);
+  expectRows(r, rows[0], bought);
+  expectRows(r, rows[1], bought);
+}
+
+TEST(CoolingShop, AButtonWhoseNameNamesNoEntryIsIgnoredWithALogLine) {
+  ScriptHarness harness;
+  const auto content = harness.dir() / "content";
+  std::filesystem::copy(COINRIG_TEST_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
+  const auto listFile = content / "screens" / "main" / "shops" / "cooling.json";
+  json list = json::parse(std::ifstream(listFile));
+  json& rows = list["children"][0]["children"][0]["children"];
+  for (const char* name : {"cooling_50", "cooling_x", "cooling_"}) {
+    rows.push_back({{"name", name}, {"tap", {{{"call", "cooling_shop/CoolingShop.buyItem"}, {"arg", "$self"}}}}});
+  }
+  std::ofstream(listFile) << list.dump();
+  writeBalance(harness, 1e30);
+  ScriptOptions options;
+  options.contentDir = content;
+  auto r = harness.run(
+      "launch main\ntap shop_cooling\ntap cooling_50\ntap cooling_x\ntap cooling_\ninspect Score\n"
+      "inspect CPUHeat\nelement cooling_shop\nlog\n",
+      options);
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  EXPECT_EQ(fields(r, 0)["score"], 1e30);
+  EXPECT_EQ(fields(r, 1)["maxHeat"], 100);
+  EXPECT_EQ(r.lines[2]["sound"]["plays"], 0);
+  const std::string log = r.lines[3]["log"].dump();
+  for (const char* name : {"cooling_50", "cooling_x", "cooling_"}) {
+    EXPECT_NE(log.find(std::string("CoolingShop: button '") + name + "' names no entry of the catalogue; tap ignored"),
+              std::string::npos)
+        << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(harness.dir() / "coolingShop.data"));
+}
+
+// The card heat sources are optional wiring: without them purchases and activation cool the
+// processor alone.
+TEST(CoolingShop, WithoutCardHeatWiredOnlyTheProcessorIsCooled) {
+  ScriptHarness harness;
+  const auto content = harness.dir() / "content";
+  std::filesystem::copy(COINRIG_TEST_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
+  const auto listFile = content / "screens" / "main" / "shops" / "cooling.json";
+  json list = json::parse(std::ifstream(listFile));
+  json& wiring = list["children"][0]["components"][0]["fields"];
+  wiring.erase("gpuHeat");
+  wiring.erase("gpu2Heat");
+  std::ofstream(listFile) << list.dump();
+  writeRecord(harness, record({4, 37}));
+  writeBalance(harness, 1e20);
+  ScriptOptions options;
+  options.contentDir = content;
+  auto r = harness.run("launch main\ntap shop_cooling\ntap cooling_41\ninspect CPUHeat\ninspect GPUHeat\ninspect GPU2Heat\n",
+                       options);
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  EXPECT_EQ(f(fields(r, 0)["maxHeat"]), 100 - 3 - 3);
+  EXPECT_EQ(fields(r, 1)["maxHeat"], 100);
+  EXPECT_EQ(fields(r, 2)["maxHeat"], 100);
+}
+
+}  // namespace
+}  // namespace coinrig::app

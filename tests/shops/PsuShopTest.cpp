@@ -1,0 +1,452 @@
+// The power-supply shop played through `coinrig script`: its catalogue and rows, purchases,
+// row removal, and what its record brings back at activation.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "ShopScript.h"
+#include "economy/NumberPattern.h"
+
+namespace coinrig::app {
+namespace {
+
+using nlohmann::json;
+using persistence::PSUShopData;
+
+float f(const json& value) { return value.get<float>(); }
+
+struct Supply {
+  const char* name;
+  double price;  // as written in the catalogue; the shop holds the nearest float
+  float timer;
+  float offline;
+};
+
+constexpr int kSupplies = 17;
+constexpr Supply kCatalogue[kSupplies] = {
+    {"100 Watts", 390, 0, 0},
+    {"125 Watts", 780, 1, 0},
+    {"150 Watts", 1560, 1, 0},
+    {"200 Watts", 3125, 1, 0},
+    {"250 Watts", 6250, 1, 0},
+    {"300 Watts", 12500, 1, 0},
+    {"400 Watts", 25000, 1, 0.05f},
+    {"500 Watts", 75000, 2, 0.05f},
+    {"600 Watts", 225000, 2, 0.05f},
+    {"700 Watts", 675000, 2, 0.05f},
+    {"800 Watts", 2025000, 2, 0.1f},
+    {"1000 Watts", 6075000, 2, 0.1f},
+    {"1200 Watts", 18225000, 2, 0.1f},
+    {"1500 Watts", 54675000, 3, 0.1f},
+    {"1800 Watts", 164025000, 3, 0.1f},
+    {"2100 Watts", 492075000, 3, 0.1f},
+    {"2500 Watts", 1310000000, 3, 0.1f},
+};
+
+float price(int i) { return static_cast<float>(kCatalogue[i].price); }
+
+// A script that counts the commands that print, so checks can name their line.
+struct Script {
+  std::string text;
+  std::size_t printed = 0;
+  void run(const std::string& command) { text += command + "\n"; }
+  std::size_t print(const std::string& command) {
+    run(command);
+    return printed++;
+  }
+};
+
+// The list as authored: every row's place and the content's size.
+struct Layout {
+  std::vector<json> rows;
+  json contentSize;
+};
+
+const Layout& authored() {
+  static const Layout layout = [] {
+    ScriptHarness harness;
+    Script s;
+    s.run("launch main");
+    s.print("element psu_shop_content");
+    for (int j = 0; j < kSupplies; ++j) s.print("element psu_" + std::to_string(j));
+    auto r = harness.run(s.text);
+    Layout l;
+    l.contentSize = r.lines.at(0).at("size");
+    for (int j = 0; j < kSupplies; ++j) l.rows.push_back(r.lines.at(1 + static_cast<std::size_t>(j)).at("localPosition"));
+    return l;
+  }();
+  return layout;
+}
+
+// Prints the list content and every row still listed; returns the line of the content.
+std::size_t printRows(Script& s, const std::set<int>& removed) {
+  const std::size_t first = s.print("element psu_shop_content");
+  for (int j = 0; j < kSupplies; ++j) {
+    if (!removed.contains(j)) s.print("element psu_" + std::to_string(j));
+  }
+  return first;
+}
+
+// Each listed row stands where the authored row as many places above it as rows were taken
+// out before it stood, and the content is one row shorter per row taken out.
+void expectRows(const ScriptHarness::Result& r, std::size_t first, const std::set<int>& removed) {
+  const Layout& fresh = authored();
+  const float height = fresh.contentSize[1].get<float>();
+  const float row = height / kSupplies;
+  float expected = height;
+  for (std::size_t n = 0; n < removed.size(); ++n) expected -= row;
+  const json& content = r.lines.at(first);
+  EXPECT_EQ(content["size"][0], fresh.contentSize[0]);
+  EXPECT_EQ(f(content["size"][1]), expected);
+  EXPECT_EQ(content["children"].size(), static_cast<std::size_t>(kSupplies) - removed.size());
+  std::size_t line = first + 1;
+  int gone = 0;
+  for (int j = 0; j < kSupplies; ++j) {
+    if (removed.contains(j)) {
+      ++gone;
+      continue;
+    }
+    const json& element = r.lines.at(line++);
+    EXPECT_EQ(element["element"], "psu_" + std::to_string(j));
+    EXPECT_EQ(element["localPosition"], fresh.rows[static_cast<std::size_t>(j - gone)]) << "row " << j;
+  }
+}
+
+// The reference save files, beside the project's sources.
+std::filesystem::path fixture(const char* name) {
+  return std::filesystem::path(COINRIG_TEST_CONTENT_DIR).parent_path().parent_path() / "shared" / "fixtures" /
+         "saves" / name;
+}
+
+PSUShopData record(std::initializer_list<int> set, std::size_t size = kSupplies) {
+  PSUShopData data;
+  data.bought = persistence::BoolArray(size, false);
+  for (int i : set) (*data.bought)[static_cast<std::size_t>(i)] = true;
+  return data;
+}
+
+TEST(PsuShop, TheCatalogueAndItsRowsAreAsTabled) {
+  ScriptHarness harness;
+  Script s;
+  s.run("launch main");
+  const std::size_t shop = s.print("inspect PSUShop");
+  for (int i = 0; i < kSupplies; ++i) s.print("element psu_" + std::to_string(i));
+  auto r = harness.run(s.text);
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  const json& fields = r.lines[shop]["fields"];
+  ASSERT_EQ(fields["items"].size(), static_cast<std::size_t>(kSupplies));
+  ASSERT_EQ(fields["psuShopButtons"].size(), static_cast<std::size_t>(kSupplies));
+  for (int i = 0; i < kSupplies; ++i) {
+    SCOPED_TRACE(kCatalogue[i].name);
+    const auto k = static_cast<std::size_t>(i);
+    EXPECT_EQ(fields["items"][k], kCatalogue[i].name);
+    EXPECT_EQ(f(fields["prices"][k]), price(i));
+    EXPECT_EQ(f(fields["timer"][k]), kCatalogue[i].timer);
+    EXPECT_EQ(f(fields["offline"][k]), kCatalogue[i].offline);
+    EXPECT_EQ(fields["bought"][k], false);
+    const json& row = r.lines[shop + 1 + k]["children"];
+    EXPECT_EQ(row[0]["text"], kCatalogue[i].name);
+    EXPECT_EQ(row[1]["text"], formatNumber(price(i), "0"));
+  }
+  // The two prices that are no exact floats.
+  EXPECT_EQ(fields["prices"][14], 164024992);
+  EXPECT_EQ(fields["prices"][15], 492075008);
+  EXPECT_EQ(f(fields["removeHeight"]), authored().contentSize[1].get<float>() / kSupplies);
+}
+
+TEST(PsuShop, TheExactPriceBuysTheFirstSupplyAndTakesItsRowOut) {
+  ScriptHarness harness;
+  writeBalance(harness, 390);
+  Script s;
+  s.run("launch main");
+  const std::size_t before = s.print("inspect Score");
+  s.run("tap shop_psu");
+  s.run("tap psu_0");
+  const std::size_t shop = s.print("inspect PSUShop");
+  const std::size_t time = s.print("inspect PSUTime");
+  const std::size_t score = s.print("inspect Score");
+  const std::size_t installed = s.print("inspect Installed");
+  const std::size_t sound = s.print("element psu_shop");
+  const std::size_t rows = printRows(s, {0});
+  const std::size_t files = s.print("files");
+  auto r = harness.run(s.text);
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  EXPECT_EQ(fields(r, score)["score"], 0.0);
+  // "100 Watts" adds nothing offline: it only starts the countdown, with its label.
+  EXPECT_EQ(fields(r, score)["offlinePercent"], fields(r, before)["offlinePercent"]);
+  EXPECT_EQ(fields(r, time)["psuOwned"], true);
+  EXPECT_EQ(fields(r, time)["psuTime"]["shown"], true);
+  EXPECT_EQ(fields(r, time)["psuTimer"], 30);
+  EXPECT_EQ(fields(r, time)["startTime"], 30);
+  EXPECT_EQ(fields(r, installed)["psuInstalled"], 1);
+  EXPECT_EQ(fields(r, shop)["bought"][0], true);
+  EXPECT_TRUE(fields(r, shop)["psuShopButtons"][0].is_null());
+  EXPECT_EQ(r.lines[sound]["sound"]["plays"], 1);
+  expectRows(r, rows, {0});
+  EXPECT_EQ(r.lines[files]["files"]["psuShop.data"], 160);
+  EXPECT_EQ(fields(r, shop)["prices"][0], 390);  // prices never change
+
+  // The record holds the purchase for the next launch.
+  auto again = harness.run("launch main\ninspect PSUShop\n");
+  ASSERT_EQ(again.status, 0);
+  EXPECT_EQ(fields(again, 0)["data"]["bought"], json(fields(r, shop)["bought"]));
+}
+
+TEST(PsuShop, OneCoinShortDoesNothing) {
+  ScriptHarness harness;
+  writeBalance(harness, 389.99);
+  Script s;
+  s.run("launch main");
+  s.run("tap shop_psu");
+  s.run("tap psu_0");
+  const std::size_t time = s.print("inspect PSUTime");
+  const std::size_t score = s.print("inspect Score");
+  const std::size_t sound = s.print("element psu_shop");
+  const std::size_t rows = printRows(s, {});
+  auto r = harness.run(s.text);
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  EXPECT_EQ(fields(r, score)["score"], 389.99);
+  EXPECT_EQ(fields(r, time)["psuOwned"], false);
+  EXPECT_EQ(r.lines[sound]["sound"]["plays"], 0);
+  expectRows(r, rows, {});
+  EXPECT_FALSE(std::filesystem::exists(harness.dir() / "psuShop.data"));
+  EXPECT_FALSE(std::filesystem::exists(harness.dir() / "installed.data"));
+}
+
+// Purchases one after another: each lowers the period and the current count by its timer,
+// adds its offline share, becomes the installed supply (the last one bought, not the best),
+// and takes its row out while the rows after it move up past every row removed so far.
+TEST(PsuShop, EachPurchaseShortensThePeriodAddsItsShareAndIsInstalled) {
+  ScriptHarness harness;
+  const double balance = 1e10;
+  writeBalance(harness, balance);
+  const std::vector<int> order = {6, 16, 1, 0, 13};
+  Script s;
+  s.run("launch main");
+  const std::size_t start = s.print("inspect Score");
+  s.run("tap shop_psu");
+  struct Step {
+    std::size_t time, score, installed, rows, sound;
+  };
+  std::vector<Step> steps;
+  std::set<int> removed;
+  for (int i : order) {
+    s.run("tap psu_" + std::to_string(i));
+    removed.insert(i);
+    Step step{};
+    step.time = s.print("inspect PSUTime");
+    step.score = s.print("inspect Score");
+    step.installed = s.print("inspect Installed");
+    step.sound = s.print("element psu_shop");
+    step.rows = printRows(s, removed);
+    steps.push_back(step);
+  }
+  auto r = harness.run(s.text);
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+
+  float offline = f(fields(r, start)["offlinePercent"]);
+  EXPECT_EQ(offline, 0.1f);
+  float period = 30;
+  double left = balance;
+  bool owned = false;
+  removed.clear();
+  for (std::size_t n = 0; n < order.size(); ++n) {
+    const int i = order[n];
+    SCOPED_TRACE(kCatalogue[i].name);
+    const Step& step = steps[n];
+    left -= static_cast<double>(price(i));
+    offline += kCatalogue[i].offline;
+    if (i == 0) owned = true;
+    else period -= kCatalogue[i].timer;
+    removed.insert(i);
+    EXPECT_EQ(fields(r, step.score)["score"], left);
+    EXPECT_EQ(f(fields(r, step.score)["offlinePercent"]), offline);
+    EXPECT_EQ(f(fields(r, step.time)["startTime"]), period);
+    EXPECT_EQ(f(fields(r, step.time)["psuTimer"]), period);
+    EXPECT_EQ(fields(r, step.time)["psuOwned"], owned);
+    EXPECT_EQ(fields(r, step.time)["psuTime"]["shown"], owned);
+    EXPECT_EQ(fields(r, step.installed)["psuInstalled"], i + 1);
+    EXPECT_EQ(r.lines[step.sound]["sound"]["plays"], n + 1);
+    expectRows(r, step.rows, removed);
+  }
+  // "400 Watts" alone takes the share from 0.1 to 0.15.
+  EXPECT_NEAR(f(fields(r, steps[0].score)["offlinePercent"]), 0.15, 1e-7);
+}
+
+struct RecordCase {
+  const char* what;
+  PSUShopData record;
+  std::set<int> bought;  // the entries the shop holds as bought afterwards
+};
+
+TEST(PsuShop, ActivationReappliesTheRecordAndTakesTheBoughtRowsOut) {
+  PSUShopData absent;
+  absent.bought = std::nullopt;
+  std::set<int> all;
+  for (int i = 0; i < kSupplies; ++i) all.insert(i);
+  const std::vector<RecordCase> cases = {
+      {"the first and the third supply", record({0, 2}), {0, 2}},
+      {"later supplies without the first", record({3, 9, 16}), {3, 9, 16}},
+      {"every supply", record({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}), all},
+      {"a record longer than the catalogue", record({0, 5, 16, 17, 19}, 20), {0, 5, 16}},
+      {"an empty flag array", record({}, 0), {}},
+      {"a record without its flag array", absent, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptHarness harness;
+    writeRecord(harness, c.record);
+    Script s;
+    s.run("launch main");
+    const std::size_t shop = s.print("inspect PSUShop");
+    const std::size_t time = s.print("inspect PSUTime");
+    const std::size_t score = s.print("inspect Score");
+    const std::size_t rows = printRows(s, c.bought);
+    auto r = harness.run(s.text);
+    ASSERT_EQ(r.status, 0) << r.lines.back();
+    float offline = 0.1f;
+    float period = 30;
+    for (int i : c.bought) {
+      offline += kCatalogue[i].offline;
+      period -= kCatalogue[i].timer;
+    }
+    ASSERT_EQ(fields(r, shop)["bought"].size(), static_cast<std::size_t>(kSupplies));
+    for (int i = 0; i < kSupplies; ++i) {
+      EXPECT_EQ(fields(r, shop)["bought"][static_cast<std::size_t>(i)], c.bought.contains(i)) << i;
+    }
+    EXPECT_EQ(f(fields(r, score)["offlinePercent"]), offline);
+    EXPECT_EQ(f(fields(r, time)["startTime"]), period);
+    EXPECT_EQ(f(fields(r, time)["psuTimer"]), period);
+    EXPECT_EQ(fields(r, time)["psuOwned"], c.bought.contains(0));
+    EXPECT_EQ(fields(r, time)["psuTime"]["shown"], c.bought.contains(0));
+    expectRows(r, rows, c.bought);
+  }
+}
+
+TEST(PsuShop, ASixteenFlagRecordFillsTheFirstPlacesAndLeavesTheLastSupplyForSale) {
+  ScriptHarness harness;
+  writeRecord(harness, record({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 16));
+  writeBalance(harness, 1310000000);
+  std::set<int> first16;
+  for (int i = 0; i < 16; ++i) first16.insert(i);
+  Script s;
+  s.run("launch main");
+  const std::size_t shop = s.print("inspect PSUShop");
+  const std::size_t time = s.print("inspect PSUTime");
+  const std::size_t rows = printRows(s, first16);
+  s.run("tap shop_psu");
+  s.run("tap psu_16");
+  const std::size_t after = s.print("inspect PSUTime");
+  const std::size_t files = s.print("files");
+  auto r = harness.run(s.text);
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  ASSERT_EQ(fields(r, shop)["bought"].size(), static_cast<std::size_t>(kSupplies));
+  EXPECT_EQ(fields(r, shop)["bought"][15], true);
+  EXPECT_EQ(fields(r, shop)["bought"][16], false);
+  EXPECT_EQ(fields(r, shop)["data"]["bought"].size(), 16u);
+  EXPECT_EQ(fields(r, time)["startTime"], 3);
+  expectRows(r, rows, first16);  // "2500 Watts" now heads the list
+  EXPECT_EQ(fields(r, after)["startTime"], 0);
+  // The next save writes the whole catalogue.
+  EXPECT_EQ(r.lines[files]["files"]["psuShop.data"], 160);
+  auto again = harness.run("launch main\ninspect PSUShop\n");
+  EXPECT_EQ(fields(again, 0)["data"]["bought"].size(), static_cast<std::size_t>(kSupplies));
+  EXPECT_EQ(fields(again, 0)["data"]["bought"][16], true);
+}
+
+// A file from the shorter catalogue, as players' devices hold it: entries 0 and 15 bought.
+TEST(PsuShop, AnOldSixteenEntryFileFromADeviceLoadsIntoTheFirstPlaces) {
+  ScriptHarness harness;
+  ASSERT_TRUE(std::filesystem::copy_file(fixture("PSUShopData_len16.data"), harness.dir() / "psuShop.data"));
+  Script s;
+  s.run("launch main");
+  const std::size_t shop = s.print("inspect PSUShop");
+  const std::size_t time = s.print("inspect PSUTime");
+  const std::size_t score = s.print("inspect Score");
+  const std::size_t rows = printRows(s, {0, 15});
+  auto r = harness.run(s.text);
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  ASSERT_EQ(fields(r, shop)["data"]["bought"].size(), 16u);
+  for (int i = 0; i < kSupplies; ++i) {
+    EXPECT_EQ(fields(r, shop)["bought"][static_cast<std::size_t>(i)], i == 0 || i == 15) << i;
+  }
+  EXPECT_EQ(fields(r, time)["psuOwned"], true);
+  EXPECT_EQ(fields(r, time)["startTime"], 27);
+  EXPECT_EQ(f(fields(r, score)["offlinePercent"]), 0.1f + 0.1f);
+  expectRows(r, rows, {0, 15});
+}
+
+// What the shop rebuilds at every launch equals what the purchases had built.
+TEST(PsuShop, ARestartRestoresTheOfflineShareThePeriodTheRowsAndTheInstalledSupply) {
+  ScriptHarness harness;
+  writeBalance(harness, 1e10);
+  const std::set<int> bought = {3, 0, 9, 12};
+  Script s;
+  s.run("launch main");
+  s.run("tap shop_psu");
+  for (int i : {3, 0, 12, 9}) s.run("tap psu_" + std::to_string(i));
+  const std::size_t time = s.print("inspect PSUTime");
+  const std::size_t score = s.print("inspect Score");
+  const std::size_t installed = s.print("inspect Installed");
+  const std::size_t shop = s.print("inspect PSUShop");
+  const std::size_t rows = printRows(s, bought);
+  s.run("quit");
+  s.run("launch main");
+  const std::size_t time2 = s.print("inspect PSUTime");
+  const std::size_t score2 = s.print("inspect Score");
+  const std::size_t installed2 = s.print("inspect Installed");
+  const std::size_t shop2 = s.print("inspect PSUShop");
+  const std::size_t rows2 = printRows(s, bought);
+  auto r = harness.run(s.text);
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  for (const char* field : {"startTime", "psuTimer", "psuOwned"}) {
+    EXPECT_EQ(fields(r, time2)[field], fields(r, time)[field]) << field;
+  }
+  EXPECT_EQ(fields(r, time2)["psuTime"]["shown"], true);
+  EXPECT_EQ(fields(r, score2)["offlinePercent"], fields(r, score)["offlinePercent"]);
+  EXPECT_EQ(fields(r, installed2)["psuInstalled"], 10);
+  EXPECT_EQ(fields(r, installed)["psuInstalled"], 10);
+  EXPECT_EQ(fields(r, shop2)["bought"], fields(r, shop)["bought"]);
+  for (std::size_t k = 0; k < static_cast<std::size_t>(kSupplies); ++k) {
+    EXPECT_EQ(fields(r, shop2)["psuShopButtons"][k].is_null(), bought.contains(static_cast<int>(k))) << k;
+  }
+  expectRows(r, rows, bought);
+  expectRows(r, rows2, bought);
+}
+
+TEST(PsuShop, AButtonWhoseNameNamesNoEntryIsIgnoredWithALogLine) {
+  // A copy of the real content with three extra buttons bound to the shop.
+  ScriptHarness harness;
+  const auto content = harness.dir() / "content";
+  std::filesystem::copy(COINRIG_TEST_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
+  const auto listFile = content / "screens" / "main" / "shops" / "psu.json";
+  json list = json::parse(std::ifstream(listFile));
+  json& rows = list["children"][0]["children"][0]["children"];
+  for (const char* name : {"psu_17", "psu_x", "psu_-1"}) {
+    rows.push_back({{"name", name}, {"tap", {{{"call", "psu_shop/PSUShop.buyItem"}, {"arg", "$self"}}}}});
+  }
+  std::ofstream(listFile) << list.dump();
+  writeBalance(harness, 1e30);
+  ScriptOptions options;
+  options.contentDir = content;
+  auto r = harness.run(
+      "launch main\ntap shop_psu\ntap psu_17\ntap psu_x\ntap psu_-1\ninspect Score\ninspect PSUTime\n"
+      "element psu_shop\nlog\n",
+      options);
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  EXPECT_EQ(fields(r, 0)["score"], 1e30);
+  EXPECT_EQ(fields(r, 1)["startTime"], 30);
+  EXPECT_EQ(r.lines[2]["sound"]["plays"], 0);
+  const std::string log = r.lines[3]["log"].dump();
+  for (const char* name : {"psu_17", "psu_x", "psu_-1"}) {
+    EXPECT_NE(log.find(std::string("PSUShop: button '") + name + "' names no entry of the catalogue; tap ignored"),
+              std::string::npos)
+        << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(harness.dir() / "psuShop.data"));
+}
+
+}  // namespace
+}  // namespace coinrig::app
