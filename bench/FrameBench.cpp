@@ -47,6 +47,8 @@ struct BusyGame {
     host.launch(1);
     play(1.0);
     coinrig::runtime::Screen& screen = *host.runtime().screen();
+    if (auto* menu = screen.find("menu_button")) screen.tap(*menu);
+    play(1.0);
     const struct {
       const char* tab;
       const char* page;

@@ -193,22 +193,65 @@ def row(fill, edge):
                           f'stroke="{edge}" stroke-width="4"/>\n')
 
 
-def format_button(kind):
-    body = '<rect x="4" y="4" width="120" height="120" rx="24" fill="#1f2a3a" stroke="#ffd166" stroke-width="6"/>\n'
-    if kind == "normal":  # 1,000: digits and a comma
-        for i, x in enumerate((28, 52, 76, 100)):
-            body += f'<rect x="{x - 7}" y="44" width="14" height="40" rx="4" fill="#ffd166"/>\n'
-        body += '<rect x="36" y="80" width="6" height="14" fill="#ffd166"/>\n'
-    elif kind == "engineering":  # a mantissa and a small raised exponent
-        body += '<rect x="22" y="50" width="16" height="44" rx="4" fill="#ffd166"/>\n'
-        body += '<rect x="44" y="86" width="8" height="8" fill="#ffd166"/>\n'
-        body += '<path d="M62 50 H86 M62 72 H82 M62 94 H86 M62 50 V94" stroke="#ffd166" stroke-width="8" fill="none"/>\n'
-        body += '<rect x="94" y="30" width="12" height="26" rx="3" fill="#ffd166"/>\n'
-    else:  # a power of ten
-        body += '<rect x="22" y="50" width="14" height="44" rx="4" fill="#ffd166"/>\n'
-        body += '<circle cx="58" cy="72" r="20" fill="none" stroke="#ffd166" stroke-width="8"/>\n'
-        body += '<rect x="88" y="30" width="22" height="10" rx="3" fill="#ffd166"/>\n'
-    return svg(128, 128, body)
+# Seven-segment glyphs, so the pictures need no font.
+SEGMENTS = {"0": "abcdef", "1": "bc", "2": "abdeg", "3": "abcdg", "4": "bcfg", "5": "acdfg",
+            "6": "acdefg", "7": "abc", "8": "abcdefg", "9": "abcdfg", "E": "adefg"}
+
+
+def glyph(ch, x, y, w, h, t, colour):
+    """One character in the box (x, y, w, h), strokes t thick."""
+    half = h / 2
+    bars = {"a": (x, y, w, t), "d": (x, y + h - t, w, t), "g": (x, y + half - t / 2, w, t),
+            "f": (x, y, t, half), "b": (x + w - t, y, t, half),
+            "e": (x, y + half, t, half), "c": (x + w - t, y + half, t, half)}
+    return "".join(f'<rect x="{bx:.1f}" y="{by:.1f}" width="{bw:.1f}" height="{bh:.1f}" rx="{t / 3:.1f}" fill="{colour}"/>\n'
+                   for bx, by, bw, bh in (bars[s] for s in SEGMENTS[ch]))
+
+
+def format_button(text, small=""):
+    colour = "#5ad1ff"
+    body = f'<rect x="3" y="3" width="104" height="74" rx="16" fill="#1f2a3a" stroke="{colour}" stroke-width="5"/>\n'
+    w, gap = 18, 8
+    total = len(text) * w + (len(text) - 1) * gap + (12 if small else 0)
+    x = (110 - total) / 2
+    for ch in text:
+        body += glyph(ch, x, 22, w, 36, 5, colour)
+        x += w + gap
+    if small:  # a raised exponent digit
+        body += glyph(small, x - gap + 4, 14, 10, 18, 3, colour)
+    return svg(110, 80, body)
+
+
+# The tutorial's guide: a small friendly robot, drawn in light greys so the screen's tint
+# colours it, with frames for blinking and talking.
+def guide(eyes_open=True, mouth=0):
+    body = '<rect x="112" y="10" width="16" height="40" rx="6" fill="#c9d2dc"/>\n'
+    body += '<circle cx="120" cy="12" r="12" fill="#ffffff"/>\n'
+    body += '<rect x="30" y="44" width="180" height="140" rx="40" fill="#eef3f8" stroke="#8a96a6" stroke-width="6"/>\n'
+    body += '<rect x="54" y="72" width="132" height="78" rx="26" fill="#22303f"/>\n'
+    for cx in (92, 148):
+        if eyes_open:
+            body += f'<circle cx="{cx}" cy="104" r="14" fill="#9ff0ff"/>\n<circle cx="{cx + 4}" cy="100" r="5" fill="#ffffff"/>\n'
+        else:
+            body += f'<rect x="{cx - 14}" y="102" width="28" height="6" rx="3" fill="#9ff0ff"/>\n'
+    mouths = ['<rect x="104" y="128" width="32" height="6" rx="3" fill="#9ff0ff"/>',
+              '<rect x="102" y="124" width="36" height="14" rx="7" fill="#9ff0ff"/>',
+              '<ellipse cx="120" cy="131" rx="12" ry="10" fill="#9ff0ff"/>']
+    body += mouths[mouth] + "\n"
+    body += '<rect x="60" y="184" width="120" height="80" rx="24" fill="#dfe6ee" stroke="#8a96a6" stroke-width="6"/>\n'
+    body += '<circle cx="120" cy="222" r="16" fill="#ffd166"/>\n'
+    body += '<rect x="10" y="196" width="46" height="20" rx="10" fill="#c9d2dc"/>\n'
+    body += '<rect x="184" y="196" width="46" height="20" rx="10" fill="#c9d2dc"/>\n'
+    body += '<rect x="78" y="262" width="28" height="32" rx="10" fill="#8a96a6"/>\n'
+    body += '<rect x="134" y="262" width="28" height="32" rx="10" fill="#8a96a6"/>\n'
+    return svg(240, 300, body)
+
+
+def bubble():
+    # No tail: the guide stands on either side of it.
+    body = '<rect x="6" y="6" width="688" height="268" rx="34" fill="#ffffff" stroke="#5ad1ff" stroke-width="6"/>\n'
+    body += '<rect x="24" y="22" width="652" height="10" rx="5" fill="#e4f6ff"/>\n'
+    return svg(700, 280, body)
 
 
 def main():
@@ -238,13 +281,21 @@ def main():
     for n in (5, 6, 8, 9, 10):
         write_clip(f"aio_{n}", [{"picture": f"AIO/aio_{n}"},
                                 {"picture": f"anim/aio_ring_{n}", "spin": -240, "scale": 1.0}])
-    write("ui/button_affordable", row("#24553a", "#3fd07a"))
-    write("ui/button_unaffordable", row("#3a2a2e", "#8a4650"))
-    write("ui/button_affordable2", row("#1f4a5a", "#46c4e8"))
-    write("ui/button_unaffordable2", row("#3a2a2e", "#8a4650"))
-    for kind in ("normal", "engineering", "scientific"):
-        write(f"ui/format_{kind}", format_button(kind))
-
+    write("ui/format_norm", format_button("123"))
+    write("ui/format_eng", format_button("1E", "3"))
+    write("ui/format_sci", format_button("1E", "9"))
+    write("tutorial/tavik", guide())
+    write("tutorial/bubble", bubble())
+    idle = []
+    for f, open_eyes in enumerate((True, True, True, False)):
+        write(f"anim/tavik_idle_f{f}", guide(open_eyes))
+        idle.append(f"anim/tavik_idle_f{f}")
+    write_clip("tavik_0", [{"frames": idle, "fps": 3}])
+    talk = []
+    for f, mouth in enumerate((0, 1, 2, 1)):
+        write(f"anim/tavik_talk_f{f}", guide(True, mouth))
+        talk.append(f"anim/tavik_talk_f{f}")
+    write_clip("tavik_1", [{"frames": talk, "fps": 8}])
 
 if __name__ == "__main__":
     main()

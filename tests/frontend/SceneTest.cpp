@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <vector>
 
 #include "TestRuntime.h"
@@ -16,6 +18,7 @@ namespace coinrig::frontend {
 namespace {
 
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 // Records what a drag does to its element.
 class DragProbe : public runtime::Component, public runtime::DragHandler {
@@ -239,10 +242,31 @@ TEST(ArtTest, EveryPicturePathTheRigAsksForExists) {
     paths.push_back("CaseFans/casefan_" + std::to_string(n));
     paths.push_back("CaseFans/casefan_" + std::to_string(n) + "_vertical");
   }
-  for (const char* ui : {"ui/sound_on", "ui/sound_off", "ui/button_affordable", "ui/button_unaffordable",
-                         "ui/button_affordable2", "ui/button_unaffordable2", "ui/format_normal",
-                         "ui/format_engineering", "ui/format_scientific"})
-    paths.push_back(ui);
+  // And every picture the screen data names.
+  const fs::path screens = fs::path(COINRIG_TEST_CONTENT_DIR) / "screens";
+  std::function<void(const json&)> collect = [&](const json& value) {
+    if (value.is_object()) {
+      for (const auto& [key, item] : value.items()) {
+        const bool named = item.is_string() && (key == "picture" || key.ends_with("Sprite"));
+        // Fields such as the format pictures: a text inside one of the picture folders.
+        const bool inFolder = item.is_string() && item.get<std::string>().find('/') != std::string::npos &&
+                              fs::is_directory(resources.contentDir() / "pictures" /
+                                               fs::path(item.get<std::string>()).parent_path());
+        if (named || inFolder)
+          paths.push_back(item.get<std::string>());
+        else
+          collect(item);
+      }
+    } else if (value.is_array()) {
+      for (const json& item : value) collect(item);
+    }
+  };
+  for (const auto& entry : fs::recursive_directory_iterator(screens)) {
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path());
+    collect(json::parse(in, nullptr, false));
+  }
+  EXPECT_GT(paths.size(), 100u);
   for (const std::string& path : paths) EXPECT_TRUE(resources.hasPicture(path)) << path;
 }
 

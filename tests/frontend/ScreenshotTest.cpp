@@ -55,8 +55,8 @@ TEST(ScreenshotTest, ScriptScreenshotIsThePngOfTheWholeCanvas) {
   EXPECT_EQ(shot->w, 1080);
   EXPECT_EQ(shot->h, 1920);
   // The canvas colour in the top left corner, the mute button's own picture at its place.
-  EXPECT_EQ(colourAt(shot.get(), {20, 1900}), (std::array<int, 3>{20, 23, 31}));
-  EXPECT_NE(colourAt(shot.get(), {990, 1830}), colourAt(shot.get(), {20, 1900}));
+  EXPECT_EQ(colourAt(shot.get(), {20, 1500}), (std::array<int, 3>{20, 23, 31}));
+  EXPECT_NE(colourAt(shot.get(), {990, 1830}), colourAt(shot.get(), {20, 1500}));
 }
 
 TEST(ScreenshotTest, UnwritableFileFailsTheCommand) {
@@ -123,6 +123,7 @@ TEST_F(DocsScreenshots, MidGameRig) {
   h.writeRecord(persistence::InstalledData{12, 44, 0, 0, 3});
   h.writeRecord(persistence::CaseFanData{true, false, true, 6, 0, 9});
   h.open(1, false);
+  h.openMenu();
   h.tap("shop_gpu");
   for (int n = 0; n < 4; ++n) h.tap("gpu1_" + std::to_string(n));
   h.wheel(h.drawnRect("gpu_shop").centre(), -4);
@@ -140,9 +141,38 @@ TEST_F(DocsScreenshots, MidGameRig) {
   h.tap("shop_cpu");
   for (int n = 0; n < 3; ++n) h.tap("cpu_" + std::to_string(n));
   h.tap("specs_button");
+  h.element("tutorial").setActive(false);  // done with it long ago
   h.run(2.0);
   EXPECT_EQ(h.element("gpu_card").image()->picture(), "gpus/gpu9");
   shoot("mid-game-rig");
+}
+
+TEST_F(DocsScreenshots, TutorialFirstStep) {
+  h.open(1, false);
+  h.run(3.0);  // the first sentence types itself out
+  h.tap("tutorial_tap");
+  h.run(3.0);
+  EXPECT_TRUE(h.element("tutorial").shown());
+  shoot("tutorial-first-step");
+}
+
+TEST_F(DocsScreenshots, OfflineEarnings) {
+  h.writeBalance(1e7);
+  GameWindow& w = h.open(1, false);
+  h.element("tutorial").setActive(false);
+  h.openMenu();
+  h.tap("shop_ram");
+  h.run(0.6);
+  for (int n = 0; n < 4; ++n) h.tap("ram1_" + std::to_string(n));
+  h.run(6.0);  // the clock stamp is taken every five seconds
+  w.host().quit();
+  w.host().clock().shift(3 * 3600 * platform::kTicksPerSecond);
+  w.host().launch(1);
+  h.run(1.0);
+  h.element("tutorial").setActive(false);
+  h.run(0.1);
+  EXPECT_TRUE(h.element("offline_panel").shown());
+  shoot("offline-earnings");
 }
 
 TEST_F(DocsScreenshots, ServiceOverlays) {

@@ -92,6 +92,11 @@ class WindowHarness {
     return *window_;
   }
   GameWindow& window() { return *window_; }
+  // Slides the shop menu up and waits until it is there.
+  void openMenu() {
+    tap("menu_button");
+    run(1.0);
+  }
 
   // Frames of 1/60 s; false if the window quit.
   bool run(double seconds) {

@@ -18,6 +18,9 @@ class WindowTest : public ::testing::Test {
 TEST_F(WindowTest, FirstCardPurchaseShowsTheCardPicture) {
   h.writeBalance(1e6);
   h.open();
+  // A first start shows the tutorial, whose bubble sits over the card slot.
+  h.element("tutorial").setActive(false);
+  h.openMenu();
   h.tap("shop_gpu");
   const Rect card = h.placedRect("gpu_card");
   const Region before = h.capture(card);
@@ -40,6 +43,7 @@ TEST_F(WindowTest, FirstCardPurchaseShowsTheCardPicture) {
 TEST_F(WindowTest, BoughtUnlockRowIsTakenByTheNextRow) {
   h.writeBalance(1e15);
   h.open();
+  h.openMenu();
   h.tap("shop_gpu");
   // Down to the unlock entry of the second slot (row 34) with the wheel.
   const Rect list = h.drawnRect("gpu_shop");
@@ -67,6 +71,7 @@ TEST_F(WindowTest, BoughtUnlockRowIsTakenByTheNextRow) {
 TEST_F(WindowTest, DragScrollsTheListAndBuysNothing) {
   h.writeBalance(1e6);
   h.open();
+  h.openMenu();
   const Rect row = h.drawnRect("cpu_0");
   ASSERT_FALSE(row.empty());
   const Region top = h.capture(h.drawnRect("cpu_0_name"));
@@ -90,6 +95,7 @@ TEST_F(WindowTest, AffordableAndUnaffordableButtonsLookDifferent) {
   h.window().host().quit();
   h.writeBalance(500);  // the first processors are affordable, the later ones not
   h.open();
+  h.openMenu();
   const Region cheap = h.capture(h.drawnRect("cpu_0"));
   const Region dear = h.capture(h.drawnRect("cpu_3"));
   EXPECT_NE(h.element("cpu_0").image()->picture(), h.element("cpu_3").image()->picture());
@@ -99,6 +105,7 @@ TEST_F(WindowTest, AffordableAndUnaffordableButtonsLookDifferent) {
 TEST_F(WindowTest, MuteSilencesPurchasesAndTheRunningSounds) {
   h.writeBalance(1e6);
   GameWindow& window = h.open();
+  h.openMenu();
   ASSERT_NE(window.audio(), nullptr);
   ASSERT_TRUE(window.audio()->open()) << "the dummy audio driver should open";
   EXPECT_EQ(window.audio()->looping(), 4);  // processor, both cards, power supply
@@ -155,6 +162,7 @@ TEST_F(WindowTest, AdOverlayCountsDownAndItsCloseControlEndsIt) {
 TEST_F(WindowTest, ResizedWindowKeepsThePortraitCanvasAndItsTaps) {
   h.writeBalance(1e6);
   GameWindow& window = h.open();
+  h.openMenu();
   SDL_SetWindowSize(window.sdlWindow(), 900, 700);
   h.run(0.1);
   int pw = 0, ph = 0;
