@@ -10,6 +10,7 @@
 #include "coinrig/runtime/Runtime.h"
 #include "economy/NumberPattern.h"
 #include "economy/ScoreFormat.h"
+#include "online/GPGSIds.h"
 #include "persistence/SaveLoad.h"
 #include "thermal/SystemHeat.h"
 
@@ -86,8 +87,8 @@ void Score::updateHighscore() {
   const std::int64_t value = leaderboardValue(highscore);
   const platform::Services& s = services();
   const std::string* leaderboard = nullptr;
-  if (s.platform == platform::PlatformId::Android) leaderboard = &s.settings.leaderboardAndroid;
-  if (s.platform == platform::PlatformId::IOS) leaderboard = &s.settings.leaderboardIos;
+  if (s.platform == platform::PlatformId::Android) leaderboard = &GPGSIds::leaderboard_highscore(s.settings);
+  if (s.platform == platform::PlatformId::IOS) leaderboard = &GPGSIds::leaderboard_highscore_ios(s.settings);
   if (leaderboard == nullptr) return;
   platform::Log& log = s.log;
   s.games.reportScore(value, *leaderboard, [&log](bool success) {

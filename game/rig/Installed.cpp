@@ -137,7 +137,7 @@ void Installed::activate() {
   psuInstalled = installedData->psuInstalled.value_or(0);
   if (gpuInstalled > 0) showCard(gpu1Image, gpuInstalled);
   if (gpu2Installed > 0) showCard(gpu2Image, gpu2Installed);
-  if (coolerInstalled >= 1) applyCooler(coolerInstalled);
+  if (coolerInstalled >= 1) applyCooler(coolerInstalled, Moment::Restore);
 }
 
 void Installed::setCpu(std::int32_t n) {
@@ -147,7 +147,7 @@ void Installed::setCpu(std::int32_t n) {
 
 void Installed::setCooler(std::int32_t n) {
   coolerInstalled = n;
-  applyCooler(n);
+  applyCooler(n, Moment::Purchase);
   save();
 }
 
@@ -193,7 +193,7 @@ void Installed::showCard(runtime::Image* image, std::int32_t n) {
   image->setPicture(path_);
 }
 
-void Installed::applyCooler(std::int32_t n) {
+void Installed::applyCooler(std::int32_t n, Moment moment) {
   // An index outside the catalogue (a damaged record) has no look; the record keeps it as it is.
   if (n < 1 || n > static_cast<std::int32_t>(kCoolerLooks.size())) {
     services().log.info("Installed: cooler index " + std::to_string(n) +
@@ -225,7 +225,10 @@ void Installed::applyCooler(std::int32_t n) {
   if (look.right != 0) caseFans->setRightInstalled(look.right);
 
   if (look.aio == OnAio::None) return;
-  caseFans->setRightOwned(false);
+  // Buying an all-in-one gives the right fan's place up. On a restore the saved case fans
+  // already say so, unless the double fan was bought after the cooler: giving it up again
+  // would take a fan the player paid for at every restart.
+  if (moment == Moment::Purchase) caseFans->setRightOwned(false);
   aioImage->element().setActive(true);
   switch (look.aio) {
     case OnAio::Picture:

@@ -70,7 +70,8 @@ class Installed : public runtime::Component {
  private:
   void save();
   // Shows cooler n (1..50) on the processor, the all-in-one cooler and the case fans.
-  void applyCooler(std::int32_t n);
+  enum class Moment { Purchase, Restore };
+  void applyCooler(std::int32_t n, Moment moment);
   void showCard(runtime::Image* image, std::int32_t n);
 
   std::optional<persistence::InstalledData> installedData;

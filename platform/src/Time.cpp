@@ -11,14 +11,14 @@ namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86'400;
 
-std::int64_t floorDiv(std::int64_t value, std::int64_t divisor) {
+constexpr std::int64_t floorDiv(std::int64_t value, std::int64_t divisor) {
   const std::int64_t quotient = value / divisor;
   return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
 }
 
 // Days from 1970-01-01 to the given proleptic Gregorian date (Howard Hinnant's algorithm,
 // which counts from 1 March so that the leap day ends the year).
-std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
+constexpr std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
   year += floorDiv(month - 1, 12);
   month = month - 12 * floorDiv(month - 1, 12);
   year -= month <= 2 ? 1 : 0;
@@ -49,7 +49,9 @@ CivilDate civilFromDays(std::int64_t daysSince1970) {
   return {year, month, day};
 }
 
-const std::int64_t kDaysFrom1970ToYearOne = daysFromCivil(1, 1, 1);
+// A constant, so other files may use dates while they start up.
+constexpr std::int64_t kDaysFrom1970ToYearOne = daysFromCivil(1, 1, 1);
+static_assert(kDaysFrom1970ToYearOne == -719'162);
 
 bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 

@@ -88,6 +88,24 @@ TEST(UsageGraphs, TheMemoryFigureFeedsItsGraphEveryHalfSecond) {
   }
 }
 
+TEST(UsageGraphs, TheTaskManagerCarriesItsFourGraphsWhenDragged) {
+  ScriptHarness harness;
+  const char* graphs[] = {"cpu_graph", "gpu_graph", "gpu2_graph", "ram_graph"};
+  std::string look = "element task_manager\n";
+  for (const char* g : graphs) look += std::string("element ") + g + "\n";
+  auto r = harness.run("launch main\n" + look + "drag task_manager 540 380 540 600\n" + look);
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  const std::size_t after = 1 + std::size(graphs);
+  const float moved = f(r.lines[after]["position"][1]) - f(r.lines[0]["position"][1]);
+  EXPECT_EQ(moved, 220);
+  for (std::size_t g = 0; g < std::size(graphs); ++g) {
+    SCOPED_TRACE(graphs[g]);
+    EXPECT_EQ(r.lines[1 + g]["shown"], true);
+    EXPECT_EQ(f(r.lines[after + 1 + g]["position"][1]) - f(r.lines[1 + g]["position"][1]), moved);
+    EXPECT_EQ(r.lines[after + 1 + g]["position"][0], r.lines[1 + g]["position"][0]);
+  }
+}
+
 // A graph fed exact values, on the real main screen: the processor graph, whose own feed
 // has not run again since the screen started.
 class FedGraph : public ::testing::Test {

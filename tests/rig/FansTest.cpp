@@ -156,6 +156,23 @@ TEST(CaseFans, TheSavedStateSurvivesTheCoolersRestoreWhicheverActivatesFirst) {
   }
 }
 
+TEST(CaseFans, ADoubleFanBoughtAfterAnAllInOneIsStillOwnedAfterARestart) {
+  // The cooler stays installed (the double fan is a lower entry), so the restart restores the
+  // all-in-one; the right fan the player paid for after it must stay theirs.
+  ScriptHarness harness;
+  writeBalance(harness, 1e30);
+  auto r = harness.run(
+      "launch main\ntap shop_cooling\ntap cooling_37\ntap cooling_34\nadvance 0.2\ninspect CaseFans\n"
+      "element right_fan\nquit\nlaunch main\nadvance 0.2\ninspect CaseFans\nelement right_fan\ninspect Installed\n",
+      rigOptions());
+  ASSERT_EQ(r.status, 0) << lastLine(r);
+  EXPECT_EQ(fields(r, 0)["rightOwned"], true);
+  EXPECT_TRUE(r.lines[1]["activeSelf"]);
+  EXPECT_EQ(fields(r, 2)["rightOwned"], true);
+  EXPECT_TRUE(r.lines[3]["activeSelf"]);
+  EXPECT_EQ(fields(r, 4)["coolerInstalled"], 38);
+}
+
 TEST(CaseFans, AnAllInOneCoolerHidesTheRightFanAtOnceAndTheNextPassStopsIt) {
   ScriptHarness harness;
   writeBalance(harness, 1e30);
