@@ -52,7 +52,8 @@ GameWindow::GameWindow(const WindowOptions& options) : options_(options), host_(
   try {
     host_.launch(options.startScreen);
   } catch (const std::exception& e) {
-    host_.log().error(std::string("Cannot start the game: ") + e.what());
+    startError_ = e.what();
+    host_.log().error("Cannot start the game: " + startError_);
     exitStatus_ = 1;
     quit_ = true;
   }
@@ -215,7 +216,9 @@ int runWindow(const WindowOptions& options, std::ostream& err) {
         << "; without a display play headless with `coinrig script` (see docs/scripting.md)\n";
     return 1;
   }
-  return window->run();
+  const int status = window->run();
+  if (!window->startError().empty()) err << "coinrig: cannot start the game: " << window->startError() << '\n';
+  return status;
 }
 
 }  // namespace coinrig::app

@@ -55,6 +55,8 @@ class GameWindow {
   SDL_Renderer* sdlRenderer() const { return sdlRenderer_; }
   const frontend::Renderer& renderer() const { return *renderer_; }
   const frontend::Audio* audio() const { return audio_.get(); }
+  // Why the game did not start (bad screen data), or empty.
+  const std::string& startError() const { return startError_; }
   // Where an interface point lands in the window, in the window's own coordinates (what
   // mouse events carry).
   frontend::Vec2 toWindow(frontend::Vec2 interfacePoint) const;
@@ -84,6 +86,7 @@ class GameWindow {
   bool quit_ = false;
   bool shotTaken_ = false;
   int exitStatus_ = 0;
+  std::string startError_;
 };
 
 // `coinrig` with no subcommand: the window, or one line on `err` when there is no display.

@@ -89,6 +89,31 @@ TEST_F(WindowTest, DragScrollsTheListAndBuysNothing) {
   EXPECT_EQ(h.element("cpu_3_count").label()->text(), "1");
 }
 
+TEST_F(WindowTest, DragsMoveTheSlidingMenuAndTheTaskManager) {
+  h.open();
+  h.element("tutorial").setActive(false);
+  // Up from the menu's handle: the menu follows and, let go higher up, slides open.
+  const float closedY = h.element("main_menu").position().y;
+  const Rect handle = h.drawnRect("menu_button");
+  ASSERT_FALSE(handle.empty());
+  h.drag(handle.centre(), {handle.centre().x, handle.centre().y + 250});
+  h.run(1.0);
+  EXPECT_GT(h.element("main_menu").position().y, closedY + 200);
+  EXPECT_GT(h.drawnRect("cpu_0").height(), 90) << "the open menu shows its first row";
+  EXPECT_EQ(h.element("cpu_0_count").label()->text(), "0") << "a drag is not a tap";
+
+  // The task manager goes up and down with the pointer, not sideways.
+  h.tap("menu_button");
+  h.run(1.0);
+  const runtime::Vec3 before = h.element("task_manager").position();
+  const Rect title = h.drawnRect("task_manager_title");
+  ASSERT_FALSE(title.empty());
+  h.drag(title.centre(), {title.centre().x + 120, title.centre().y + 300});
+  const runtime::Vec3 after = h.element("task_manager").position();
+  EXPECT_NEAR(after.x, before.x, 0.5f);
+  EXPECT_NEAR(after.y, title.centre().y + 300, 1.0f);
+}
+
 TEST_F(WindowTest, AffordableAndUnaffordableButtonsLookDifferent) {
   if (h.open().host().runtime().screen()->findComponent("ScoreFormat") == nullptr)
     GTEST_SKIP() << "the main screen has no ScoreFormat yet";
