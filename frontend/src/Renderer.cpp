@@ -353,6 +353,10 @@ const Renderer::Picture* Renderer::picture(const std::string& path, float pixelW
 TTF_Font* Renderer::font(int pixelSize) {
   auto found = fonts_.find(pixelSize);
   if (found != fonts_.end()) return found->second;
+  if (fonts_.size() >= 48) {  // text that keeps changing size: start over rather than grow
+    for (auto& [size, f] : fonts_) TTF_CloseFont(f);
+    fonts_.clear();
+  }
   TTF_Font* f = fontFile_.empty() ? nullptr : TTF_OpenFont(fontFile_.c_str(), pixelSize);
   if (f == nullptr && !fontMissingLogged_) {
     log_.error("Cannot open the font '" + fontFile_ + "': " + TTF_GetError());
