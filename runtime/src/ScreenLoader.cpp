@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <utility>
 #include <vector>
@@ -37,6 +38,21 @@ std::size_t jsonDepth(const json& root) {
     for (const auto& child : *node) stack.emplace_back(&child, depth + 1);
   }
   return deepest;
+}
+
+// The whole of a regular file; false for a folder or a file that cannot be read (reading a
+// folder through a stream throws rather than failing).
+bool readFile(const std::filesystem::path& path, std::string& text) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  try {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 // Replaces "{VAR}" by `value` in every string of a JSON tree.
@@ -122,11 +138,11 @@ class Loader {
     if (!safe) ctx_.fail("'include' must name a file below the screen's folder: '" + name + "'");
     if (includeDir_.empty()) ctx_.fail("'include' needs a screen read from a file");
     if (++includes_ > kMaxIncludes) ctx_.fail("too many included files");
-    std::ifstream in(includeDir_ / relative, std::ios::binary);
-    if (!in) ctx_.fail("included file '" + name + "' cannot be read");
+    std::string text;
+    if (!readFile(includeDir_ / relative, text)) ctx_.fail("included file '" + name + "' cannot be read");
     json part;
     try {
-      part = json::parse(in);
+      part = json::parse(text);
     } catch (const json::parse_error& e) {
       ctx_.fail("included file '" + name + "' is not valid JSON: " + e.what());
     }
@@ -522,11 +538,11 @@ std::unique_ptr<Screen> loadScreenFromJson(Runtime& runtime, const json& data,
 
 std::unique_ptr<Screen> loadScreen(Runtime& runtime, const std::filesystem::path& file,
                                    int number, TimerOwner owner) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ScreenDataError(file.string() + ": cannot be read");
+  std::string text;
+  if (!readFile(file, text)) throw ScreenDataError(file.string() + ": cannot be read");
   json data;
   try {
-    data = json::parse(in);
+    data = json::parse(text);
   } catch (const json::parse_error& e) {
     throw ScreenDataError(file.string() + ": not valid JSON: " + e.what());
   }

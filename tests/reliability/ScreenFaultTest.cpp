@@ -1,7 +1,10 @@
 // Malformed screen data of the kinds the screen fuzzer turned up: each must be refused with
 // an error naming the place, never a crash or another exception.
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -56,6 +59,23 @@ TEST(ScreenFaults, MalformedScreensAreRefusedWithThePlace) {
       const std::string what = e.what();
       EXPECT_EQ(what.rfind("t.json: ", 0), 0u) << what;
       EXPECT_NE(what.find(c.message), std::string::npos) << what;
+    }
+  }
+}
+
+// A folder opens as a stream but throws when read.
+TEST(ScreenFaults, AFolderWhereAFileShouldBeIsAFileThatCannotBeRead) {
+  TestRuntime rt;
+  const std::filesystem::path dir = rt.dir() / "screens";
+  std::filesystem::create_directories(dir / "parts");
+  std::ofstream(dir / "main.json") << R"({"root": {"children": [{"include": "parts"}]}})";
+  for (const auto& [file, message] : {std::pair{dir / "main.json", "included file 'parts' cannot be read"},
+                                      std::pair{dir / "parts", "parts: cannot be read"}}) {
+    try {
+      loadScreen(rt.runtime(), file, 1, 1);
+      ADD_FAILURE() << file << " loaded";
+    } catch (const ScreenDataError& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
     }
   }
 }
