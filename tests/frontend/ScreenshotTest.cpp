@@ -175,6 +175,26 @@ TEST_F(DocsScreenshots, OfflineEarnings) {
   shoot("offline-earnings");
 }
 
+TEST_F(DocsScreenshots, RunningOverclock) {
+  h.writeBalance(2e5);
+  GameWindow& w = h.open(1, false);
+  h.element("tutorial").setActive(false);
+  h.openMenu();
+  for (int n = 0; n < 3; ++n) h.tap("cpu_" + std::to_string(n));
+  h.tap("menu_button");
+  h.run(1.0);
+  h.tap("overclock_button");
+  h.run(1.5);  // the menu slides up and the ad loads
+  h.tap("overclock_watch");
+  h.run(6.0);  // the ad plays to its end and the boost begins
+  EXPECT_FALSE(w.host().ads().playing());
+  // The menu slides back down by a drag, the boost's countdown runs on its button.
+  const Rect menu = h.drawnRect("overclock_title");
+  h.drag(menu.centre(), {menu.centre().x, 200});
+  h.run(1.5);
+  shoot("overclock-running");
+}
+
 TEST_F(DocsScreenshots, ServiceOverlays) {
   GameWindow& w = h.open(1, false);
   auto ad = w.host().ads().createRewardedAd("docs");
