@@ -71,7 +71,6 @@ def main():
     write("buy_ram", chime(740, 988, bright=0.2))
     write("buy_psu", chime(392, 523, bright=0.6))
     write("buy_cooling", chime(587, 698, bright=0.1))
-    write("sounds/purchase", chime(698, 932))
     # One-second loops: whole cycles only, so they join without a click.
     write("cpu_running", loop(1.0, [(110, 0.5), (220, 0.2)], noise=0.35, seed=1))
     write("gpu_running", loop(1.0, [(160, 0.4), (480, 0.15), (960, 0.05)], noise=0.3, seed=2))

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "TestRuntime.h"
@@ -268,6 +269,35 @@ TEST(ArtTest, EveryPicturePathTheRigAsksForExists) {
   }
   EXPECT_GT(paths.size(), 100u);
   for (const std::string& path : paths) EXPECT_TRUE(resources.hasPicture(path)) << path;
+}
+
+}  // namespace
+}  // namespace coinrig::frontend
+
+namespace coinrig::frontend {
+namespace {
+
+TEST(SoundFilesTest, EverySoundSourceOfTheScreensHasItsClipAndTheShopsSoundApart) {
+  runtime::Resources resources(COINRIG_TEST_CONTENT_DIR);
+  std::set<std::string> clips;
+  std::function<void(const nlohmann::json&)> collect = [&](const nlohmann::json& value) {
+    if (value.is_object()) {
+      if (value.contains("sound") && value["sound"].is_object() && value["sound"].contains("clip"))
+        clips.insert(value["sound"]["clip"].get<std::string>());
+      for (const auto& [key, item] : value.items()) collect(item);
+    } else if (value.is_array()) {
+      for (const auto& item : value) collect(item);
+    }
+  };
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(
+           std::filesystem::path(COINRIG_TEST_CONTENT_DIR) / "screens")) {
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path());
+    collect(nlohmann::json::parse(in, nullptr, false));
+  }
+  for (const std::string& clip : clips) EXPECT_FALSE(resources.soundFile(clip).empty()) << clip;
+  // Five purchase sounds and three running ones.
+  EXPECT_GE(clips.size(), 8u);
 }
 
 }  // namespace
