@@ -42,7 +42,8 @@ bool catchesPointer(const runtime::Element& element) {
     return true;
   const runtime::Image* image = element.image();
   if (image == nullptr || !image->enabled()) return false;
-  return !image->picture().empty() || image->color()[3] > 0.01f;
+  // A faint tint (a highlight, a heat glow) is seen through and clicked through.
+  return !image->picture().empty() || image->color()[3] >= 0.5f;
 }
 
 runtime::Element* hitTest(const std::vector<DrawItem>& items, Vec2 point) {

@@ -107,6 +107,20 @@ TEST_F(SceneTest, ScrollViewMovesItsContentAndClipsItToItsRectangle) {
   EXPECT_FLOAT_EQ(scroll.offset, 0);
 }
 
+TEST_F(SceneTest, FaintHighlightsLetThePointerThroughPanelsDoNot) {
+  auto over = [](const char* name, float alpha) {
+    return box(name, {500, 500}, {300, 300}, {{"image", {{"color", {1, 0.8, 0.2, alpha}}}}});
+  };
+  load({{"children", {box("button", {500, 500}, {100, 100}, {{"tap", {{{"hide", "button"}}}}}),
+                      over("highlight", 0.35f), box("label", {500, 500}, {300, 300}, {{"image", {{"enabled", false}}}})}}});
+  EXPECT_EQ(hitTest(walk(), {500, 500}), &at("button"));
+  at("highlight").image()->setColor({0, 0, 0, 0.95f});
+  EXPECT_EQ(hitTest(walk(), {500, 500}), &at("highlight"));
+  at("highlight").image()->setColor({0, 0, 0, 0});
+  at("highlight").image()->setPicture("anything");  // no such picture: stays empty
+  EXPECT_EQ(hitTest(walk(), {500, 500}), &at("button"));
+}
+
 TEST_F(SceneTest, PressAndReleaseTapsButAMoveBeyondTheThresholdDrags) {
   json panel = box("panel", {500, 500}, {400, 400}, {{"components", {{{"type", "DragProbe"}}}}});
   panel["children"] = json::array({box("button", {0, 0}, {100, 100}, {{"tap", {{{"hide", "target"}}}}})});

@@ -34,7 +34,8 @@ class SceneWalk {
 };
 
 // Whether an element stops the pointer: bound to a tap, taking drags, a scroll view, or a
-// visible image. Labels and clear colour boxes let the pointer through.
+// shown image with a picture or a colour at least half opaque. Labels and faint colour
+// boxes (highlights over what they point at) let the pointer through.
 bool catchesPointer(const runtime::Element& element);
 
 // The topmost element under `point` that catches the pointer, or null.
