@@ -17,15 +17,25 @@ constexpr platform::Ticks kMaxFrameStep = platform::kTicksPerSecond / 4;
 
 }  // namespace
 
+bool displayAvailable() {
+  auto set = [](const char* name) {
+    const char* value = SDL_getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  return set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
 GameWindow::GameWindow(const WindowOptions& options) : options_(options), host_(options.host) {
   std::string error;
   if (!frontend::startLibraries(error)) throw WindowError(error);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw WindowError(std::string("no display (") + SDL_GetError() + ")");
   // SDL falls back to drawing nowhere when there is no display; only an explicit choice
   // (SDL_VIDEODRIVER, as the tests make) may do that.
-  const char* driver = SDL_GetCurrentVideoDriver();
   const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
-  if ((chosen == nullptr || *chosen == '\0') && driver != nullptr &&
+  const bool explicitDriver = chosen != nullptr && *chosen != '\0';
+  if (!displayAvailable()) throw WindowError("no display");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw WindowError(std::string("no display (") + SDL_GetError() + ")");
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!explicitDriver && driver != nullptr &&
       (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw WindowError("no display");
@@ -208,13 +218,18 @@ int GameWindow::run() {
 }
 
 int runWindow(const WindowOptions& options, std::ostream& err) {
+  auto noWindow = [&](const char* why) {
+    err << "coinrig: cannot open the game window: " << why
+        << "; without a display play headless with `coinrig script` (see docs/scripting.md)\n";
+    return 1;
+  };
+  // Checked before the game starts, so a run without a display leaves no data behind.
+  if (!displayAvailable()) return noWindow("no display");
   std::unique_ptr<GameWindow> window;
   try {
     window = std::make_unique<GameWindow>(options);
   } catch (const WindowError& e) {
-    err << "coinrig: cannot open the game window: " << e.what()
-        << "; without a display play headless with `coinrig script` (see docs/scripting.md)\n";
-    return 1;
+    return noWindow(e.what());
   }
   const int status = window->run();
   if (!window->startError().empty()) err << "coinrig: cannot start the game: " << window->startError() << '\n';

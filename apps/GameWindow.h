@@ -89,6 +89,10 @@ class GameWindow {
   std::string startError_;
 };
 
+// Whether a window can be shown: an X11 or Wayland display, or a video driver chosen in
+// SDL_VIDEODRIVER.
+bool displayAvailable();
+
 // `coinrig` with no subcommand: the window, or one line on `err` when there is no display.
 int runWindow(const WindowOptions& options, std::ostream& err);
 

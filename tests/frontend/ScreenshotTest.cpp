@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -87,6 +88,29 @@ TEST(ScreenshotTest, WindowScreenshotAfterSecondsQuitsWithThePicture) {
   const auto bar = colourAt(shot.get(), {150, 760});
   EXPECT_GT(bar[1], 150);
   EXPECT_LT(bar[0], 120);
+}
+
+TEST(WindowCommandTest, WithoutADisplayItSaysSoInOneLineAndTouchesNothing) {
+  WindowHarness h;
+  std::string saved[3];
+  const char* names[3] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"};
+  for (int i = 0; i < 3; ++i) {
+    if (const char* v = std::getenv(names[i])) saved[i] = v;
+    ::unsetenv(names[i]);
+  }
+  WindowOptions options;
+  options.host.dataDir = h.dir() / "data";
+  options.host.contentDir = COINRIG_TEST_CONTENT_DIR;
+  std::ostringstream err;
+  const int status = runWindow(options, err);
+  for (int i = 0; i < 3; ++i)
+    if (!saved[i].empty()) ::setenv(names[i], saved[i].c_str(), 1);
+  EXPECT_EQ(status, 1);
+  const std::string text = err.str();
+  EXPECT_NE(text.find("no display"), std::string::npos) << text;
+  EXPECT_NE(text.find("coinrig script"), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_FALSE(fs::exists(options.host.dataDir));
 }
 
 // The pictures shown in the README. Each scene is checked to have been drawn; with
