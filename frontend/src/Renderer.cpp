@@ -38,6 +38,15 @@ SDL_Rect pixelRect(const Viewport& viewport, const Rect& r) {
 
 const Rect kCanvas{0, 0, kCanvasSize.x, kCanvasSize.y};
 
+// `width` 0: the picture's own size. The loader leaves its stream open.
+SDL_Surface* rasteriseSvg(const std::vector<char>& svg, int width) {
+  SDL_RWops* stream = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+  if (stream == nullptr) return nullptr;
+  SDL_Surface* surface = IMG_LoadSizedSVG_RW(stream, width, 0);
+  SDL_RWclose(stream);
+  return surface;
+}
+
 // Overlay layout, in interface units.
 const Rect kAdClose{920, 1760, 1050, 1890};
 const Rect kBoardClose{340, 400, 740, 520};
@@ -302,7 +311,9 @@ Renderer::PictureSet* Renderer::pictureSet(const std::string& path) {
     set.svg.resize(static_cast<std::size_t>(size));
     std::ifstream in(file, std::ios::binary);
     if (!in.read(set.svg.data(), static_cast<std::streamsize>(size))) return fail("cannot be read");
-    SDL_Surface* natural = IMG_LoadSizedSVG_RW(SDL_RWFromConstMem(set.svg.data(), static_cast<int>(set.svg.size())), 0, 0);
+    if (std::string_view(set.svg.data(), set.svg.size()).find("<svg") == std::string_view::npos)
+      return fail("not an SVG file");
+    SDL_Surface* natural = rasteriseSvg(set.svg, 0);
     if (natural == nullptr || natural->w <= 0 || natural->h <= 0) {
       if (natural != nullptr) SDL_FreeSurface(natural);
       return fail(std::string("not a usable SVG: ") + IMG_GetError());
@@ -342,8 +353,7 @@ const Renderer::Picture* Renderer::picture(const std::string& path, float pixelW
     });
     return &best->second;
   }
-  SDL_Surface* surface =
-      IMG_LoadSizedSVG_RW(SDL_RWFromConstMem(set->svg.data(), static_cast<int>(set->svg.size())), width, 0);
+  SDL_Surface* surface = rasteriseSvg(set->svg, width);
   Picture pic = upload(surface);
   if (pic.texture == nullptr) return nullptr;
   set->sizes.emplace_back(width, pic);
