@@ -1,5 +1,6 @@
 #include "boosts/OfflineIncome.h"
 
+#include "boosts/AdEvents.h"
 #include "coinrig/platform/Clock.h"
 #include "coinrig/platform/Log.h"
 #include "coinrig/platform/Preferences.h"
@@ -37,15 +38,7 @@ void OfflineIncome::activate() {
   rewardedAd->load();
 
   platform::RewardedAdEvents& events = rewardedAd->events;
-  events.loaded.push_back(whileAlive([this] { HandleRewardedAdLoaded(); }));
-  events.failedToLoad.push_back(
-      whileAlive([this](const std::string& message) { HandleRewardedAdFailedToLoad(message); }));
-  events.opening.push_back(whileAlive([this] { HandleRewardedAdOpening(); }));
-  events.failedToShow.push_back(
-      whileAlive([this](const std::string& message) { HandleRewardedAdFailedToShow(message); }));
-  events.earnedReward.push_back(
-      whileAlive([this](const platform::AdReward& reward) { HandleUserEarnedReward(reward); }));
-  events.closed.push_back(whileAlive([this] { HandleRewardedAdClosed(); }));
+  followRewardedAd(events, *this, [this](auto callback) { return whileAlive(std::move(callback)); });
 
   delay(kDecisionDelay, [this] { waitForLoad(); });
 }

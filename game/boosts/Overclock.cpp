@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "boosts/AdEvents.h"
 #include "coinrig/platform/Clock.h"
 #include "coinrig/platform/Log.h"
 #include "coinrig/platform/Services.h"
@@ -42,15 +43,7 @@ void Overclock::activate() {
 
 void Overclock::subscribe(platform::RewardedAd& ad) {
   platform::RewardedAdEvents& events = ad.events;
-  events.loaded.push_back(whileAlive([this] { HandleRewardedAdLoaded(); }));
-  events.failedToLoad.push_back(
-      whileAlive([this](const std::string& message) { HandleRewardedAdFailedToLoad(message); }));
-  events.opening.push_back(whileAlive([this] { HandleRewardedAdOpening(); }));
-  events.failedToShow.push_back(
-      whileAlive([this](const std::string& message) { HandleRewardedAdFailedToShow(message); }));
-  events.earnedReward.push_back(
-      whileAlive([this](const platform::AdReward& reward) { HandleUserEarnedReward(reward); }));
-  events.closed.push_back(whileAlive([this] { HandleRewardedAdClosed(); }));
+  followRewardedAd(events, *this, [this](auto callback) { return whileAlive(std::move(callback)); });
 }
 
 void Overclock::LoadRewardBasedAd() {

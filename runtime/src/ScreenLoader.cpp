@@ -143,7 +143,7 @@ class Loader {
     json part;
     try {
       part = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
       ctx_.fail("included file '" + name + "' is not valid JSON: " + e.what());
     }
     if (jsonDepth(part) > kMaxJsonDepth) ctx_.fail("included file '" + name + "' is nested too deeply");
@@ -543,7 +543,7 @@ std::unique_ptr<Screen> loadScreen(Runtime& runtime, const std::filesystem::path
   json data;
   try {
     data = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
     throw ScreenDataError(file.string() + ": not valid JSON: " + e.what());
   }
   return loadScreenFromJson(runtime, data, file.string(), number, owner, file.parent_path());

@@ -10,23 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ScriptHarness.h"
+#include "RecordScript.h"
 #include "coinrig/platform/Time.h"
 #include "persistence/SnapshotRecords.h"
 
 namespace coinrig::app {
-
-template <class R>
-void writeRecord(const ScriptHarness& harness, const R& record) {
-  const auto bytes = persistence::encodeRecord(record);
-  std::string name(R::kFileName);
-  std::ofstream out(harness.dir() / name.substr(1), std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline void writeBalance(const ScriptHarness& harness, double balance) {
-  writeRecord(harness, persistence::ScoreData{balance, balance});
-}
 
 inline void writePrefs(const ScriptHarness& harness, const nlohmann::json& prefs) {
   std::ofstream(harness.dir() / "prefs.json") << prefs.dump();
@@ -46,10 +34,6 @@ inline void writeTwoCoinsPerSecondOffline(const ScriptHarness& harness) {
 // What "lastOn" holds for a local date-time.
 inline std::int32_t stampOf(platform::DateTime when) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(when.ticks / platform::kTicksPerSecond));
-}
-
-inline const nlohmann::json& fields(const ScriptHarness::Result& result, std::size_t index) {
-  return result.lines.at(index).at("fields");
 }
 
 // The log lines of a `log` output line that start with `prefix`.

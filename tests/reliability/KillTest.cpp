@@ -201,7 +201,8 @@ TEST_F(KillTest, EveryFileIsWholeAfterAKillAtARandomInstant) {
     const std::vector<std::string> lines = game.lines();
     ASSERT_EQ(game.wait(), 0) << testing::PrintToString(lines);
     ASSERT_EQ(lines.size(), 3u) << testing::PrintToString(lines);
-    for (const auto& logLine : json::parse(lines[0]).at("log")) {
+    const json log = json::parse(lines[0]).at("log");
+    for (const auto& logLine : log) {
       const std::string text = logLine.get<std::string>();
       for (const char* bad : {"damaged", "kept aside", "malformed", "cannot", "failed"})
         EXPECT_EQ(text.find(bad), std::string::npos) << text;

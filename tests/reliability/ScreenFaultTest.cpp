@@ -80,6 +80,25 @@ TEST(ScreenFaults, AFolderWhereAFileShouldBeIsAFileThatCannotBeRead) {
   }
 }
 
+// A number too large for a double stops the parser with another kind of exception.
+TEST(ScreenFaults, ANumberBeyondADoubleIsNotValidJson) {
+  TestRuntime rt;
+  const std::filesystem::path dir = rt.dir() / "screens";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "big.json") << R"({"name": "x", "position": [1e400, 0]})";
+  std::ofstream(dir / "main.json") << R"({"root": {"children": [{"include": "big.json"}]}})";
+  std::ofstream(dir / "bad.json") << R"({"root": {"children": [{"name": "x", "rotation": 1e400}]}})";
+  for (const auto& [file, message] : {std::pair{dir / "main.json", "included file 'big.json' is not valid JSON"},
+                                      std::pair{dir / "bad.json", "bad.json: not valid JSON"}}) {
+    try {
+      loadScreen(rt.runtime(), file, 1, 1);
+      ADD_FAILURE() << file << " loaded";
+    } catch (const ScreenDataError& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(ScreenFaults, ARepeatMayStartAtTheLargestIndex) {
   TestRuntime rt;
   auto screen = loadScreenFromJson(

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ShopScript.h"
+#include "RecordScript.h"
 
 namespace coinrig::app {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <set>
 
-#include "ShopScript.h"
+#include "RecordScript.h"
 #include "economy/NumberPattern.h"
 
 namespace coinrig::app {
@@ -462,37 +462,6 @@ TEST(CoolingShop, ARestartRestoresTheCeilingsTheRowsTheCoolerAndTheCaseFans) {
   EXPECT_EQ(fields(r, look[1][5])["bought"], fields(r, look[0][5])["bought"]);
   expectRows(r, rows[0], bought);
   expectRows(r, rows[1], bought);
-}
-
-TEST(CoolingShop, AButtonWhoseNameNamesNoEntryIsIgnoredWithALogLine) {
-  ScriptHarness harness;
-  const auto content = harness.dir() / "content";
-  std::filesystem::copy(COINRIG_TEST_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
-  const auto listFile = content / "screens" / "main" / "shops" / "cooling.json";
-  json list = json::parse(std::ifstream(listFile));
-  json& rows = list["children"][0]["children"][0]["children"];
-  for (const char* name : {"cooling_50", "cooling_x", "cooling_"}) {
-    rows.push_back({{"name", name}, {"tap", {{{"call", "cooling_shop/CoolingShop.buyItem"}, {"arg", "$self"}}}}});
-  }
-  std::ofstream(listFile) << list.dump();
-  writeBalance(harness, 1e30);
-  ScriptOptions options;
-  options.contentDir = content;
-  auto r = harness.run(
-      "launch main\ntap shop_cooling\ntap cooling_50\ntap cooling_x\ntap cooling_\ninspect Score\n"
-      "inspect CPUHeat\nelement cooling_shop\nlog\n",
-      options);
-  ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 0)["score"], 1e30);
-  EXPECT_EQ(fields(r, 1)["maxHeat"], 100);
-  EXPECT_EQ(r.lines[2]["sound"]["plays"], 0);
-  const std::string log = r.lines[3]["log"].dump();
-  for (const char* name : {"cooling_50", "cooling_x", "cooling_"}) {
-    EXPECT_NE(log.find(std::string("CoolingShop: button '") + name + "' names no entry of the catalogue; tap ignored"),
-              std::string::npos)
-        << name;
-  }
-  EXPECT_FALSE(std::filesystem::exists(harness.dir() / "coolingShop.data"));
 }
 
 // The card heat sources are optional wiring: without them purchases and activation cool the

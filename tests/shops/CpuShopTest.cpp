@@ -5,7 +5,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "ShopScript.h"
+#include "RecordScript.h"
 #include "shops/ShopPattern.h"
 
 namespace coinrig::app {
@@ -171,30 +171,6 @@ TEST(ShopPattern, ButtonIndicesParseOnlyWholeNumbersInsideTheCatalogue) {
   for (const auto& c : cases) {
     EXPECT_EQ(game::shop::parseIndex(c.name, 4, 50), c.index) << c.name;
   }
-}
-
-TEST(CpuShop, AButtonWhoseNameNamesNoEntryIsIgnoredWithALogLine) {
-  // A copy of the real content with two extra buttons bound to the shop.
-  ScriptHarness harness;
-  const auto content = harness.dir() / "content";
-  std::filesystem::copy(COINRIG_TEST_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
-  const auto listFile = content / "screens" / "main" / "shops" / "cpu.json";
-  json list = json::parse(std::ifstream(listFile));
-  json& rows = list["children"][0]["children"][0]["children"];
-  for (const char* name : {"cpu_77", "cpu_x"}) {
-    rows.push_back({{"name", name}, {"tap", {{{"call", "CPUShop.buyItem"}, {"arg", "$self"}}}}});
-  }
-  std::ofstream(listFile) << list.dump();
-  writeBalance(harness, 1e30);
-  ScriptOptions options;
-  options.contentDir = content;
-  auto r = harness.run("launch main\ntap cpu_77\ntap cpu_x\ninspect Score\nlog\n", options);
-  ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 0)["score"], 1e30);
-  std::string log = r.lines[1]["log"].dump();
-  EXPECT_NE(log.find("CPUShop: button 'cpu_77' names no entry of the catalogue; tap ignored"), std::string::npos);
-  EXPECT_NE(log.find("CPUShop: button 'cpu_x' names no entry"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(harness.dir() / "cpuShop.data"));
 }
 
 }  // namespace

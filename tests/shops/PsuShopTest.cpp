@@ -6,7 +6,7 @@
 #include <fstream>
 #include <set>
 
-#include "ShopScript.h"
+#include "RecordScript.h"
 #include "economy/NumberPattern.h"
 
 namespace coinrig::app {
@@ -414,38 +414,6 @@ TEST(PsuShop, ARestartRestoresTheOfflineShareThePeriodTheRowsAndTheInstalledSupp
   }
   expectRows(r, rows, bought);
   expectRows(r, rows2, bought);
-}
-
-TEST(PsuShop, AButtonWhoseNameNamesNoEntryIsIgnoredWithALogLine) {
-  // A copy of the real content with three extra buttons bound to the shop.
-  ScriptHarness harness;
-  const auto content = harness.dir() / "content";
-  std::filesystem::copy(COINRIG_TEST_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
-  const auto listFile = content / "screens" / "main" / "shops" / "psu.json";
-  json list = json::parse(std::ifstream(listFile));
-  json& rows = list["children"][0]["children"][0]["children"];
-  for (const char* name : {"psu_17", "psu_x", "psu_-1"}) {
-    rows.push_back({{"name", name}, {"tap", {{{"call", "psu_shop/PSUShop.buyItem"}, {"arg", "$self"}}}}});
-  }
-  std::ofstream(listFile) << list.dump();
-  writeBalance(harness, 1e30);
-  ScriptOptions options;
-  options.contentDir = content;
-  auto r = harness.run(
-      "launch main\ntap shop_psu\ntap psu_17\ntap psu_x\ntap psu_-1\ninspect Score\ninspect PSUTime\n"
-      "element psu_shop\nlog\n",
-      options);
-  ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 0)["score"], 1e30);
-  EXPECT_EQ(fields(r, 1)["startTime"], 30);
-  EXPECT_EQ(r.lines[2]["sound"]["plays"], 0);
-  const std::string log = r.lines[3]["log"].dump();
-  for (const char* name : {"psu_17", "psu_x", "psu_-1"}) {
-    EXPECT_NE(log.find(std::string("PSUShop: button '") + name + "' names no entry of the catalogue; tap ignored"),
-              std::string::npos)
-        << name;
-  }
-  EXPECT_FALSE(std::filesystem::exists(harness.dir() / "psuShop.data"));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ShopScript.h"
+#include "RecordScript.h"
 
 namespace coinrig::app {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "ShopScript.h"
+#include "RecordScript.h"
 
 namespace coinrig::app {
 namespace {

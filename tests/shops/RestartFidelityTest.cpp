@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ShopScript.h"
+#include "RecordScript.h"
 
 namespace coinrig::app {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Helpers for shop tests: save files written before launch, and reading `inspect` output.
+// Helpers for script tests: save files written before launch, and reading `inspect` output.
 
 #include <fstream>
 #include <string>
