@@ -144,15 +144,17 @@ TEST_F(WindowTest, MuteSilencesPurchasesAndTheRunningSounds) {
   h.tap("mute_button");
   EXPECT_GT(changedShare(unmuted, h.capture(button)), 0.05);
   EXPECT_EQ(window.audio()->looping(), 0);
-  // A purchase sounds only if Mute reaches its shop's sound source.
+  // Muted, a purchase is silent; unmuted again, it sounds and the hum comes back.
   const int muted = window.audio()->started();
-  const bool shopMuted = h.element("cpu_shop").sound()->muted();
+  EXPECT_TRUE(h.element("cpu_shop").sound()->muted());
   h.tap("cpu_0");
   EXPECT_EQ(h.element("cpu_0_count").label()->text(), "2");
-  EXPECT_EQ(window.audio()->started(), muted + (shopMuted ? 0 : 1));
-  h.element("cpu_shop").sound()->setMuted(true);
+  EXPECT_EQ(window.audio()->started(), muted);
+  h.tap("mute_button");
+  EXPECT_EQ(window.audio()->looping(), 4);
+  const int loud = window.audio()->started();
   h.tap("cpu_0");
-  EXPECT_EQ(window.audio()->started(), muted + (shopMuted ? 0 : 1));
+  EXPECT_EQ(window.audio()->started(), loud + 1);
 }
 
 TEST_F(WindowTest, AdOverlayCountsDownAndItsCloseControlEndsIt) {
