@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <set>
 #include <utility>
@@ -48,7 +49,10 @@ bool readFile(const std::filesystem::path& path, std::string& text) {
   try {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Through a string stream: g++ 12 at -O3 warns (an error here) about the iterator form.
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    text = std::move(whole).str();
     return !in.bad();
   } catch (const std::exception&) {
     return false;
