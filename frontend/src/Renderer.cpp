@@ -121,6 +121,7 @@ void Renderer::draw(runtime::Screen* screen, platform::Ticks now, const ServiceO
   SDL_RenderSetClipRect(sdl_, nullptr);
   SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
   SDL_RenderClear(sdl_);
+  resetClip();
   if (screen != nullptr) {
     for (const DrawItem& item : walk_.walk(screen->root())) drawItem(item, dt);
   } else {
@@ -134,11 +135,15 @@ void Renderer::draw(runtime::Screen* screen, platform::Ticks now, const ServiceO
 void Renderer::resetClip() {
   const SDL_Rect canvas = pixelRect(viewport_, kCanvas);
   SDL_RenderSetClipRect(sdl_, &canvas);
+  clip_ = {canvas.x, canvas.y, canvas.w, canvas.h};
 }
 
 void Renderer::applyClip(const DrawItem& item) {
   const SDL_Rect r = pixelRect(viewport_, item.clipped ? item.clip.intersect(kCanvas) : kCanvas);
+  // Most neighbours share their clip; a change of clip ends the renderer's current batch.
+  if (r.x == clip_.x && r.y == clip_.y && r.w == clip_.w && r.h == clip_.h) return;
   SDL_RenderSetClipRect(sdl_, &r);
+  clip_ = {r.x, r.y, r.w, r.h};
 }
 
 void Renderer::drawItem(const DrawItem& item, double dt) {

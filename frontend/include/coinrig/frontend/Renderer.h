@@ -125,6 +125,9 @@ class Renderer {
   platform::Ticks lastNow_ = 0;
   bool haveLastNow_ = false;
   std::uint64_t texturesMade_ = 0;
+  struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+  } clip_;  // the renderer's clip now
   // The overlay ad on screen and when it came up, to count down from.
   const void* adShown_ = nullptr;
   platform::Ticks adStart_ = 0;
