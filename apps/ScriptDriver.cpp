@@ -58,6 +58,8 @@ fs::path freshDataDir() {
   throw std::runtime_error("cannot create a temporary data directory");
 }
 
+}  // namespace
+
 class Driver {
  public:
   Driver(const ScriptOptions& options, fs::path dataDir, std::ostream& out)
@@ -81,6 +83,7 @@ class Driver {
     if (command == "prefs") return expectArgs(w, 0), prefs();
     if (command == "log") return expectArgs(w, 0), log();
     if (command == "files") return expectArgs(w, 0), files();
+    if (command == "stats") return expectArgs(w, 0), stats();
     if (command == "ads") return expectArgs(w, 1), ads(w[1]);
     if (command == "games") return expectArgs(w, 1), games(w[1]);
     if (command == "screenshot") return expectArgs(w, 1), screenshot(w[1]);
@@ -220,6 +223,14 @@ class Driver {
     print(Json{{"files", std::move(all)}});
   }
 
+  // What a long run must not pile up: the screen's elements (destroyed ones included, as
+  // they are kept until the screen ends) and the live timers and delayed routines.
+  void stats() {
+    const runtime::Screen* screen = host_.runtime().screen();
+    print(Json{{"stats", {{"elements", screen ? Json(screen->elementCount()) : Json(nullptr)},
+                          {"timers", host_.loop().liveTimers()}}}});
+  }
+
   void ads(const std::string& mode) {
     if (mode == "fill") host_.ads().setMode(platform::AdMode::Fill);
     else if (mode == "nofill") host_.ads().setMode(platform::AdMode::NoFill);
@@ -255,34 +266,42 @@ class Driver {
   std::int64_t frame_ = 0;
 };
 
-}  // namespace
+ScriptSession::ScriptSession(const ScriptOptions& options, std::ostream& out)
+    : options_(options), out_(out) {
+  if (options_.fps < 1 || options_.fps > 10000) throw std::invalid_argument("--fps must be from 1 to 10000");
+  const fs::path dataDir = options_.dataDir ? *options_.dataDir : freshDataDir();
+  driver_ = std::make_unique<Driver>(options_, dataDir, out_);
+  if (!options_.dataDir) driver_->print(Json{{"dataDir", dataDir.string()}});
+}
+
+ScriptSession::~ScriptSession() = default;
+
+bool ScriptSession::run(const std::string& line, int lineNumber) {
+  std::string text = line;
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  const auto w = words(text);
+  if (w.empty() || w[0][0] == '#') return true;
+  try {
+    driver_->run(w);
+  } catch (const CommandError& e) {
+    out_ << Json{{"error", e.what()}, {"line", lineNumber}}.dump() << '\n';
+    return false;
+  }
+  out_.flush();
+  return true;
+}
 
 int runScript(std::istream& in, std::ostream& out, const ScriptOptions& options) {
-  int lineNumber = 0;
-  auto fail = [&](const std::string& message) {
-    out << Json{{"error", message}, {"line", lineNumber}}.dump() << '\n';
-    return 1;
-  };
-  if (options.fps < 1 || options.fps > 10000) return fail("--fps must be from 1 to 10000");
-  fs::path dataDir;
+  std::unique_ptr<ScriptSession> session;
   try {
-    dataDir = options.dataDir ? *options.dataDir : freshDataDir();
+    session = std::make_unique<ScriptSession>(options, out);
   } catch (const std::exception& e) {
-    return fail(e.what());
+    out << Json{{"error", e.what()}, {"line", 0}}.dump() << '\n';
+    return 1;
   }
-  Driver driver(options, dataDir, out);
-  if (!options.dataDir) driver.print(Json{{"dataDir", dataDir.string()}});
+  int lineNumber = 0;
   for (std::string line; std::getline(in, line);) {
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const auto w = words(line);
-    if (w.empty() || w[0][0] == '#') continue;
-    try {
-      driver.run(w);
-    } catch (const CommandError& e) {
-      return fail(e.what());
-    }
-    out.flush();
+    if (!session->run(line, ++lineNumber)) return 1;
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,28 @@ struct ScriptOptions {
   int fps = 60;
   bool verbose = false;  // log lines also to standard error
   bool syncFiles = true;
+};
+
+class Driver;
+
+// One game driven one command at a time, for tests that choose the next command from what
+// the last one printed (the soak test's monkey). `runScript` is a loop over `run`.
+class ScriptSession {
+ public:
+  // Throws std::runtime_error when no temporary data directory can be made.
+  ScriptSession(const ScriptOptions& options, std::ostream& out);
+  ~ScriptSession();
+  ScriptSession(const ScriptSession&) = delete;
+  ScriptSession& operator=(const ScriptSession&) = delete;
+
+  // Runs one command line (blank and `#` lines do nothing). False after a failed command,
+  // whose {"error": ..., "line": lineNumber} has gone to `out`.
+  bool run(const std::string& line, int lineNumber = 0);
+
+ private:
+  ScriptOptions options_;
+  std::ostream& out_;
+  std::unique_ptr<Driver> driver_;
 };
 
 // Runs `coinrig script` commands from `in`, printing one JSON object per line to `out`.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # clang-tidy with the checked-in .clang-tidy over the sources of the folders below, warnings
-# as errors. Needs a configured build's compile_commands.json (default: the clang preset's).
+# as errors. Needs a configured clang build's compile_commands.json (default: the ci-sanitize
+# preset's, which .ci/run builds).
 #   scripts/ci-tidy.sh [BUILD_DIR] [JOBS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/clang}
+build=${1:-build/ci-sanitize}
 jobs=${2:-$(nproc)}
 
 # Checked folders; the headers they include are checked with them (HeaderFilterRegex in

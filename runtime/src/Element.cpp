@@ -29,6 +29,9 @@ void Label::setColor(Color color) {
 }
 
 void Image::setPicture(std::string_view path) {
+  // The same picture again (the affordability pass sets every button's five times a second)
+  // was checked when it was set.
+  if (!picture_.empty() && picture_ == path) return;
   if (resources_ != nullptr && resources_->hasPicture(path)) {
     picture_.assign(path);
   } else {

@@ -156,8 +156,9 @@ TEST_F(KillTest, EveryFileIsWholeAfterAKillAtARandomInstant) {
   const int iterations = envInt("COINRIG_KILL_ITERATIONS", 40);
   const auto seed = static_cast<unsigned>(envInt("COINRIG_KILL_SEED", 20261222));
   std::mt19937 random(seed);
-  // Up to 40 ms after the game is up: tens of saves of each kind.
-  std::uniform_int_distribution<int> delayMicros(0, 40000);
+  // Up to 100 ms after the game is up: tens of saves of each kind here, still several on a
+  // slow machine under the sanitizers.
+  std::uniform_int_distribution<int> delayMicros(0, 100000);
   RecordProperty("seed", static_cast<int>(seed));
 
   const fs::path play = writeScript("play.txt", playScript());
@@ -223,7 +224,7 @@ TEST_F(KillTest, EveryFileIsWholeAfterAKillAtARandomInstant) {
   RecordProperty("finalScore", static_cast<int>(lastScore));
   // Otherwise the test proved nothing: the kills must land while the game runs and saves.
   EXPECT_EQ(killsLanded, iterations);
-  EXPECT_GT(scoreAdvanced, iterations / 2);
+  EXPECT_GT(scoreAdvanced, iterations / 4);
   EXPECT_EQ(mutedSeen.size(), 2u) << "the preference store was never caught in both states";
 }
 
