@@ -112,13 +112,18 @@ void ScoreFormat::refreshPrices(std::string_view shopFormat, float limit) {
 
 template <class Price>
 void ScoreFormat::pick(const std::vector<runtime::Element*>& buttons, std::size_t n, double score, Price price,
-                       const std::string& affordable, const std::string& unaffordable) {
+                       const std::string& affordable, const std::string& unaffordable, std::size_t slot) {
   runtime::Element* button = present(buttons, n);
   if (button == nullptr || button->image() == nullptr) return;
-  // The price is read for each comparison; one that is not a number matches neither.
+  // A price that is not a number matches neither picture.
   float p = 0;
-  if (price(n, p) && score < static_cast<double>(p)) button->image()->setPicture(unaffordable);
-  if (price(n, p) && score >= static_cast<double>(p)) button->image()->setPicture(affordable);
+  if (!price(n, p)) return;
+  const std::string* picture = nullptr;
+  if (score < static_cast<double>(p)) picture = &unaffordable;
+  else if (score >= static_cast<double>(p)) picture = &affordable;
+  if (picture == nullptr || shownPicture_[slot] == picture) return;
+  shownPicture_[slot] = picture;
+  button->image()->setPicture(*picture);
 }
 
 void ScoreFormat::checkAffordable(double score) {
@@ -131,19 +136,22 @@ void ScoreFormat::checkAffordable(double score) {
   const auto ram2 = priceOf(RAMShopTwo, &game::RAMShopTwo::getPrice);
   const auto ram3 = priceOf(RAMShopThree, &game::RAMShopThree::getPrice);
   const auto ram4 = priceOf(RAMShopFour, &game::RAMShopFour::getPrice);
+  const std::size_t slots = psuShopButtons.size() + 8 * coolingShopButtons.size();
+  if (shownPicture_.size() != slots) shownPicture_.assign(slots, nullptr);
+  std::size_t slot = 0;
   for (std::size_t n = 0; n < psuShopButtons.size(); ++n) {
-    pick(psuShopButtons, n, score, psu, affordable2, unaffordable2);
+    pick(psuShopButtons, n, score, psu, affordable2, unaffordable2, slot++);
   }
   // The other shops are walked over the cooling shop's range: all hold fifty buttons.
   for (std::size_t n = 0; n < coolingShopButtons.size(); ++n) {
-    pick(coolingShopButtons, n, score, cooling, affordable2, unaffordable2);
-    pick(cpuShopButtons, n, score, cpu, affordable1, unaffordable1);
-    pick(gpuShop1Buttons, n, score, gpu1, affordable1, unaffordable1);
-    pick(gpuShop2Buttons, n, score, gpu2, affordable1, unaffordable1);
-    pick(ramShop1Buttons, n, score, ram1, affordable1, unaffordable1);
-    pick(ramShop2Buttons, n, score, ram2, affordable1, unaffordable1);
-    pick(ramShop3Buttons, n, score, ram3, affordable1, unaffordable1);
-    pick(ramShop4Buttons, n, score, ram4, affordable1, unaffordable1);
+    pick(coolingShopButtons, n, score, cooling, affordable2, unaffordable2, slot++);
+    pick(cpuShopButtons, n, score, cpu, affordable1, unaffordable1, slot++);
+    pick(gpuShop1Buttons, n, score, gpu1, affordable1, unaffordable1, slot++);
+    pick(gpuShop2Buttons, n, score, gpu2, affordable1, unaffordable1, slot++);
+    pick(ramShop1Buttons, n, score, ram1, affordable1, unaffordable1, slot++);
+    pick(ramShop2Buttons, n, score, ram2, affordable1, unaffordable1, slot++);
+    pick(ramShop3Buttons, n, score, ram3, affordable1, unaffordable1, slot++);
+    pick(ramShop4Buttons, n, score, ram4, affordable1, unaffordable1, slot++);
   }
 }
 

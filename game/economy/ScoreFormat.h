@@ -84,7 +84,7 @@ class ScoreFormat : public runtime::Component {
   void writePrices(const std::vector<runtime::Element*>& buttons, std::size_t n, float limit, Price price);
   template <class Price>
   void pick(const std::vector<runtime::Element*>& buttons, std::size_t n, double score, Price price,
-            const std::string& affordable, const std::string& unaffordable);
+            const std::string& affordable, const std::string& unaffordable, std::size_t slot);
 
   std::string engineering;
   std::string scientific;
@@ -115,6 +115,9 @@ class ScoreFormat : public runtime::Component {
   game::RAMShopFour* RAMShopFour = nullptr;
 
   std::string text_;  // every price label is written through this one buffer
+  // The picture each shop button was last given by a pass (null: none yet), so a pass that
+  // changes nothing leaves the pictures alone: only this component sets them.
+  std::vector<const std::string*> shownPicture_;
 };
 
 }  // namespace coinrig::game

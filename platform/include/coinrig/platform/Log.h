@@ -24,7 +24,8 @@ class Log {
 // and is also kept in memory until taken, for `coinrig script`'s `log` command.
 class AppLog final : public Log {
  public:
-  static constexpr std::size_t kMaxRecentLines = 100'000;
+  // About a megabyte of text: a long session that nobody reads the log of holds no more.
+  static constexpr std::size_t kMaxRecentLines = 10'000;
   // An empty path writes no file. The file is appended to; one that cannot be opened is
   // reported in the log, and the lines then go to standard error even when quiet.
   AppLog(const std::filesystem::path& file, bool toStderr);
