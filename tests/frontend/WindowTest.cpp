@@ -186,6 +186,27 @@ TEST_F(WindowTest, AdOverlayCountsDownAndItsCloseControlEndsIt) {
   EXPECT_FALSE(rewarded);
 }
 
+TEST_F(WindowTest, LeaderboardOverlayHoldsThePointerUntilClosed) {
+  h.writeBalance(1e6);
+  GameWindow& window = h.open();
+  h.openMenu();
+  window.host().games().showLeaderboard();
+  h.run(0.1);
+  const Rect close = frontend::Renderer::overlayClose({&window.host().ads(), &window.host().games()});
+  ASSERT_FALSE(close.empty());
+  // A row of the shop lies under the overlay: a tap on it, beside the close control, must
+  // not buy it.
+  const Rect row = h.drawnRect("cpu_0");
+  ASSERT_FALSE(row.empty());
+  h.tapAt({row.x0 + 40, row.centre().y});
+  EXPECT_EQ(h.element("cpu_0_count").label()->text(), "0");
+  EXPECT_TRUE(window.host().games().leaderboardShown());
+  h.tapAt(close.centre());
+  EXPECT_FALSE(window.host().games().leaderboardShown());
+  h.tap("cpu_0");
+  EXPECT_EQ(h.element("cpu_0_count").label()->text(), "1");
+}
+
 TEST_F(WindowTest, ResizedWindowKeepsThePortraitCanvasAndItsTaps) {
   h.writeBalance(1e6);
   GameWindow& window = h.open();
