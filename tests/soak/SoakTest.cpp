@@ -94,8 +94,9 @@ struct Sample {
   std::size_t heap;
 };
 
-// Timers that come and go: retries of a failed ad, delayed routines of a tap.
-constexpr std::size_t kTimerMargin = 4;
+// Timers that come and go: ads loading and playing, retries of failed ones, delayed routines
+// of taps. A day of play with several seeds peaks at five above the count after a launch.
+constexpr std::size_t kTimerMargin = 8;
 
 class Monkey {
  public:
@@ -208,7 +209,6 @@ class Monkey {
       std::ostringstream line;
       line << "clock shift " << std::round(uniform(-86400, 86400));
       command(line.str());
-      shiftedSinceAdvance_ = true;
     } else if (roll < 0.81) {
       relaunch();
     } else if (roll < 0.825) {
@@ -280,7 +280,6 @@ class Monkey {
     // A clock shift settles (an overclock that ran out, a payout offered) before the
     // state is taken.
     advance(1);
-    shiftedSinceAdvance_ = false;
     const std::vector<json> before = inspectWatched();
     if (failed_) return;
     command("quit");
@@ -341,7 +340,6 @@ class Monkey {
   bool failed_ = false;
   // COINRIG_SOAK_TRACE=1: every command to standard error, a script that replays the run.
   bool trace_ = envNumber("COINRIG_SOAK_TRACE", 0) > 0;
-  bool shiftedSinceAdvance_ = false;
   double gameTime_ = 0;
   double longestIdle_ = 10;
   int relaunches_ = 0;
