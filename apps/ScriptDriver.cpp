@@ -14,6 +14,9 @@
 
 #include "GameHost.h"
 #include "coinrig/runtime/Inspect.h"
+#ifdef COINRIG_WITH_FRONTEND
+#include "coinrig/frontend/Offscreen.h"
+#endif
 
 namespace coinrig::app {
 
@@ -83,7 +86,7 @@ class Driver {
     if (command == "stats") return expectArgs(w, 0), stats();
     if (command == "ads") return expectArgs(w, 1), ads(w[1]);
     if (command == "games") return expectArgs(w, 1), games(w[1]);
-    if (command == "screenshot") throw CommandError("screenshot needs the desktop renderer, which this build lacks");
+    if (command == "screenshot") return expectArgs(w, 1), screenshot(w[1]);
     throw CommandError("unknown command '" + command + "'");
   }
 
@@ -240,6 +243,21 @@ class Driver {
     else if (mode == "signedout") host_.games().setSignedIn(false);
     else if (mode == "fail") host_.games().setFailing(true);
     else throw CommandError("'games' takes signedin, signedout or fail");
+  }
+
+  void screenshot(const std::string& file) {
+#ifdef COINRIG_WITH_FRONTEND
+    std::string error;
+    const frontend::ServiceOverlays overlays{&host_.ads(), &host_.games()};
+    if (!frontend::saveScreenshot(host_.runtime().screen(), host_.loop().now(), overlays,
+                                  host_.runtime().resources(), host_.log(), file,
+                                  static_cast<int>(frontend::kCanvasSize.x),
+                                  static_cast<int>(frontend::kCanvasSize.y), error))
+      throw CommandError("screenshot: " + error);
+#else
+    (void)file;
+    throw CommandError("screenshot needs the desktop renderer, which this build lacks");
+#endif
   }
 
   const ScriptOptions& options_;

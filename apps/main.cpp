@@ -6,6 +6,9 @@
 #include <CLI/CLI.hpp>
 
 #include "GameHost.h"
+#ifdef COINRIG_WITH_FRONTEND
+#include "GameWindow.h"
+#endif
 #include "SaveTools.h"
 #include "ScriptDriver.h"
 
@@ -52,6 +55,26 @@ int run(int argc, char** argv) {
       saveCommand->add_subcommand("check", "Check the thirteen save files, one JSON line each");
   saveCheckCommand->add_option("DIR", saveDir, "Data directory (default: the per-user one)");
 
+  // No subcommand: the window.
+  std::string windowDataDir;
+  std::string windowPlatform = "android";
+  std::string contentDir = script.contentDir.string();
+  std::string screenshotFile;
+  double screenshotAfter = 0;
+  bool windowMain = false;
+  bool windowVerbose = false;
+  bool windowMuted = false;
+  app.add_option("--data-dir", windowDataDir, "Persistent data directory (default: the per-user one)");
+  app.add_option("--platform", windowPlatform, "android, ios or other")
+      ->check(CLI::IsMember({"android", "ios", "other"}));
+  app.add_option("--content", contentDir, "The content directory");
+  CLI::Option* shot = app.add_option("--screenshot", screenshotFile, "Save a PNG of the window, then quit");
+  app.add_option("--after", screenshotAfter, "Seconds of play before the screenshot")->needs(shot)
+      ->check(CLI::NonNegativeNumber);
+  app.add_flag("--main", windowMain, "Start on the main screen, skipping the opening screen");
+  app.add_flag("--no-sound", windowMuted, "Open no audio device");
+  app.add_flag("--verbose", windowVerbose, "Also write log lines to standard error");
+
   CLI11_PARSE(app, argc, argv);
 
   if (scriptCommand->parsed()) {
@@ -65,9 +88,25 @@ int run(int argc, char** argv) {
                                                       : std::filesystem::path(saveDir);
     return coinrig::app::saveCheck(dir, std::cout);
   }
-  std::cerr << "coinrig: the desktop window is not part of this build yet; "
+#ifdef COINRIG_WITH_FRONTEND
+  coinrig::app::WindowOptions window;
+  window.host.dataDir = windowDataDir.empty() ? coinrig::platform::defaultDataDirectory()
+                                              : std::filesystem::path(windowDataDir);
+  window.host.contentDir = contentDir;
+  window.host.platform = *coinrig::platform::parsePlatformId(windowPlatform);
+  window.host.logToStderr = windowVerbose;
+  window.startScreen = windowMain ? 1 : 0;
+  window.sound = !windowMuted;
+  if (!screenshotFile.empty()) {
+    window.screenshot = screenshotFile;
+    window.screenshotAfter = screenshotAfter;
+  }
+  return coinrig::app::runWindow(window, std::cerr);
+#else
+  std::cerr << "coinrig: this build has no desktop window; "
                "play headless with `coinrig script` (see docs/scripting.md)\n";
   return 1;
+#endif
 }
 
 }  // namespace

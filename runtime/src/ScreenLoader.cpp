@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <set>
 #include <utility>
@@ -48,7 +49,10 @@ bool readFile(const std::filesystem::path& path, std::string& text) {
   try {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Through a string stream: g++ 12 at -O3 warns (an error here) about the iterator form.
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    text = std::move(whole).str();
     return !in.bad();
   } catch (const std::exception&) {
     return false;
@@ -249,7 +253,7 @@ class Loader {
       if (!name.empty()) named.back() += "(" + name + ")";
       ctx_.setPath(std::move(named));
     }
-    checkKeys(data, {"$file", "name", "active", "position", "size", "scale", "rotation", "label", "image",
+    checkKeys(data, {"$file", "name", "active", "position", "size", "pivot", "scale", "rotation", "label", "image",
                      "animation", "sound", "scroll", "components", "tap", "children"});
     readElement(data, element);
     if (data.contains("children")) {
@@ -277,6 +281,7 @@ class Loader {
     if (field("position", v)) element.setLocalPosition(v);
     if (field("scale", v)) element.setLocalScale({v.x, v.y, data["scale"].size() == 3 ? v.z : 1.0f});
     if (field("size", v)) element.setSize({v.x, v.y});
+    if (field("pivot", v)) element.setPivot({v.x, v.y});
     float rotation = 0;
     if (field("rotation", rotation)) element.setRotation(rotation);
     if (data.contains("label")) readLabel(data["label"], element.addLabel());

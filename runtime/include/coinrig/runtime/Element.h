@@ -154,6 +154,11 @@ class Element {
   void setRotation(float degrees) { rotation_ = degrees; }
   Vec2 size() const { return size_; }
   void setSize(Vec2 size) { size_ = size; }
+  // Where the element's position sits in its rectangle: (0, 0) the bottom left corner,
+  // (0.5, 0.5) the centre (the default), (1, 1) the top right. Children are placed relative
+  // to the position, not to the rectangle.
+  Vec2 pivot() const { return pivot_; }
+  void setPivot(Vec2 pivot) { pivot_ = pivot; }
 
   Vec3 position() const;
   void setPosition(Vec3 world);
@@ -197,6 +202,7 @@ class Element {
   Vec3 localScale_{1, 1, 1};
   float rotation_ = 0;
   Vec2 size_;
+  Vec2 pivot_{0.5f, 0.5f};
   std::unique_ptr<Label> label_;
   std::unique_ptr<Image> image_;
   std::unique_ptr<Animation> animation_;

@@ -1,0 +1,239 @@
+#include "GameWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <ostream>
+
+#include "coinrig/frontend/Offscreen.h"
+
+namespace coinrig::app {
+
+using frontend::Vec2;
+
+namespace {
+
+constexpr platform::Ticks kMaxFrameStep = platform::kTicksPerSecond / 4;
+
+}  // namespace
+
+bool displayAvailable() {
+  auto set = [](const char* name) {
+    const char* value = SDL_getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  return set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+GameWindow::GameWindow(const WindowOptions& options) : options_(options), host_(options.host) {
+  std::string error;
+  if (!frontend::startLibraries(error)) throw WindowError(error);
+  // SDL falls back to drawing nowhere when there is no display; only an explicit choice
+  // (SDL_VIDEODRIVER, as the tests make) may do that.
+  const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+  const bool explicitDriver = chosen != nullptr && *chosen != '\0';
+  if (!displayAvailable()) throw WindowError("no display");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw WindowError(std::string("no display (") + SDL_GetError() + ")");
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!explicitDriver && driver != nullptr &&
+      (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw WindowError("no display");
+  }
+  window_ = SDL_CreateWindow("Coin Rig", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             std::max(options.width, 90), std::max(options.height, 160),
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) {
+    error = std::string("cannot open a window (") + SDL_GetError() + ")";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw WindowError(error);
+  }
+  SDL_SetWindowMinimumSize(window_, 180, 320);
+  sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (sdlRenderer_ == nullptr) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (sdlRenderer_ == nullptr) {
+    error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw WindowError(error);
+  }
+  renderer_ = std::make_unique<frontend::Renderer>(sdlRenderer_, host_.runtime().resources(), host_.log());
+  if (options.sound) audio_ = std::make_unique<frontend::Audio>(host_.runtime().resources(), host_.log());
+  try {
+    host_.launch(options.startScreen);
+  } catch (const std::exception& e) {
+    startError_ = e.what();
+    host_.log().error("Cannot start the game: " + startError_);
+    exitStatus_ = 1;
+    quit_ = true;
+  }
+}
+
+GameWindow::~GameWindow() {
+  audio_.reset();
+  if (host_.running()) host_.quit();
+  renderer_.reset();
+  if (sdlRenderer_ != nullptr) SDL_DestroyRenderer(sdlRenderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+Vec2 GameWindow::toInterface(int windowX, int windowY) const {
+  int ww = 1, wh = 1, pw = 1, ph = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
+  const frontend::Viewport view = frontend::Viewport::letterbox(pw, ph);
+  return view.toInterface({static_cast<float>(windowX) * static_cast<float>(pw) / static_cast<float>(std::max(ww, 1)),
+                           static_cast<float>(windowY) * static_cast<float>(ph) / static_cast<float>(std::max(wh, 1))});
+}
+
+Vec2 GameWindow::toWindow(Vec2 interfacePoint) const {
+  int ww = 1, wh = 1, pw = 1, ph = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
+  const Vec2 pixel = frontend::Viewport::letterbox(pw, ph).toPixels(interfacePoint);
+  return {pixel.x * static_cast<float>(ww) / static_cast<float>(std::max(pw, 1)),
+          pixel.y * static_cast<float>(wh) / static_cast<float>(std::max(ph, 1))};
+}
+
+std::array<int, 4> GameWindow::pixelAt(Vec2 interfacePoint) const {
+  int pw = 1, ph = 1;
+  SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
+  const Vec2 p = frontend::Viewport::letterbox(pw, ph).toPixels(interfacePoint);
+  const SDL_Rect one{static_cast<int>(p.x), static_cast<int>(p.y), 1, 1};
+  Uint32 value = 0;
+  if (SDL_RenderReadPixels(sdlRenderer_, &one, SDL_PIXELFORMAT_ARGB8888, &value, 4) != 0) return {-1, -1, -1, -1};
+  return {static_cast<int>((value >> 16) & 0xff), static_cast<int>((value >> 8) & 0xff),
+          static_cast<int>(value & 0xff), static_cast<int>(value >> 24)};
+}
+
+bool GameWindow::overlayUp() const {
+  const frontend::ServiceOverlays overlays{&const_cast<GameHost&>(host_).ads(), &const_cast<GameHost&>(host_).games()};
+  return !frontend::Renderer::overlayClose(overlays).empty();
+}
+
+void GameWindow::pointerDown(Vec2 p) {
+  if (overlayUp()) {
+    // The overlay takes the pointer; only its close control answers.
+    overlayPress_ = true;
+    pointer_.cancel();
+    return;
+  }
+  runtime::Screen* screen = host_.runtime().screen();
+  if (screen == nullptr) return;
+  pointer_.press(inputWalk_.walk(screen->root()), p);
+  inputScreen_ = frontend::ScreenIdentity::of(screen);
+}
+
+void GameWindow::pointerUp(Vec2 p) {
+  if (overlayPress_) {
+    overlayPress_ = false;
+    const frontend::ServiceOverlays overlays{&host_.ads(), &host_.games()};
+    if (frontend::Renderer::overlayClose(overlays).contains(p)) {
+      if (host_.ads().playing()) host_.ads().closePlaying();
+      else host_.games().closeLeaderboard();
+    }
+    return;
+  }
+  runtime::Screen* screen = host_.runtime().screen();
+  if (screen != nullptr && pointer_.pressed()) pointer_.release(*screen, p);
+  pointer_.cancel();
+}
+
+void GameWindow::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      quit_ = true;
+      break;
+    case SDL_KEYDOWN:
+      if (event.key.keysym.sym == SDLK_ESCAPE) quit_ = true;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button == SDL_BUTTON_LEFT) pointerDown(mouse_ = toInterface(event.button.x, event.button.y));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.button == SDL_BUTTON_LEFT) pointerUp(mouse_ = toInterface(event.button.x, event.button.y));
+      break;
+    case SDL_MOUSEMOTION:
+      mouse_ = toInterface(event.motion.x, event.motion.y);
+      if (pointer_.pressed()) pointer_.move(mouse_);
+      break;
+    case SDL_MOUSEWHEEL:
+      if (runtime::Screen* screen = host_.runtime().screen(); screen != nullptr && !overlayUp())
+        pointer_.wheel(inputWalk_.walk(screen->root()), mouse_, static_cast<float>(event.wheel.y));
+      break;
+    default:
+      break;
+  }
+}
+
+bool GameWindow::step(platform::Ticks dt) {
+  for (SDL_Event event; SDL_PollEvent(&event) != 0;) handle(event);
+  if (quit_) return false;
+
+  gameTime_ += std::clamp<platform::Ticks>(dt, 0, kMaxFrameStep);
+  if (host_.running()) host_.runtime().runFrame(std::max(gameTime_, host_.loop().now()));
+  // A press on a screen that has gone is forgotten.
+  if (pointer_.pressed() && !(frontend::ScreenIdentity::of(host_.runtime().screen()) == inputScreen_)) pointer_.cancel();
+
+  const frontend::ServiceOverlays overlays{&host_.ads(), &host_.games()};
+  renderer_->draw(host_.runtime().screen(), host_.loop().now(), overlays);
+  if (audio_) audio_->update(host_.runtime().screen());
+  if (options_.screenshot && !shotTaken_ &&
+      platform::secondsFromTicks(gameTime_) >= options_.screenshotAfter) {
+    takeScreenshot();
+    return false;
+  }
+  SDL_RenderPresent(sdlRenderer_);
+  return !quit_;
+}
+
+void GameWindow::takeScreenshot() {
+  shotTaken_ = true;
+  quit_ = true;
+  int pw = 1, ph = 1;
+  SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
+  const frontend::ServiceOverlays overlays{&host_.ads(), &host_.games()};
+  std::string error;
+  if (!frontend::saveScreenshot(host_.runtime().screen(), host_.loop().now(), overlays,
+                                host_.runtime().resources(), host_.log(), *options_.screenshot, pw, ph, error)) {
+    host_.log().error("Screenshot: " + error);
+    exitStatus_ = 1;
+  }
+}
+
+int GameWindow::run() {
+  const Uint64 frequency = SDL_GetPerformanceFrequency();
+  Uint64 last = SDL_GetPerformanceCounter();
+  while (!quit_) {
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const auto dt = static_cast<platform::Ticks>(static_cast<double>(now - last) * platform::kTicksPerSecond / static_cast<double>(frequency));
+    last = now;
+    if (!step(dt)) break;
+    // Without vsync a software window would spin; about 60 frames a second is plenty.
+    const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / static_cast<double>(frequency);
+    if (spent < 1.0 / 60) SDL_Delay(static_cast<Uint32>((1.0 / 60 - spent) * 1000));
+  }
+  return exitStatus_;
+}
+
+int runWindow(const WindowOptions& options, std::ostream& err) {
+  auto noWindow = [&](const char* why) {
+    err << "coinrig: cannot open the game window: " << why
+        << "; without a display play headless with `coinrig script` (see docs/scripting.md)\n";
+    return 1;
+  };
+  // Checked before the game starts, so a run without a display leaves no data behind.
+  if (!displayAvailable()) return noWindow("no display");
+  std::unique_ptr<GameWindow> window;
+  try {
+    window = std::make_unique<GameWindow>(options);
+  } catch (const WindowError& e) {
+    return noWindow(e.what());
+  }
+  const int status = window->run();
+  if (!window->startError().empty()) err << "coinrig: cannot start the game: " << window->startError() << '\n';
+  return status;
+}
+
+}  // namespace coinrig::app

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "GameHost.h"
+#include "coinrig/frontend/Audio.h"
+#include "coinrig/frontend/PointerInput.h"
+#include "coinrig/frontend/Renderer.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace coinrig::app {
+
+struct WindowOptions {
+  HostOptions host;
+  int width = 540;   // the window's size in pixels at the start; it can be resized
+  int height = 960;
+  int startScreen = 0;  // 0 the opening screen, 1 straight to the main screen
+  bool sound = true;
+  // Saves what the window shows after this much game time, then quits.
+  std::optional<std::filesystem::path> screenshot;
+  double screenshotAfter = 0;
+};
+
+// No display to open a window on, or SDL could not make one.
+struct WindowError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The desktop game: a resizable portrait window that shows the game, turns the mouse into
+// taps and drags, plays its sounds and shows the simulated services as overlays.
+class GameWindow {
+ public:
+  explicit GameWindow(const WindowOptions& options);
+  ~GameWindow();
+  GameWindow(const GameWindow&) = delete;
+  GameWindow& operator=(const GameWindow&) = delete;
+
+  // Plays on real time until the window closes, Escape or the screenshot. Returns the exit status.
+  int run();
+
+  // One frame `dt` of game time after the previous one: pending events, the game's frame,
+  // the drawing, the sound. False once the player has quit.
+  bool step(platform::Ticks dt);
+
+  GameHost& host() { return host_; }
+  SDL_Window* sdlWindow() const { return window_; }
+  SDL_Renderer* sdlRenderer() const { return sdlRenderer_; }
+  const frontend::Renderer& renderer() const { return *renderer_; }
+  const frontend::Audio* audio() const { return audio_.get(); }
+  // Why the game did not start (bad screen data), or empty.
+  const std::string& startError() const { return startError_; }
+  // Where an interface point lands in the window, in the window's own coordinates (what
+  // mouse events carry).
+  frontend::Vec2 toWindow(frontend::Vec2 interfacePoint) const;
+  // The colour of the last drawn frame at an interface point: red, green, blue, alpha.
+  std::array<int, 4> pixelAt(frontend::Vec2 interfacePoint) const;
+
+ private:
+  void handle(const SDL_Event& event);
+  frontend::Vec2 toInterface(int windowX, int windowY) const;
+  bool overlayUp() const;
+  void pointerDown(frontend::Vec2 p);
+  void pointerUp(frontend::Vec2 p);
+  void takeScreenshot();
+
+  WindowOptions options_;
+  GameHost host_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* sdlRenderer_ = nullptr;
+  std::unique_ptr<frontend::Renderer> renderer_;
+  std::unique_ptr<frontend::Audio> audio_;
+  frontend::PointerInput pointer_;
+  frontend::SceneWalk inputWalk_;
+  frontend::ScreenIdentity inputScreen_;
+  bool overlayPress_ = false;
+  frontend::Vec2 mouse_;
+  platform::Ticks gameTime_ = 0;
+  bool quit_ = false;
+  bool shotTaken_ = false;
+  int exitStatus_ = 0;
+  std::string startError_;
+};
+
+// Whether a window can be shown: an X11 or Wayland display, or a video driver chosen in
+// SDL_VIDEODRIVER.
+bool displayAvailable();
+
+// `coinrig` with no subcommand: the window, or one line on `err` when there is no display.
+int runWindow(const WindowOptions& options, std::ostream& err);
+
+}  // namespace coinrig::app

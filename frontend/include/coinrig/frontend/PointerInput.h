@@ -1,0 +1,46 @@
+#pragma once
+
+#include <vector>
+
+#include "coinrig/frontend/Scene.h"
+#include "coinrig/runtime/Screen.h"
+
+namespace coinrig::frontend {
+
+// Turns pointer presses, moves and releases (interface units) into what a finger does on a
+// phone: a press and release that stays put taps the bound element under it; a press that
+// moves further than the threshold becomes a drag for the nearest element that takes drags
+// (its drag handlers, or a scroll view, which scrolls). The wheel scrolls the scroll view
+// under the pointer.
+class PointerInput {
+ public:
+  static constexpr float kDragThreshold = 24;      // interface units
+  static constexpr float kWheelStep = 130;         // interface units per wheel notch
+
+  // `items` is the draw list of the frame the pointer sees (SceneWalk of the screen).
+  void press(const std::vector<DrawItem>& items, Vec2 point);
+  void move(Vec2 point);
+  void release(runtime::Screen& screen, Vec2 point);
+  // Positive steps scroll toward the top of the list.
+  void wheel(const std::vector<DrawItem>& items, Vec2 point, float steps);
+  // Forgets the press, e.g. when the screen changes under it.
+  void cancel();
+  bool pressed() const { return state_ != State::Idle; }
+  bool dragging() const { return state_ == State::Dragging || state_ == State::Scrolling; }
+
+ private:
+  enum class State { Idle, Pressed, Dragging, Scrolling };
+  void beginDrag(Vec2 point);
+
+  State state_ = State::Idle;
+  runtime::Element* tapTarget_ = nullptr;
+  runtime::Element* dragTarget_ = nullptr;  // drag handlers, or a scroll view
+  Vec2 pressAt_;
+  Vec2 last_;
+};
+
+// Moves a scroll view by `delta` interface units (positive: toward the end of the list),
+// within its range.
+void scrollBy(runtime::ScrollView& view, float delta);
+
+}  // namespace coinrig::frontend

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "coinrig/frontend/Clips.h"
+#include "coinrig/frontend/Scene.h"
+#include "coinrig/frontend/Viewport.h"
+#include "coinrig/platform/Log.h"
+#include "coinrig/platform/Time.h"
+#include "coinrig/runtime/Resources.h"
+#include "coinrig/runtime/Screen.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+typedef struct _TTF_Font TTF_Font;
+
+namespace coinrig::platform {
+class SimulatedAdService;
+class SimulatedGamesService;
+}  // namespace coinrig::platform
+
+namespace coinrig::frontend {
+
+// The simulated phone services the window shows on top of the game: a playing rewarded ad,
+// the leaderboard and the sign-in screen. Either may be absent.
+struct ServiceOverlays {
+  platform::SimulatedAdService* ads = nullptr;
+  platform::SimulatedGamesService* games = nullptr;
+};
+
+// Identifies a loaded screen; a new load of the same number is a different screen.
+struct ScreenIdentity {
+  const runtime::Screen* screen = nullptr;
+  std::uint32_t owner = 0;
+  static ScreenIdentity of(const runtime::Screen* screen) {
+    return {screen, screen != nullptr ? screen->timerOwner() : 0};
+  }
+  friend bool operator==(const ScreenIdentity&, const ScreenIdentity&) = default;
+};
+
+// Draws a screen's element tree with SDL, letterboxed into the renderer's output. Pictures
+// (SVG rasterised at the size they are drawn, PNG as they are) and text are made into
+// textures once and kept; a frame that changes nothing creates no texture.
+class Renderer {
+ public:
+  // SDL_ttf and SDL_image must be initialised while the renderer lives.
+  Renderer(SDL_Renderer* sdl, const runtime::Resources& resources, platform::Log& log);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // `now` is the game's time; animations advance by the time since the previous frame.
+  void draw(runtime::Screen* screen, platform::Ticks now, const ServiceOverlays& overlays = {});
+  const Viewport& viewport() const { return viewport_; }
+  // The draw list of the last frame, in interface units: what the pointer hits.
+  const std::vector<DrawItem>& drawList() const { return walk_.items(); }
+  // The close control of the overlay on screen, in interface units; empty when none is up.
+  static Rect overlayClose(const ServiceOverlays& overlays);
+
+  std::size_t cachedTextures() const;
+  // How many textures were made since the start: a steady frame adds none.
+  std::uint64_t texturesMade() const { return texturesMade_; }
+
+ private:
+  struct Picture {
+    SDL_Texture* texture = nullptr;
+    int width = 0;  // pixels
+    int height = 0;
+  };
+  struct PictureSet {
+    std::vector<char> svg;  // the file, for SVG pictures; empty for PNG
+    float naturalWidth = 0;
+    float naturalHeight = 0;
+    std::vector<std::pair<int, Picture>> sizes;  // by rasterised width
+    bool failed = false;
+  };
+  struct Text {
+    std::uint64_t revision = ~0ull;
+    int pixelSize = 0;
+    int wrap = 0;
+    Picture picture;
+  };
+
+  void beginScreen(const runtime::Screen* screen);
+  void drawItem(const DrawItem& item, double dt);
+  void drawClip(const DrawItem& item, runtime::Animation& animation, const Clip& clip,
+                const runtime::Color& tint, double dt);
+  void drawLabel(const DrawItem& item, const runtime::Label& label);
+  void drawOverlays(const ServiceOverlays& overlays, platform::Ticks now);
+  void fillRect(const Rect& r, const runtime::Color& color);
+  void drawOverlayText(const std::string& text, Vec2 centre, float fontSize,
+                       const runtime::Color& color);
+  // Draws `texture` (null: a solid colour) over `local` mapped by `world`.
+  void drawQuad(SDL_Texture* texture, const Affine& world, const Rect& local,
+                const runtime::Color& color);
+  void applyClip(const DrawItem& item);
+  void resetClip();
+  const Picture* picture(const std::string& path, float pixelWidth, float pixelHeight);
+  PictureSet* pictureSet(const std::string& path);
+  Picture textTexture(std::string_view text, int pixelSize, int wrap, std::string_view align);
+  TTF_Font* font(int pixelSize);
+  Picture upload(SDL_Surface* surface);
+
+  SDL_Renderer* sdl_;
+  const runtime::Resources& resources_;
+  platform::Log& log_;
+  ClipLibrary clips_;
+  Viewport viewport_;
+  SceneWalk walk_;
+  std::string fontFile_;
+  bool fontMissingLogged_ = false;
+  std::map<int, TTF_Font*> fonts_;
+  std::map<std::string, PictureSet, std::less<>> pictures_;
+  std::unordered_map<const runtime::Label*, Text> texts_;
+  std::unordered_map<const runtime::Animation*, double> clipTime_;
+  std::map<std::string, Picture, std::less<>> overlayTexts_;
+  std::string overlayLine_;
+  ScreenIdentity drawn_;
+  platform::Ticks lastNow_ = 0;
+  bool haveLastNow_ = false;
+  std::uint64_t texturesMade_ = 0;
+  struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+  } clip_;  // the renderer's clip now
+  // The overlay ad on screen and when it came up, to count down from.
+  const void* adShown_ = nullptr;
+  platform::Ticks adStart_ = 0;
+};
+
+// The font file for text: COINRIG_FONT when set, else the DejaVu font the dependency script
+// installs. Empty when none is found.
+std::string findFontFile();
+
+// Pixel sizes for rasterising pictures, rounded up in steps of an eighth of the power of two
+// below, so a picture that grows smoothly is rasterised a few times, not every frame.
+int quantisedPixels(float pixels);
+
+}  // namespace coinrig::frontend

@@ -1,0 +1,65 @@
+#include "coinrig/frontend/Geometry.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace coinrig::frontend {
+
+Affine Affine::operator*(const Affine& in) const {
+  return {a * in.a + c * in.b,        b * in.a + d * in.b,        a * in.c + c * in.d,
+          b * in.c + d * in.d,        a * in.tx + c * in.ty + tx, b * in.tx + d * in.ty + ty};
+}
+
+Affine Affine::inverse() const {
+  const float det = determinant();
+  if (det == 0 || !std::isfinite(det)) return {0, 0, 0, 0, 1e30f, 1e30f};
+  const float ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+  return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
+}
+
+Affine Affine::rotateScale(float degrees, float sx, float sy) {
+  float cs = 1, sn = 0;
+  if (degrees != 0) {
+    const double radians = degrees * std::numbers::pi / 180.0;
+    cs = static_cast<float>(std::cos(radians));
+    sn = static_cast<float>(std::sin(radians));
+  }
+  return {cs * sx, sn * sx, -sn * sy, cs * sy, 0, 0};
+}
+
+Affine localTransform(const runtime::Element& element) {
+  const runtime::Vec3 p = element.localPosition();
+  const runtime::Vec3 s = element.localScale();
+  Affine m = Affine::rotateScale(element.rotation(), s.x, s.y);
+  m.tx = p.x;
+  m.ty = p.y;
+  return m;
+}
+
+Affine worldTransform(const runtime::Element& element) {
+  const Affine local = localTransform(element);
+  return element.parent() != nullptr ? worldTransform(*element.parent()) * local : local;
+}
+
+Rect localRect(const runtime::Element& element) {
+  const runtime::Vec2 size = element.size();
+  const runtime::Vec2 pivot = element.pivot();
+  const float x0 = -pivot.x * size.x;
+  const float y0 = -pivot.y * size.y;
+  return {x0, y0, x0 + size.x, y0 + size.y};
+}
+
+Rect boundsOf(const Affine& m, const Rect& r) {
+  const Vec2 corners[4] = {m.apply({r.x0, r.y0}), m.apply({r.x1, r.y0}), m.apply({r.x0, r.y1}),
+                           m.apply({r.x1, r.y1})};
+  Rect out{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+  for (const Vec2& p : corners) {
+    out.x0 = std::min(out.x0, p.x);
+    out.y0 = std::min(out.y0, p.y);
+    out.x1 = std::max(out.x1, p.x);
+    out.y1 = std::max(out.y1, p.y);
+  }
+  return out;
+}
+
+}  // namespace coinrig::frontend

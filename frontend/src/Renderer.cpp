@@ -1,0 +1,468 @@
+#include "coinrig/frontend/Renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+#include "coinrig/platform/Ads.h"
+#include "coinrig/platform/Games.h"
+
+namespace coinrig::frontend {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// More sizes than this of one picture and the nearest one is stretched instead.
+constexpr std::size_t kMaxPictureSizes = 6;
+constexpr int kMaxPicturePixels = 4096;
+
+float length(float x, float y) { return std::sqrt(x * x + y * y); }
+
+Uint8 channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+SDL_Rect pixelRect(const Viewport& viewport, const Rect& r) {
+  const Vec2 topLeft = viewport.toPixels({r.x0, r.y1});
+  const Vec2 bottomRight = viewport.toPixels({r.x1, r.y0});
+  const int x0 = static_cast<int>(std::floor(topLeft.x));
+  const int y0 = static_cast<int>(std::floor(topLeft.y));
+  const int x1 = static_cast<int>(std::ceil(bottomRight.x));
+  const int y1 = static_cast<int>(std::ceil(bottomRight.y));
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+const Rect kCanvas{0, 0, kCanvasSize.x, kCanvasSize.y};
+
+// `width` 0: the picture's own size. The loader leaves its stream open.
+SDL_Surface* rasteriseSvg(const std::vector<char>& svg, int width) {
+  SDL_RWops* stream = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+  if (stream == nullptr) return nullptr;
+  SDL_Surface* surface = IMG_LoadSizedSVG_RW(stream, width, 0);
+  SDL_RWclose(stream);
+  return surface;
+}
+
+// Overlay layout, in interface units.
+const Rect kAdClose{920, 1760, 1050, 1890};
+const Rect kBoardClose{340, 400, 740, 520};
+const Rect kBoardPanel{90, 340, 990, 1580};
+
+}  // namespace
+
+std::string findFontFile() {
+  if (const char* env = std::getenv("COINRIG_FONT"); env != nullptr && *env != '\0') return env;
+  for (const char* candidate : {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                                "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
+    std::error_code ec;
+    if (fs::exists(candidate, ec)) return candidate;
+  }
+  return {};
+}
+
+int quantisedPixels(float pixels) {
+  if (!(pixels > 8)) return 8;  // also NaN
+  if (pixels > kMaxPicturePixels) return kMaxPicturePixels;
+  int pow2 = 8;
+  while (pow2 * 2 <= pixels) pow2 *= 2;
+  const int step = pow2 / 8;
+  return static_cast<int>(std::ceil(pixels / static_cast<float>(step))) * step;
+}
+
+Renderer::Renderer(SDL_Renderer* sdl, const runtime::Resources& resources, platform::Log& log)
+    : sdl_(sdl),
+      resources_(resources),
+      log_(log),
+      clips_(resources.contentDir() / "animations", resources, log),
+      fontFile_(findFontFile()) {
+  if (fontFile_.empty()) log_.error("No font found for text; set COINRIG_FONT or run scripts/install-deps.sh");
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+}
+
+Renderer::~Renderer() {
+  for (auto& [path, set] : pictures_)
+    for (auto& [width, pic] : set.sizes) SDL_DestroyTexture(pic.texture);
+  for (auto& [label, text] : texts_) SDL_DestroyTexture(text.picture.texture);
+  for (auto& [key, pic] : overlayTexts_) SDL_DestroyTexture(pic.texture);
+  for (auto& [size, f] : fonts_) TTF_CloseFont(f);
+}
+
+std::size_t Renderer::cachedTextures() const {
+  std::size_t n = overlayTexts_.size();
+  for (const auto& [path, set] : pictures_) n += set.sizes.size();
+  for (const auto& [label, text] : texts_) n += text.picture.texture != nullptr ? 1 : 0;
+  return n;
+}
+
+void Renderer::beginScreen(const runtime::Screen* screen) {
+  const ScreenIdentity now = ScreenIdentity::of(screen);
+  if (now == drawn_) return;
+  // Labels and animations belong to the screen that ended: their addresses may come back.
+  for (auto& [label, text] : texts_) SDL_DestroyTexture(text.picture.texture);
+  texts_.clear();
+  clipTime_.clear();
+  drawn_ = now;
+}
+
+void Renderer::draw(runtime::Screen* screen, platform::Ticks now, const ServiceOverlays& overlays) {
+  int width = 0;
+  int height = 0;
+  SDL_GetRendererOutputSize(sdl_, &width, &height);
+  viewport_ = Viewport::letterbox(width, height);
+  beginScreen(screen);
+  const double dt = haveLastNow_ && now > lastNow_ ? platform::secondsFromTicks(now - lastNow_) : 0.0;
+  lastNow_ = now;
+  haveLastNow_ = true;
+
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+  SDL_RenderClear(sdl_);
+  resetClip();
+  if (screen != nullptr) {
+    for (const DrawItem& item : walk_.walk(screen->root())) drawItem(item, dt);
+  } else {
+    walk_.clear();
+  }
+  resetClip();
+  drawOverlays(overlays, now);
+  SDL_RenderSetClipRect(sdl_, nullptr);
+}
+
+void Renderer::resetClip() {
+  const SDL_Rect canvas = pixelRect(viewport_, kCanvas);
+  SDL_RenderSetClipRect(sdl_, &canvas);
+  clip_ = {canvas.x, canvas.y, canvas.w, canvas.h};
+}
+
+void Renderer::applyClip(const DrawItem& item) {
+  const SDL_Rect r = pixelRect(viewport_, item.clipped ? item.clip.intersect(kCanvas) : kCanvas);
+  // Most neighbours share their clip; a change of clip ends the renderer's current batch.
+  if (r.x == clip_.x && r.y == clip_.y && r.w == clip_.w && r.h == clip_.h) return;
+  SDL_RenderSetClipRect(sdl_, &r);
+  clip_ = {r.x, r.y, r.w, r.h};
+}
+
+void Renderer::drawItem(const DrawItem& item, double dt) {
+  runtime::Element& element = *item.element;
+  runtime::Image* image = element.image();
+  runtime::Animation* animation = element.animation();
+  runtime::Label* label = element.label();
+  if (image == nullptr && animation == nullptr && label == nullptr) return;
+
+  const Rect local = localRect(element);
+  if (!local.empty()) {
+    // Nothing of it can show: skip the work (rows scrolled out of a list, mostly).
+    const Rect bounds = boundsOf(item.world, local);
+    const Rect visible = item.clipped ? item.clip.intersect(kCanvas) : kCanvas;
+    if (bounds.intersect(visible).empty()) return;
+  }
+  applyClip(item);
+
+  const Clip* clip = nullptr;
+  if (animation != nullptr && !animation->clip().empty())
+    clip = clips_.find(animation->clip(), animation->index());
+  if (image != nullptr && image->enabled()) {
+    const runtime::Color color = image->color();
+    const bool stillPicture = !image->picture().empty() && (animation == nullptr || !animation->enabled() || clip == nullptr);
+    if (stillPicture) {
+      const float pixelWidth = length(item.world.a, item.world.b) * local.width() * viewport_.scale;
+      const float pixelHeight = length(item.world.c, item.world.d) * local.height() * viewport_.scale;
+      if (const Picture* pic = picture(image->picture(), pixelWidth, pixelHeight))
+        drawQuad(pic->texture, item.world, local, color);
+    } else if (clip != nullptr) {
+      drawClip(item, *animation, *clip, color, dt);
+    } else if (animation == nullptr && color[3] > 0) {
+      drawQuad(nullptr, item.world, local, color);
+    }
+  } else if (image == nullptr && clip != nullptr) {
+    drawClip(item, *animation, *clip, runtime::kWhite, dt);
+  }
+  if (label != nullptr) drawLabel(item, *label);
+}
+
+void Renderer::drawClip(const DrawItem& item, runtime::Animation& animation, const Clip& clip,
+                        const runtime::Color& tint, double dt) {
+  double& time = clipTime_[&animation];
+  if (animation.enabled()) time += dt * animation.speed();
+  const Rect local = localRect(*item.element);
+  const Vec2 centre = local.centre();
+  for (const ClipLayer& layer : clip.layers) {
+    const std::string& path = layer.pictureAt(time);
+    if (path.empty()) continue;
+    const Affine placed = item.world * Affine::translate(centre.x, centre.y) *
+                          Affine::rotateScale(layer.angleAt(time), layer.scale, layer.scale);
+    const Rect around{-local.width() / 2, -local.height() / 2, local.width() / 2, local.height() / 2};
+    const float pixelWidth = length(placed.a, placed.b) * around.width() * viewport_.scale;
+    const float pixelHeight = length(placed.c, placed.d) * around.height() * viewport_.scale;
+    if (const Picture* pic = picture(path, pixelWidth, pixelHeight)) drawQuad(pic->texture, placed, around, tint);
+  }
+}
+
+void Renderer::drawLabel(const DrawItem& item, const runtime::Label& label) {
+  if (label.text().empty() || label.color()[3] <= 0) return;
+  const float unitsX = length(item.world.a, item.world.b) * viewport_.scale;  // pixels per local unit
+  const float unitsY = length(item.world.c, item.world.d) * viewport_.scale;
+  const int pixelSize = static_cast<int>(std::lround(label.fontSize() * unitsY));
+  if (pixelSize < 2 || unitsX <= 0 || pixelSize > 2000) return;
+  const Rect local = localRect(*item.element);
+  // Words wrap within the rectangle; one long word (a big number) runs over instead of
+  // being cut in two.
+  const bool words = label.text().find_first_of(" \n") != std::string::npos;
+  const int wrap = words && local.width() > 0 ? static_cast<int>(local.width() * unitsX) : 0;
+
+  Text& text = texts_[&label];
+  if (text.revision != label.revision() || text.pixelSize != pixelSize || text.wrap != wrap) {
+    SDL_DestroyTexture(text.picture.texture);
+    text.picture = textTexture(label.text(), pixelSize, wrap, label.align());
+    text.revision = label.revision();
+    text.pixelSize = pixelSize;
+    text.wrap = wrap;
+  }
+  if (text.picture.texture == nullptr) return;
+  const float w = static_cast<float>(text.picture.width) / unitsX;
+  const float h = static_cast<float>(text.picture.height) / unitsY;
+  float x0 = local.centre().x - w / 2;
+  if (local.width() > 0 && label.align() == "left") x0 = local.x0;
+  if (local.width() > 0 && label.align() == "right") x0 = local.x1 - w;
+  const float y0 = local.centre().y - h / 2;
+  drawQuad(text.picture.texture, item.world, {x0, y0, x0 + w, y0 + h}, label.color());
+}
+
+void Renderer::drawQuad(SDL_Texture* texture, const Affine& world, const Rect& local,
+                        const runtime::Color& color) {
+  if (color[3] <= 0) return;
+  const SDL_Color c{channel(color[0]), channel(color[1]), channel(color[2]), channel(color[3])};
+  if (world.b == 0 && world.c == 0 && world.a > 0 && world.d > 0) {
+    // Upright and unmirrored, as nearly everything is: the renderers' rectangle paths are
+    // far quicker than triangles, the software one above all.
+    const Vec2 topLeft = viewport_.toPixels(world.apply({local.x0, local.y1}));
+    const Vec2 bottomRight = viewport_.toPixels(world.apply({local.x1, local.y0}));
+    const SDL_FRect dst{topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
+    if (texture == nullptr) {
+      // An opaque fill needs no blending: the software renderer then fills whole rows at once.
+      SDL_SetRenderDrawBlendMode(sdl_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_SetRenderDrawColor(sdl_, c.r, c.g, c.b, c.a);
+      SDL_RenderFillRectF(sdl_, &dst);
+    } else {
+      SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+      SDL_SetTextureAlphaMod(texture, c.a);
+      int w = 0, h = 0;
+      SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+      if (std::abs(dst.w - static_cast<float>(w)) < 1 && std::abs(dst.h - static_cast<float>(h)) < 1) {
+        // A texture made for this size lands on whole pixels: an unscaled copy, no resampling.
+        const SDL_Rect exact{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)), w, h};
+        SDL_RenderCopy(sdl_, texture, nullptr, &exact);
+      } else {
+        SDL_RenderCopyF(sdl_, texture, nullptr, &dst);
+      }
+    }
+    return;
+  }
+  const Vec2 corners[4] = {{local.x0, local.y0}, {local.x1, local.y0}, {local.x1, local.y1}, {local.x0, local.y1}};
+  // Local y grows up, texture rows grow down.
+  const SDL_FPoint uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  SDL_Vertex vertices[4];
+  for (int i = 0; i < 4; ++i) {
+    const Vec2 p = viewport_.toPixels(world.apply(corners[i]));
+    vertices[i] = SDL_Vertex{{p.x, p.y}, c, uv[i]};
+  }
+  static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+  if (texture != nullptr) {  // the vertices carry the colour; a mod left by a copy must not
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+  } else {
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+  }
+  SDL_RenderGeometry(sdl_, texture, vertices, 4, kIndices, 6);
+}
+
+void Renderer::fillRect(const Rect& r, const runtime::Color& color) { drawQuad(nullptr, Affine{}, r, color); }
+
+Renderer::Picture Renderer::upload(SDL_Surface* surface) {
+  Picture pic;
+  if (surface == nullptr) return pic;
+  pic.texture = SDL_CreateTextureFromSurface(sdl_, surface);
+  pic.width = surface->w;
+  pic.height = surface->h;
+  SDL_FreeSurface(surface);
+  if (pic.texture == nullptr) {
+    log_.error(std::string("Cannot make a texture: ") + SDL_GetError());
+    return {};
+  }
+  SDL_SetTextureBlendMode(pic.texture, SDL_BLENDMODE_BLEND);
+  ++texturesMade_;
+  return pic;
+}
+
+Renderer::PictureSet* Renderer::pictureSet(const std::string& path) {
+  auto found = pictures_.find(path);
+  if (found != pictures_.end()) return found->second.failed ? nullptr : &found->second;
+  PictureSet& set = pictures_[path];
+  const fs::path file = resources_.pictureFile(path);
+  auto fail = [&](const std::string& why) -> PictureSet* {
+    log_.error("Picture '" + path + "': " + why);
+    set.failed = true;
+    return nullptr;
+  };
+  if (file.empty()) return fail("no file");
+  if (file.extension() == ".svg") {
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    if (ec || size == 0 || size > (64u << 20)) return fail("cannot be read");
+    set.svg.resize(static_cast<std::size_t>(size));
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(set.svg.data(), static_cast<std::streamsize>(size))) return fail("cannot be read");
+    if (std::string_view(set.svg.data(), set.svg.size()).find("<svg") == std::string_view::npos)
+      return fail("not an SVG file");
+    SDL_Surface* natural = rasteriseSvg(set.svg, 0);
+    if (natural == nullptr || natural->w <= 0 || natural->h <= 0) {
+      if (natural != nullptr) SDL_FreeSurface(natural);
+      return fail(std::string("not a usable SVG: ") + IMG_GetError());
+    }
+    set.naturalWidth = static_cast<float>(natural->w);
+    set.naturalHeight = static_cast<float>(natural->h);
+    SDL_FreeSurface(natural);
+  } else {
+    Picture pic = upload(IMG_Load(file.string().c_str()));
+    if (pic.texture == nullptr) return fail(std::string("not a usable PNG: ") + IMG_GetError());
+    set.naturalWidth = static_cast<float>(pic.width);
+    set.naturalHeight = static_cast<float>(pic.height);
+    set.sizes.emplace_back(pic.width, pic);
+  }
+  return &set;
+}
+
+const Renderer::Picture* Renderer::picture(const std::string& path, float pixelWidth, float pixelHeight) {
+  PictureSet* set = pictureSet(path);
+  if (set == nullptr) return nullptr;
+  if (set->svg.empty()) return set->sizes.empty() ? nullptr : &set->sizes.front().second;
+
+  const float scale = std::max(pixelWidth / set->naturalWidth, pixelHeight / set->naturalHeight);
+  // The exact size while a picture keeps a few sizes (copies without resampling are much
+  // cheaper); one whose size keeps changing gets stepped sizes.
+  const float exact = std::round(set->naturalWidth * scale);
+  int width = set->sizes.size() < kMaxPictureSizes / 2 ? static_cast<int>(std::clamp(exact, 1.0f, float(kMaxPicturePixels)))
+                                                       : quantisedPixels(exact);
+  for (auto& [w, pic] : set->sizes)
+    if (std::abs(static_cast<float>(w) - exact) < 0.5f) width = w;
+  for (auto& [w, pic] : set->sizes)
+    if (w == width) return &pic;
+  if (set->sizes.size() >= kMaxPictureSizes) {
+    // Stretch the closest size rather than keep rasterising.
+    auto best = std::min_element(set->sizes.begin(), set->sizes.end(), [&](const auto& x, const auto& y) {
+      return std::abs(x.first - width) < std::abs(y.first - width);
+    });
+    return &best->second;
+  }
+  SDL_Surface* surface = rasteriseSvg(set->svg, width);
+  Picture pic = upload(surface);
+  if (pic.texture == nullptr) return nullptr;
+  set->sizes.emplace_back(width, pic);
+  return &set->sizes.back().second;
+}
+
+TTF_Font* Renderer::font(int pixelSize) {
+  auto found = fonts_.find(pixelSize);
+  if (found != fonts_.end()) return found->second;
+  if (fonts_.size() >= 48) {  // text that keeps changing size: start over rather than grow
+    for (auto& [size, f] : fonts_) TTF_CloseFont(f);
+    fonts_.clear();
+  }
+  TTF_Font* f = fontFile_.empty() ? nullptr : TTF_OpenFont(fontFile_.c_str(), pixelSize);
+  if (f == nullptr && !fontMissingLogged_) {
+    log_.error("Cannot open the font '" + fontFile_ + "': " + TTF_GetError());
+    fontMissingLogged_ = true;
+  }
+  fonts_[pixelSize] = f;
+  return f;
+}
+
+Renderer::Picture Renderer::textTexture(std::string_view text, int pixelSize, int wrap, std::string_view align) {
+  TTF_Font* f = font(pixelSize);
+  if (f == nullptr) return {};
+  TTF_SetFontWrappedAlign(f, align == "left"    ? TTF_WRAPPED_ALIGN_LEFT
+                             : align == "right" ? TTF_WRAPPED_ALIGN_RIGHT
+                                                : TTF_WRAPPED_ALIGN_CENTER);
+  const std::string owned(text);
+  return upload(TTF_RenderUTF8_Blended_Wrapped(f, owned.c_str(), SDL_Color{255, 255, 255, 255},
+                                               static_cast<Uint32>(std::max(wrap, 0))));
+}
+
+void Renderer::drawOverlayText(const std::string& text, Vec2 centre, float fontSize,
+                               const runtime::Color& color) {
+  const int pixelSize = static_cast<int>(std::lround(fontSize * viewport_.scale));
+  if (pixelSize < 2) return;
+  overlayLine_ = std::to_string(pixelSize);
+  overlayLine_ += '|';
+  overlayLine_ += text;
+  auto found = overlayTexts_.find(overlayLine_);
+  if (found == overlayTexts_.end()) {
+    if (overlayTexts_.size() > 64) {
+      for (auto& [key, pic] : overlayTexts_) SDL_DestroyTexture(pic.texture);
+      overlayTexts_.clear();
+    }
+    found = overlayTexts_.emplace(overlayLine_, textTexture(text, pixelSize, 0, "center")).first;
+  }
+  const Picture& pic = found->second;
+  if (pic.texture == nullptr) return;
+  const float w = static_cast<float>(pic.width) / viewport_.scale;
+  const float h = static_cast<float>(pic.height) / viewport_.scale;
+  drawQuad(pic.texture, Affine{}, {centre.x - w / 2, centre.y - h / 2, centre.x + w / 2, centre.y + h / 2}, color);
+}
+
+Rect Renderer::overlayClose(const ServiceOverlays& overlays) {
+  if (overlays.ads != nullptr && overlays.ads->playing()) return kAdClose;
+  if (overlays.games != nullptr && overlays.games->leaderboardShown()) return kBoardClose;
+  return {};
+}
+
+void Renderer::drawOverlays(const ServiceOverlays& overlays, platform::Ticks now) {
+  if (overlays.ads != nullptr) {
+    if (const auto ad = overlays.ads->playing()) {
+      if (ad.get() != adShown_) {
+        adShown_ = ad.get();
+        adStart_ = now;
+      }
+      const double left = platform::secondsFromTicks(platform::kSimulatedAdPlayTime - (now - adStart_));
+      const int seconds = std::max(0, static_cast<int>(std::ceil(left)));
+      fillRect(kCanvas, {0.02f, 0.02f, 0.05f, 0.97f});
+      // A little show of its own: bars that rise as the ad runs.
+      const double played = 1.0 - std::clamp(left / platform::secondsFromTicks(platform::kSimulatedAdPlayTime), 0.0, 1.0);
+      for (int i = 0; i < 5; ++i) {
+        const float x = 240.0f + 130.0f * static_cast<float>(i);
+        const float h = 120.0f + static_cast<float>(played) * 90.0f * static_cast<float>(i + 1);
+        fillRect({x, 760, x + 90, 760 + h}, {0.95f, 0.75f - 0.1f * static_cast<float>(i), 0.2f, 1});
+      }
+      drawOverlayText("REWARDED AD", {540, 1400}, 80, {1, 1, 1, 1});
+      drawOverlayText("Your reward comes in " + std::to_string(seconds) + " s", {540, 1280}, 46, {0.8f, 0.9f, 1, 1});
+      fillRect(kAdClose, {0.25f, 0.27f, 0.33f, 1});
+      drawOverlayText("X", kAdClose.centre(), 70, {1, 1, 1, 1});
+      return;
+    }
+    adShown_ = nullptr;
+  }
+  if (overlays.games != nullptr && overlays.games->leaderboardShown()) {
+    fillRect(kCanvas, {0, 0, 0, 0.6f});
+    fillRect(kBoardPanel, {0.12f, 0.14f, 0.2f, 1});
+    const bool signedIn = overlays.games->isAuthenticated();
+    drawOverlayText("GAMES SERVICE", {540, 1500}, 64, {1, 0.85f, 0.4f, 1});
+    drawOverlayText(signedIn ? "Signed in as Player One" : "Not signed in", {540, 1410}, 40, {0.8f, 0.9f, 1, 1});
+    drawOverlayText("LEADERBOARD", {540, 1290}, 50, {1, 1, 1, 1});
+    float y = 1190;
+    if (overlays.games->bestScores().empty()) drawOverlayText("No scores yet", {540, y}, 40, {0.7f, 0.7f, 0.7f, 1});
+    for (const auto& [board, score] : overlays.games->bestScores()) {
+      drawOverlayText("1.  Player One   " + std::to_string(score), {540, y}, 40, {1, 1, 1, 1});
+      drawOverlayText(board, {540, y - 50}, 26, {0.6f, 0.65f, 0.7f, 1});
+      y -= 130;
+      if (y < 600) break;
+    }
+    fillRect(kBoardClose, {0.3f, 0.55f, 0.9f, 1});
+    drawOverlayText("CLOSE", kBoardClose.centre(), 48, {1, 1, 1, 1});
+  }
+}
+
+}  // namespace coinrig::frontend

@@ -1,0 +1,254 @@
+// The window played headless with a mouse: purchases by pointer taps, lists scrolled by
+// drags and the wheel, and what changes on screen checked by the pixels of known elements.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "WindowHarness.h"
+#include "coinrig/platform/Ads.h"
+
+namespace coinrig::app {
+namespace {
+
+class WindowTest : public ::testing::Test {
+ protected:
+  WindowHarness h;
+};
+
+TEST_F(WindowTest, FirstCardPurchaseShowsTheCardPicture) {
+  h.writeBalance(1e6);
+  h.open();
+  // A first start shows the tutorial, whose bubble sits over the card slot.
+  h.element("tutorial").setActive(false);
+  h.openMenu();
+  h.tap("shop_gpu");
+  const Rect card = h.placedRect("gpu_card");
+  const Region before = h.capture(card);
+  ASSERT_FALSE(before.pixels.empty());
+
+  h.tap("gpu1_0");
+  EXPECT_EQ(h.element("gpu1_0_count").label()->text(), "1");
+  EXPECT_EQ(h.element("gpu_card").image()->picture(), "gpus/gpu1");
+  const Region after = h.capture(card);
+  // The card art covers most of its rectangle: a large share of it must have changed.
+  EXPECT_GT(changedShare(before, after), 0.3);
+
+  // A card of a later generation looks different again.
+  h.wheel(h.drawnRect("gpu_shop").centre(), -3);
+  h.tap("gpu1_5");
+  EXPECT_EQ(h.element("gpu_card").image()->picture(), "gpus/gpu6");
+  EXPECT_GT(changedShare(after, h.capture(card)), 0.05);
+}
+
+TEST_F(WindowTest, BoughtUnlockRowIsTakenByTheNextRow) {
+  h.writeBalance(1e15);
+  h.open();
+  h.openMenu();
+  h.tap("shop_gpu");
+  // Down to the unlock entry of the second slot (row 34) with the wheel.
+  const Rect list = h.drawnRect("gpu_shop");
+  ASSERT_FALSE(list.empty());
+  while (h.drawnRect("gpu1_35").height() < 95) {
+    h.wheel(list.centre(), -1);
+    ASSERT_LT(h.element("gpu_shop").scrollView()->offset, 5000) << "never reached the row";
+  }
+  EXPECT_EQ(h.element("gpu1_34_name").label()->text(), "UNLOCK GPU SLOT #2");
+  const Rect unlockName = h.drawnRect("gpu1_34_name");
+  const Rect nextName = h.drawnRect("gpu1_35_name");
+  ASSERT_FALSE(unlockName.empty());
+  ASSERT_FALSE(nextName.empty());
+  const Region nextBefore = h.capture(nextName);
+  const Region unlockBefore = h.capture(unlockName);
+
+  h.tap("gpu1_34");
+  EXPECT_TRUE(h.element("gpu1_34").destroyed());
+  // The next card's name is drawn, pixel for pixel, where the unlock entry's was.
+  const Region there = h.capture(unlockName);
+  EXPECT_GT(changedShare(unlockBefore, there), 0.01);
+  EXPECT_LT(changedShare(nextBefore, there, 8), 0.001);
+}
+
+TEST_F(WindowTest, DragScrollsTheListAndBuysNothing) {
+  h.writeBalance(1e6);
+  h.open();
+  h.openMenu();
+  const Rect row = h.drawnRect("cpu_0");
+  ASSERT_FALSE(row.empty());
+  const Region top = h.capture(h.drawnRect("cpu_0_name"));
+
+  h.drag(row.centre(), {row.centre().x, row.centre().y + 330});
+  EXPECT_NEAR(h.element("cpu_shop").scrollView()->offset, 330, 30);
+  EXPECT_EQ(h.element("cpu_0_count").label()->text(), "0") << "a drag is not a tap";
+  // Row 3 now sits about where row 0 was.
+  const Rect row3 = h.drawnRect("cpu_3");
+  EXPECT_NEAR(row3.centre().y, row.centre().y, 30);
+  EXPECT_GT(changedShare(top, h.capture(h.placedRect("cpu_0_name"))), 0.01);
+
+  // A short wobble under the threshold is still a tap.
+  h.drag(row3.centre(), {row3.centre().x + 6, row3.centre().y + 6}, 2);
+  EXPECT_EQ(h.element("cpu_3_count").label()->text(), "1");
+}
+
+TEST_F(WindowTest, DragsMoveTheSlidingMenuAndTheTaskManager) {
+  h.open();
+  h.element("tutorial").setActive(false);
+  // Up from the menu's handle: the menu follows and, let go higher up, slides open.
+  const float closedY = h.element("main_menu").position().y;
+  const Rect handle = h.drawnRect("menu_button");
+  ASSERT_FALSE(handle.empty());
+  h.drag(handle.centre(), {handle.centre().x, handle.centre().y + 250});
+  h.run(1.0);
+  EXPECT_GT(h.element("main_menu").position().y, closedY + 200);
+  EXPECT_GT(h.drawnRect("cpu_0").height(), 90) << "the open menu shows its first row";
+  EXPECT_EQ(h.element("cpu_0_count").label()->text(), "0") << "a drag is not a tap";
+
+  // The task manager goes up and down with the pointer, not sideways.
+  h.tap("menu_button");
+  h.run(1.0);
+  const runtime::Vec3 before = h.element("task_manager").position();
+  const Rect title = h.drawnRect("task_manager_title");
+  ASSERT_FALSE(title.empty());
+  h.drag(title.centre(), {title.centre().x + 120, title.centre().y + 300});
+  const runtime::Vec3 after = h.element("task_manager").position();
+  EXPECT_NEAR(after.x, before.x, 0.5f);
+  EXPECT_NEAR(after.y, title.centre().y + 300, 1.0f);
+}
+
+TEST_F(WindowTest, AffordableAndUnaffordableButtonsLookDifferent) {
+  if (h.open().host().runtime().screen()->findComponent("ScoreFormat") == nullptr)
+    GTEST_SKIP() << "the main screen has no ScoreFormat yet";
+  h.window().host().quit();
+  h.writeBalance(500);  // the first processors are affordable, the later ones not
+  h.open();
+  h.openMenu();
+  const Region cheap = h.capture(h.drawnRect("cpu_0"));
+  const Region dear = h.capture(h.drawnRect("cpu_3"));
+  EXPECT_NE(h.element("cpu_0").image()->picture(), h.element("cpu_3").image()->picture());
+  EXPECT_GT(changedShare(cheap, dear), 0.3);
+}
+
+TEST_F(WindowTest, MuteSilencesPurchasesAndTheRunningSounds) {
+  h.writeBalance(1e6);
+  GameWindow& window = h.open();
+  h.openMenu();
+  ASSERT_NE(window.audio(), nullptr);
+  ASSERT_TRUE(window.audio()->open()) << "the dummy audio driver should open";
+  EXPECT_EQ(window.audio()->looping(), 4);  // processor, both cards, power supply
+
+  const int before = window.audio()->started();
+  h.tap("cpu_0");
+  EXPECT_EQ(window.audio()->started(), before + 1);
+
+  const Rect button = h.drawnRect("mute_button");
+  const Region unmuted = h.capture(button);
+  h.tap("mute_button");
+  EXPECT_GT(changedShare(unmuted, h.capture(button)), 0.05);
+  EXPECT_EQ(window.audio()->looping(), 0);
+  // Muted, a purchase is silent; unmuted again, it sounds and the hum comes back.
+  const int muted = window.audio()->started();
+  EXPECT_TRUE(h.element("cpu_shop").sound()->muted());
+  h.tap("cpu_0");
+  EXPECT_EQ(h.element("cpu_0_count").label()->text(), "2");
+  EXPECT_EQ(window.audio()->started(), muted);
+  h.tap("mute_button");
+  EXPECT_EQ(window.audio()->looping(), 4);
+  const int loud = window.audio()->started();
+  h.tap("cpu_0");
+  EXPECT_EQ(window.audio()->started(), loud + 1);
+}
+
+TEST_F(WindowTest, AdOverlayCountsDownAndItsCloseControlEndsIt) {
+  GameWindow& window = h.open();
+  auto ad = window.host().ads().createRewardedAd("test-unit");
+  bool closed = false;
+  bool rewarded = false;
+  ad->events.closed.push_back([&] { closed = true; });
+  ad->events.earnedReward.push_back([&](const platform::AdReward&) { rewarded = true; });
+  ad->load();
+  h.run(1.2);
+  ASSERT_TRUE(ad->isLoaded());
+  const Rect show{240, 780, 830, 870};  // where the ad's bars rise
+  const Region game = h.capture(show);
+  ad->show();
+  h.run(0.5);
+  ASSERT_TRUE(window.host().ads().playing());
+  EXPECT_GT(changedShare(game, h.capture(show)), 0.3);
+
+  // Taps outside the close control reach neither the overlay nor the game.
+  h.tapAt({540, 300});
+  EXPECT_TRUE(window.host().ads().playing());
+  const Rect close = frontend::Renderer::overlayClose({&window.host().ads(), &window.host().games()});
+  ASSERT_FALSE(close.empty());
+  h.tapAt(close.centre());
+  EXPECT_FALSE(window.host().ads().playing());
+  h.run(0.1);
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(rewarded);
+}
+
+TEST_F(WindowTest, LeaderboardOverlayHoldsThePointerUntilClosed) {
+  h.writeBalance(1e6);
+  GameWindow& window = h.open();
+  h.openMenu();
+  window.host().games().showLeaderboard();
+  h.run(0.1);
+  const Rect close = frontend::Renderer::overlayClose({&window.host().ads(), &window.host().games()});
+  ASSERT_FALSE(close.empty());
+  // A row of the shop lies under the overlay: a tap on it, beside the close control, must
+  // not buy it.
+  const Rect row = h.drawnRect("cpu_0");
+  ASSERT_FALSE(row.empty());
+  h.tapAt({row.x0 + 40, row.centre().y});
+  EXPECT_EQ(h.element("cpu_0_count").label()->text(), "0");
+  EXPECT_TRUE(window.host().games().leaderboardShown());
+  h.tapAt(close.centre());
+  EXPECT_FALSE(window.host().games().leaderboardShown());
+  h.tap("cpu_0");
+  EXPECT_EQ(h.element("cpu_0_count").label()->text(), "1");
+}
+
+TEST_F(WindowTest, ResizedWindowKeepsThePortraitCanvasAndItsTaps) {
+  h.writeBalance(1e6);
+  GameWindow& window = h.open();
+  h.openMenu();
+  SDL_SetWindowSize(window.sdlWindow(), 900, 700);
+  h.run(0.1);
+  int pw = 0, ph = 0;
+  SDL_GetRendererOutputSize(window.sdlRenderer(), &pw, &ph);
+  if (pw != 900) GTEST_SKIP() << "this video driver does not resize windows";
+  // Bars left and right of a canvas 700 pixels high; the taps still find their buttons.
+  const frontend::Viewport view = frontend::Viewport::letterbox(pw, ph);
+  EXPECT_NEAR(view.scale, 700.0f / 1920.0f, 1e-4);
+  const Rect leftBar{-100, 0, -10, 1920};
+  for (Uint32 pixel : h.capture(leftBar).pixels) EXPECT_EQ(pixel & 0xffffff, 0u);
+  h.tap("cpu_0");
+  EXPECT_EQ(h.element("cpu_0_count").label()->text(), "1");
+}
+
+TEST_F(WindowTest, EscapeAndClosingTheWindowQuit) {
+  h.open();
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_ESCAPE;
+  SDL_PushEvent(&key);
+  EXPECT_FALSE(h.window().step(kFrame));
+
+  WindowHarness other;
+  other.open();
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_FALSE(other.window().step(kFrame));
+}
+
+TEST_F(WindowTest, OpeningScreenGoesOnToTheMainScreen) {
+  GameWindow& window = h.open(0);
+  EXPECT_EQ(window.host().runtime().screen()->number(), 0);
+  const Region boot = h.capture({0, 0, 1080, 1920});
+  ASSERT_TRUE(h.run(3.5));
+  EXPECT_EQ(window.host().runtime().screen()->number(), 1);
+  EXPECT_GT(changedShare(boot, h.capture({0, 0, 1080, 1920})), 0.3);
+}
+
+}  // namespace
+}  // namespace coinrig::app
