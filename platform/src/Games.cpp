@@ -84,6 +84,12 @@ SimulatedGamesService::SimulatedGamesService(Scheduler& scheduler, FileSystem& f
                          file_.string(), reason));
 }
 
+SimulatedGamesService::~SimulatedGamesService() { flush(); }
+
+void SimulatedGamesService::flush() {
+  if (unwritten_) store();
+}
+
 bool SimulatedGamesService::isAuthenticated() const { return signedIn_; }
 
 void SimulatedGamesService::initialize() {}
@@ -109,9 +115,11 @@ void SimulatedGamesService::reportScore(std::int64_t score, const std::string& l
   const bool success = !failing_;
   if (success) {
     const auto [it, inserted] = best_.try_emplace(leaderboardId, score);
-    if (inserted || score > it->second) {
-      it->second = score;
+    if (inserted) {
       store();
+    } else if (score > it->second) {
+      it->second = score;
+      unwritten_ = true;
     }
   }
   if (done) scheduler_.schedule(0, [done = std::move(done), success] { done(success); });
@@ -126,6 +134,7 @@ void SimulatedGamesService::store() {
   nlohmann::json object = {{kSignedInKey, signedIn_},
                            {kBestScoresKey, nlohmann::json::object()}};
   for (const auto& [leaderboard, score] : best_) object[kBestScoresKey][leaderboard] = score;
+  unwritten_ = false;
   std::string error;
   if (!detail::writeJson(files_, file_, object, error)) {
     log_.error(fmt::format("Cannot save games service state to {}: {}", file_.string(), error));

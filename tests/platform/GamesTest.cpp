@@ -166,6 +166,22 @@ TEST_F(GamesTest, TheFileIsPlainJson) {
             nlohmann::json({{"signedIn", true}, {"bestScores", {{"board", 42}}}}));
 }
 
+TEST_F(GamesTest, ABetterScoreWaitsForTheFlushAFirstScoreDoesNot) {
+  // Late in a game the best score rises every second; the file is not rewritten each time.
+  {
+    auto games = makeService();
+    games.reportScore(10, "board", {});
+    EXPECT_THAT(makeService().bestScores(), ElementsAre(Pair("board", 10)));
+    games.reportScore(20, "board", {});
+    games.reportScore(30, "board", {});
+    EXPECT_THAT(makeService().bestScores(), ElementsAre(Pair("board", 10)));
+    games.flush();
+    EXPECT_THAT(makeService().bestScores(), ElementsAre(Pair("board", 30)));
+    games.reportScore(40, "board", {});
+  }
+  EXPECT_THAT(makeService().bestScores(), ElementsAre(Pair("board", 40)));
+}
+
 TEST_F(GamesTest, AFailedWriteIsLoggedAndPlayGoesOn) {
   FaultyFileSystem faulty(files);
   SimulatedGamesService games(scheduler, faulty, log, file);
@@ -175,6 +191,7 @@ TEST_F(GamesTest, AFailedWriteIsLoggedAndPlayGoesOn) {
   games.reportScore(20, "board", recordInto(outcome));
   scheduler.runDue();
   EXPECT_EQ(outcome, true);
+  games.flush();
   ASSERT_THAT(log.lines, SizeIs(1));
   EXPECT_THAT(log.lines[0], HasSubstr("Cannot save games service state to " + file.string()));
   EXPECT_THAT(games.bestScores(), ElementsAre(Pair("board", 20)));

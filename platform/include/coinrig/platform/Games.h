@@ -29,8 +29,11 @@ class GamesService {
 };
 
 // Local stand-in. The signed-in state and the best score per leaderboard are kept in a JSON
-// file in the data directory (rewritten atomically when they change; an unusable file is
-// logged and read as signed out with no scores). In failing mode every authentication and
+// file in the data directory, rewritten atomically (an unusable file is logged and read as
+// signed out with no scores). A sign-in change and a leaderboard's first score are written
+// at once; a better score for a known leaderboard (late in a game, every second) is written
+// by flush() or when the service ends: a process killed before that loses only scores the
+// game reports again from its own high score. In failing mode every authentication and
 // report fails and changes nothing. State changes at the call; each callback follows
 // through the scheduler with zero delay, so it must stay safe to run until then. An
 // interactive authentication while signed out puts the sign-in screen up.
@@ -38,6 +41,9 @@ class SimulatedGamesService final : public GamesService {
  public:
   SimulatedGamesService(Scheduler& scheduler, FileSystem& files, Log& log,
                         std::filesystem::path file);
+  ~SimulatedGamesService() override;
+  SimulatedGamesService(const SimulatedGamesService&) = delete;
+  SimulatedGamesService& operator=(const SimulatedGamesService&) = delete;
   bool isAuthenticated() const override;
   void initialize() override;
   void authenticate(bool silent, std::function<void(bool success)> done) override;
@@ -47,6 +53,8 @@ class SimulatedGamesService final : public GamesService {
                    std::function<void(bool success)> done) override;
 
   void setSignedIn(bool signedIn);
+  // Writes scores not yet written.
+  void flush();
   void setFailing(bool failing) { failing_ = failing; }
   const std::map<std::string, std::int64_t>& bestScores() const { return best_; }
   // How often each call was made; the script driver and tests read these.
@@ -65,6 +73,7 @@ class SimulatedGamesService final : public GamesService {
   bool signedIn_ = false;
   bool failing_ = false;
   bool leaderboardShown_ = false;
+  bool unwritten_ = false;
   int authenticateCalls_ = 0;
   std::map<std::string, std::int64_t> best_;
 };
