@@ -43,7 +43,7 @@ class Overclock : public runtime::Component {
     v.op("LoadRewardBasedAd", &Overclock::LoadRewardBasedAd);
   }
 
-  static constexpr platform::Ticks kBoostLength = 15 * 60 * platform::kTicksPerSecond;
+  static constexpr platform::Ticks kBoostLength = platform::kTicksPerSecond * 15 * 60;
   static constexpr double kTickPeriod = 0.5;
   static constexpr float kBoostedMultiplier = 1.5f;
   static constexpr float kPulseLow = 0.7f;

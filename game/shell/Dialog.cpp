@@ -16,10 +16,7 @@ namespace {
 // A file name below the content folder: relative, and never stepping out of it.
 bool staysInContent(const std::filesystem::path& relative) {
   if (relative.empty() || relative.is_absolute() || relative.has_root_name()) return false;
-  for (const auto& part : relative) {
-    if (part == "..") return false;
-  }
-  return true;
+  return std::ranges::none_of(relative, [](const auto& part) { return part == ".."; });
 }
 
 // `source` names the sentence file in messages ("" for a list in the screen data).

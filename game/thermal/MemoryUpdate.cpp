@@ -21,7 +21,7 @@ void MemoryUpdate::changeUsage() {
 
 void MemoryUpdate::showUsage() {
   char digits[12];
-  const auto end = std::to_chars(digits, digits + sizeof digits, usageVal).ptr;
+  auto* const end = std::to_chars(digits, digits + sizeof digits, usageVal).ptr;
   text_.assign(digits, end);
   text_ += '%';
   usage->setText(text_);
