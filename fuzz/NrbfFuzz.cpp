@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (decoded.ok()) {
     const auto written = encode(*decoded.object);
     const NrbfDecodeResult reread = decode(written);
-    require(reread.ok() && *reread.object == *decoded.object);
+    // Compared as bytes: a NaN member is equal to itself only bit for bit.
+    require(reread.ok() && encode(*reread.object) == written);
   }
   forEachRecordType(
       [&](auto type) { checkRecordView<typename decltype(type)::type>(bytes, decoded); });
