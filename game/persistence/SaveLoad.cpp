@@ -1,5 +1,7 @@
 #include "persistence/SaveLoad.h"
 
+#include <cmath>
+
 #include "coinrig/platform/FileSystem.h"
 #include "coinrig/platform/Log.h"
 #include "coinrig/platform/Services.h"
@@ -18,7 +20,21 @@ SaveLoad::SaveLoad(runtime::Runtime& runtime)
 
 void SaveLoad::SaveScore(const game::Score& score) { save(score.snapshot()); }
 
-std::optional<ScoreData> SaveLoad::LoadScore() { return load<ScoreData>(); }
+std::optional<ScoreData> SaveLoad::LoadScore() {
+  std::optional<ScoreData> data = load<ScoreData>();
+  if (!data) return data;
+  // A balance that is not a finite number would stay so for good: no price is ever
+  // affordable and every income adds to it. It is read as nothing, the rest of the file kept.
+  const auto finite = [&](std::optional<double>& value, const char* member) {
+    if (!value || std::isfinite(*value)) return;
+    log_.error("Save file " + path(RecordKind::Score) + " holds a " + member +
+               " that is not a finite number; read as 0");
+    value = 0.0;
+  };
+  finite(data->score, "score");
+  finite(data->highscore, "highscore");
+  return data;
+}
 
 bool SaveLoad::write(RecordKind kind) {
   std::string error;

@@ -116,6 +116,28 @@ TEST_F(SaveLoadTest, TheScoreOfTheLedgerComesBackAsSaved) {
   EXPECT_TRUE(log.lines.empty());
 }
 
+TEST_F(SaveLoadTest, ABalanceThatIsNotAFiniteNumberIsReadAsNothingWithALogLine) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    ScoreData saved;
+    ScoreData loaded;
+    std::size_t logLines;
+  };
+  for (const Case& c : {Case{{nan, 2000.0}, {0.0, 2000.0}, 1}, Case{{5.0, inf}, {5.0, 0.0}, 1},
+                        Case{{-inf, nan}, {0.0, 0.0}, 2}, Case{{-3.0, 7.0}, {-3.0, 7.0}, 0}}) {
+    log.lines.clear();
+    saves.save(c.saved);
+    EXPECT_EQ(saves.LoadScore(), c.loaded);
+    ASSERT_EQ(log.lines.size(), c.logLines);
+    if (c.logLines > 0) {
+      EXPECT_NE(log.lines[0].find("holds a "), std::string::npos) << log.lines[0];
+      EXPECT_NE(log.lines[0].find("that is not a finite number; read as 0"), std::string::npos) << log.lines[0];
+    }
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"score.data"}) << "nothing is set aside";
+  }
+}
+
 TEST_F(SaveLoadTest, EveryKindOfRecordComesBackMemberByMember) {
   expectRoundTrip(ScoreData{1234.5, 2000.0}, 153);
   expectRoundTrip(cpuShop(3), 416);
