@@ -10,9 +10,8 @@ jobs=${2:-$(nproc)}
 
 # Checked folders; the headers they include are checked with them (HeaderFilterRegex in
 # .clang-tidy names the same folders).
-checked=(runtime platform apps game/economy game/persistence)
-# Not yet checked, while they are being written: game/shops game/shell game/rig game/thermal
-# game/boosts game/online game/GameComponents.cpp frontend tests bench fuzz.
+checked=(runtime platform apps game)
+# Not checked: frontend tests bench fuzz.
 
 [ -f "$build/compile_commands.json" ] || { echo "ci-tidy: no $build/compile_commands.json" >&2; exit 1; }
 pattern=$(printf '|%s' "${checked[@]}")
