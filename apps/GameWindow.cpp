@@ -79,7 +79,10 @@ GameWindow::~GameWindow() {
 }
 
 Vec2 GameWindow::toInterface(int windowX, int windowY) const {
-  int ww = 1, wh = 1, pw = 1, ph = 1;
+  int ww = 1;
+  int wh = 1;
+  int pw = 1;
+  int ph = 1;
   SDL_GetWindowSize(window_, &ww, &wh);
   SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
   const frontend::Viewport view = frontend::Viewport::letterbox(pw, ph);
@@ -88,7 +91,10 @@ Vec2 GameWindow::toInterface(int windowX, int windowY) const {
 }
 
 Vec2 GameWindow::toWindow(Vec2 interfacePoint) const {
-  int ww = 1, wh = 1, pw = 1, ph = 1;
+  int ww = 1;
+  int wh = 1;
+  int pw = 1;
+  int ph = 1;
   SDL_GetWindowSize(window_, &ww, &wh);
   SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
   const Vec2 pixel = frontend::Viewport::letterbox(pw, ph).toPixels(interfacePoint);
@@ -97,7 +103,8 @@ Vec2 GameWindow::toWindow(Vec2 interfacePoint) const {
 }
 
 std::array<int, 4> GameWindow::pixelAt(Vec2 interfacePoint) const {
-  int pw = 1, ph = 1;
+  int pw = 1;
+  int ph = 1;
   SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
   const Vec2 p = frontend::Viewport::letterbox(pw, ph).toPixels(interfacePoint);
   const SDL_Rect one{static_cast<int>(p.x), static_cast<int>(p.y), 1, 1};
@@ -191,7 +198,8 @@ bool GameWindow::step(platform::Ticks dt) {
 void GameWindow::takeScreenshot() {
   shotTaken_ = true;
   quit_ = true;
-  int pw = 1, ph = 1;
+  int pw = 1;
+  int ph = 1;
   SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
   const frontend::ServiceOverlays overlays{&host_.ads(), &host_.games()};
   std::string error;

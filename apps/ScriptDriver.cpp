@@ -266,8 +266,8 @@ class Driver {
   std::int64_t frame_ = 0;
 };
 
-ScriptSession::ScriptSession(const ScriptOptions& options, std::ostream& out)
-    : options_(options), out_(out) {
+ScriptSession::ScriptSession(ScriptOptions options, std::ostream& out)
+    : options_(std::move(options)), out_(out) {
   if (options_.fps < 1 || options_.fps > 10000) throw std::invalid_argument("--fps must be from 1 to 10000");
   const fs::path dataDir = options_.dataDir ? *options_.dataDir : freshDataDir();
   driver_ = std::make_unique<Driver>(options_, dataDir, out_);

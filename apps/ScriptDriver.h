@@ -26,7 +26,7 @@ class Driver;
 class ScriptSession {
  public:
   // Throws std::runtime_error when no temporary data directory can be made.
-  ScriptSession(const ScriptOptions& options, std::ostream& out);
+  ScriptSession(ScriptOptions options, std::ostream& out);
   ~ScriptSession();
   ScriptSession(const ScriptSession&) = delete;
   ScriptSession& operator=(const ScriptSession&) = delete;

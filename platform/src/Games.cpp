@@ -84,7 +84,14 @@ SimulatedGamesService::SimulatedGamesService(Scheduler& scheduler, FileSystem& f
                          file_.string(), reason));
 }
 
-SimulatedGamesService::~SimulatedGamesService() { flush(); }
+SimulatedGamesService::~SimulatedGamesService() {
+  // A failed write is logged by store(); what else could throw here (memory running out on
+  // the way out) must not end the program, and the game reports its best score again.
+  try {
+    flush();
+  } catch (...) {
+  }
+}
 
 void SimulatedGamesService::flush() {
   if (unwritten_) store();
