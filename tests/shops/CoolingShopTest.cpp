@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 
+#include "OneTimeRows.h"
 #include "RecordScript.h"
 #include "economy/NumberPattern.h"
 
@@ -27,6 +28,7 @@ struct Cooler {
 };
 
 constexpr int kCoolers = 50;
+const OneTimeRows kList{"cooling_shop_content", "cooling_", kCoolers};
 constexpr Cooler kCatalogue[kCoolers] = {
     {"Stock Wintel Fan", 75.0, 1, 0},
     {"ARCTIC Alpine AM4", 150.0, 1, 0},
@@ -82,80 +84,7 @@ constexpr Cooler kCatalogue[kCoolers] = {
 
 float price(int i) { return static_cast<float>(kCatalogue[i].price); }
 
-// A script that counts the commands that print, so checks can name their line.
-struct Script {
-  std::string text;
-  std::size_t printed = 0;
-  void run(const std::string& command) { text += command + "\n"; }
-  std::size_t print(const std::string& command) {
-    run(command);
-    return printed++;
-  }
-};
-
 std::string row(int j) { return "cooling_" + std::to_string(j); }
-
-// The list as authored: every row's place and the content's size.
-struct Layout {
-  std::vector<json> rows;
-  json contentSize;
-};
-
-const Layout& authored() {
-  static const Layout layout = [] {
-    ScriptHarness harness;
-    Script s;
-    s.run("launch main");
-    s.print("element cooling_shop_content");
-    for (int j = 0; j < kCoolers; ++j) s.print("element " + row(j));
-    auto r = harness.run(s.text);
-    Layout l;
-    l.contentSize = r.lines.at(0).at("size");
-    for (int j = 0; j < kCoolers; ++j) l.rows.push_back(r.lines.at(1 + static_cast<std::size_t>(j)).at("localPosition"));
-    return l;
-  }();
-  return layout;
-}
-
-// Prints the list content and every row still listed; returns the line of the content.
-std::size_t printRows(Script& s, const std::set<int>& removed) {
-  const std::size_t first = s.print("element cooling_shop_content");
-  for (int j = 0; j < kCoolers; ++j) {
-    if (!removed.contains(j)) s.print("element " + row(j));
-  }
-  return first;
-}
-
-// Each listed row stands where the authored row as many places above it as rows were taken
-// out before it stood, and the content is one row shorter per row taken out.
-void expectRows(const ScriptHarness::Result& r, std::size_t first, const std::set<int>& removed) {
-  const Layout& fresh = authored();
-  const float height = fresh.contentSize[1].get<float>();
-  const float rowHeight = height / kCoolers;
-  float expected = height;
-  for (std::size_t n = 0; n < removed.size(); ++n) expected -= rowHeight;
-  const json& content = r.lines.at(first);
-  EXPECT_EQ(content["size"][0], fresh.contentSize[0]);
-  EXPECT_EQ(f(content["size"][1]), expected);
-  EXPECT_EQ(content["children"].size(), static_cast<std::size_t>(kCoolers) - removed.size());
-  std::size_t line = first + 1;
-  int gone = 0;
-  for (int j = 0; j < kCoolers; ++j) {
-    if (removed.contains(j)) {
-      ++gone;
-      continue;
-    }
-    const json& element = r.lines.at(line++);
-    EXPECT_EQ(element["element"], row(j));
-    EXPECT_EQ(element["localPosition"], fresh.rows[static_cast<std::size_t>(j - gone)]) << "row " << j;
-  }
-}
-
-// The reference save files, beside the project's sources.
-std::filesystem::path fixture(const char* name) {
-  return std::filesystem::path(COINRIG_TEST_CONTENT_DIR).parent_path().parent_path() / "shared" / "fixtures" /
-         "saves" / name;
-}
 
 std::string bytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -215,7 +144,7 @@ TEST(CoolingShop, TheCatalogueAndItsRowsAreAsTabled) {
   }
   EXPECT_EQ(cpu, 80);
   EXPECT_EQ(gpu, 80);
-  EXPECT_EQ(f(fields["removeHeight"]), authored().contentSize[1].get<float>() / kCoolers);
+  EXPECT_EQ(f(fields["removeHeight"]), kList.authored().contentSize[1].get<float>() / kCoolers);
 }
 
 TEST(CoolingShop, TheExactPriceBuysTheStockFanAndTakesTheFirstRowOut) {
@@ -234,7 +163,7 @@ TEST(CoolingShop, TheExactPriceBuysTheStockFanAndTakesTheFirstRowOut) {
   const std::size_t fan = s.print("element cpu_fan");
   const std::size_t shop = s.print("inspect CoolingShop");
   const std::size_t sound = s.print("element cooling_shop");
-  const std::size_t rows = printRows(s, {0});
+  const std::size_t rows = kList.print(s, {0});
   const std::size_t files = s.print("files");
   auto r = harness.run(s.text);
   ASSERT_EQ(r.status, 0) << r.lines.back();
@@ -249,7 +178,7 @@ TEST(CoolingShop, TheExactPriceBuysTheStockFanAndTakesTheFirstRowOut) {
   EXPECT_EQ(fields(r, shop)["bought"][0], true);
   EXPECT_TRUE(fields(r, shop)["coolingShopButtons"][0].is_null());
   EXPECT_EQ(r.lines[sound]["sound"]["plays"], 1);
-  expectRows(r, rows, {0});
+  kList.expect(r, rows, {0});
   EXPECT_EQ(r.lines[files]["files"]["coolingShop.data"], 197);
   // Byte for byte the file a device holds with only the first cooler bought.
   EXPECT_EQ(bytes(harness.dir() / "coolingShop.data"), bytes(fixture("CoolingShopData_first.data")));
@@ -269,13 +198,13 @@ TEST(CoolingShop, OneCoinShortDoesNothing) {
   const std::size_t score = s.print("inspect Score");
   const std::size_t cpu = s.print("inspect CPUHeat");
   const std::size_t sound = s.print("element cooling_shop");
-  const std::size_t rows = printRows(s, {});
+  const std::size_t rows = kList.print(s, {});
   auto r = harness.run(s.text);
   ASSERT_EQ(r.status, 0) << r.lines.back();
   EXPECT_EQ(fields(r, score)["score"], 74.99);
   EXPECT_EQ(fields(r, cpu)["maxHeat"], 100);
   EXPECT_EQ(r.lines[sound]["sound"]["plays"], 0);
-  expectRows(r, rows, {});
+  kList.expect(r, rows, {});
   EXPECT_FALSE(std::filesystem::exists(harness.dir() / "coolingShop.data"));
   EXPECT_FALSE(std::filesystem::exists(harness.dir() / "installed.data"));
 }
@@ -324,7 +253,7 @@ TEST(CoolingShop, PurchasesLowerTheCeilingsInstallTheBestCoolerAndOwnTheCaseFans
     const std::size_t fan = s.print("element cpu_fan");
     const std::size_t sound = s.print("element cooling_shop");
     const std::set<int> bought(c.order.begin(), c.order.end());
-    const std::size_t rows = printRows(s, bought);
+    const std::size_t rows = kList.print(s, bought);
     auto r = harness.run(s.text);
     ASSERT_EQ(r.status, 0) << r.lines.back();
     double left = balance;
@@ -340,7 +269,7 @@ TEST(CoolingShop, PurchasesLowerTheCeilingsInstallTheBestCoolerAndOwnTheCaseFans
     EXPECT_EQ(fields(r, fans)["topOwned"], c.top);
     EXPECT_EQ(fields(r, fans)["rightOwned"], c.right);
     EXPECT_EQ(r.lines[sound]["sound"]["plays"], c.order.size());
-    expectRows(r, rows, bought);
+    kList.expect(r, rows, bought);
   }
 }
 
@@ -390,7 +319,7 @@ TEST(CoolingShop, ActivationReappliesTheRecordAndTakesTheBoughtRowsOut) {
     const std::size_t gpu2 = s.print("inspect GPU2Heat");
     const std::size_t fans = s.print("inspect CaseFans");
     const std::size_t installed = s.print("inspect Installed");
-    const std::size_t rows = printRows(s, c.bought);
+    const std::size_t rows = kList.print(s, c.bought);
     s.run("advance 1");
     const std::size_t later = s.print("inspect CPUHeat");
     auto r = harness.run(s.text);
@@ -407,7 +336,7 @@ TEST(CoolingShop, ActivationReappliesTheRecordAndTakesTheBoughtRowsOut) {
     EXPECT_EQ(f(fields(r, gpu2)["maxHeat"]), expected.gpu);
     for (const char* owned : {"leftOwned", "topOwned", "rightOwned"}) EXPECT_EQ(fields(r, fans)[owned], false);
     EXPECT_EQ(fields(r, installed)["coolerInstalled"], 0);
-    expectRows(r, rows, c.bought);
+    kList.expect(r, rows, c.bought);
     // A fully cooled processor sits at room temperature.
     if (c.bought == all) {
       EXPECT_EQ(fields(r, later)["overheatValue"], 20);
@@ -421,11 +350,11 @@ TEST(CoolingShop, AFileFromADeviceIsReappliedAtActivation) {
   Script s;
   s.run("launch main");
   const std::size_t cpu = s.print("inspect CPUHeat");
-  const std::size_t rows = printRows(s, {0});
+  const std::size_t rows = kList.print(s, {0});
   auto r = harness.run(s.text);
   ASSERT_EQ(r.status, 0) << r.lines.back();
   EXPECT_EQ(fields(r, cpu)["maxHeat"], 99);
-  expectRows(r, rows, {0});
+  kList.expect(r, rows, {0});
 }
 
 // What the shop rebuilds at every launch, and what the rig restores beside it (the installed
@@ -448,7 +377,7 @@ TEST(CoolingShop, ARestartRestoresTheCeilingsTheRowsTheCoolerAndTheCaseFans) {
       s.run("launch main");
     }
     for (const char* component : components) look[run].push_back(s.print(std::string("inspect ") + component));
-    rows[run] = printRows(s, bought);
+    rows[run] = kList.print(s, bought);
   }
   auto r = harness.run(s.text);
   ASSERT_EQ(r.status, 0) << r.lines.back();
@@ -460,8 +389,8 @@ TEST(CoolingShop, ARestartRestoresTheCeilingsTheRowsTheCoolerAndTheCaseFans) {
   EXPECT_EQ(fields(r, look[1][4])["coolerInstalled"], 46);
   EXPECT_EQ(fields(r, look[0][4])["coolerInstalled"], 46);
   EXPECT_EQ(fields(r, look[1][5])["bought"], fields(r, look[0][5])["bought"]);
-  expectRows(r, rows[0], bought);
-  expectRows(r, rows[1], bought);
+  kList.expect(r, rows[0], bought);
+  kList.expect(r, rows[1], bought);
 }
 
 // The card heat sources are optional wiring: without them purchases and activation cool the

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 
+#include "OneTimeRows.h"
 #include "RecordScript.h"
 #include "economy/NumberPattern.h"
 
@@ -25,6 +26,7 @@ struct Supply {
 };
 
 constexpr int kSupplies = 17;
+const OneTimeRows kList{"psu_shop_content", "psu_", kSupplies};
 constexpr Supply kCatalogue[kSupplies] = {
     {"100 Watts", 390, 0, 0},
     {"125 Watts", 780, 1, 0},
@@ -46,79 +48,6 @@ constexpr Supply kCatalogue[kSupplies] = {
 };
 
 float price(int i) { return static_cast<float>(kCatalogue[i].price); }
-
-// A script that counts the commands that print, so checks can name their line.
-struct Script {
-  std::string text;
-  std::size_t printed = 0;
-  void run(const std::string& command) { text += command + "\n"; }
-  std::size_t print(const std::string& command) {
-    run(command);
-    return printed++;
-  }
-};
-
-// The list as authored: every row's place and the content's size.
-struct Layout {
-  std::vector<json> rows;
-  json contentSize;
-};
-
-const Layout& authored() {
-  static const Layout layout = [] {
-    ScriptHarness harness;
-    Script s;
-    s.run("launch main");
-    s.print("element psu_shop_content");
-    for (int j = 0; j < kSupplies; ++j) s.print("element psu_" + std::to_string(j));
-    auto r = harness.run(s.text);
-    Layout l;
-    l.contentSize = r.lines.at(0).at("size");
-    for (int j = 0; j < kSupplies; ++j) l.rows.push_back(r.lines.at(1 + static_cast<std::size_t>(j)).at("localPosition"));
-    return l;
-  }();
-  return layout;
-}
-
-// Prints the list content and every row still listed; returns the line of the content.
-std::size_t printRows(Script& s, const std::set<int>& removed) {
-  const std::size_t first = s.print("element psu_shop_content");
-  for (int j = 0; j < kSupplies; ++j) {
-    if (!removed.contains(j)) s.print("element psu_" + std::to_string(j));
-  }
-  return first;
-}
-
-// Each listed row stands where the authored row as many places above it as rows were taken
-// out before it stood, and the content is one row shorter per row taken out.
-void expectRows(const ScriptHarness::Result& r, std::size_t first, const std::set<int>& removed) {
-  const Layout& fresh = authored();
-  const float height = fresh.contentSize[1].get<float>();
-  const float row = height / kSupplies;
-  float expected = height;
-  for (std::size_t n = 0; n < removed.size(); ++n) expected -= row;
-  const json& content = r.lines.at(first);
-  EXPECT_EQ(content["size"][0], fresh.contentSize[0]);
-  EXPECT_EQ(f(content["size"][1]), expected);
-  EXPECT_EQ(content["children"].size(), static_cast<std::size_t>(kSupplies) - removed.size());
-  std::size_t line = first + 1;
-  int gone = 0;
-  for (int j = 0; j < kSupplies; ++j) {
-    if (removed.contains(j)) {
-      ++gone;
-      continue;
-    }
-    const json& element = r.lines.at(line++);
-    EXPECT_EQ(element["element"], "psu_" + std::to_string(j));
-    EXPECT_EQ(element["localPosition"], fresh.rows[static_cast<std::size_t>(j - gone)]) << "row " << j;
-  }
-}
-
-// The reference save files, beside the project's sources.
-std::filesystem::path fixture(const char* name) {
-  return std::filesystem::path(COINRIG_TEST_CONTENT_DIR).parent_path().parent_path() / "shared" / "fixtures" /
-         "saves" / name;
-}
 
 PSUShopData record(std::initializer_list<int> set, std::size_t size = kSupplies) {
   PSUShopData data;
@@ -153,7 +82,7 @@ TEST(PsuShop, TheCatalogueAndItsRowsAreAsTabled) {
   // The two prices that are no exact floats.
   EXPECT_EQ(fields["prices"][14], 164024992);
   EXPECT_EQ(fields["prices"][15], 492075008);
-  EXPECT_EQ(f(fields["removeHeight"]), authored().contentSize[1].get<float>() / kSupplies);
+  EXPECT_EQ(f(fields["removeHeight"]), kList.authored().contentSize[1].get<float>() / kSupplies);
 }
 
 TEST(PsuShop, TheExactPriceBuysTheFirstSupplyAndTakesItsRowOut) {
@@ -169,7 +98,7 @@ TEST(PsuShop, TheExactPriceBuysTheFirstSupplyAndTakesItsRowOut) {
   const std::size_t score = s.print("inspect Score");
   const std::size_t installed = s.print("inspect Installed");
   const std::size_t sound = s.print("element psu_shop");
-  const std::size_t rows = printRows(s, {0});
+  const std::size_t rows = kList.print(s, {0});
   const std::size_t files = s.print("files");
   auto r = harness.run(s.text);
   ASSERT_EQ(r.status, 0) << r.lines.back();
@@ -184,7 +113,7 @@ TEST(PsuShop, TheExactPriceBuysTheFirstSupplyAndTakesItsRowOut) {
   EXPECT_EQ(fields(r, shop)["bought"][0], true);
   EXPECT_TRUE(fields(r, shop)["psuShopButtons"][0].is_null());
   EXPECT_EQ(r.lines[sound]["sound"]["plays"], 1);
-  expectRows(r, rows, {0});
+  kList.expect(r, rows, {0});
   EXPECT_EQ(r.lines[files]["files"]["psuShop.data"], 160);
   EXPECT_EQ(fields(r, shop)["prices"][0], 390);  // prices never change
 
@@ -204,13 +133,13 @@ TEST(PsuShop, OneCoinShortDoesNothing) {
   const std::size_t time = s.print("inspect PSUTime");
   const std::size_t score = s.print("inspect Score");
   const std::size_t sound = s.print("element psu_shop");
-  const std::size_t rows = printRows(s, {});
+  const std::size_t rows = kList.print(s, {});
   auto r = harness.run(s.text);
   ASSERT_EQ(r.status, 0) << r.lines.back();
   EXPECT_EQ(fields(r, score)["score"], 389.99);
   EXPECT_EQ(fields(r, time)["psuOwned"], false);
   EXPECT_EQ(r.lines[sound]["sound"]["plays"], 0);
-  expectRows(r, rows, {});
+  kList.expect(r, rows, {});
   EXPECT_FALSE(std::filesystem::exists(harness.dir() / "psuShop.data"));
   EXPECT_FALSE(std::filesystem::exists(harness.dir() / "installed.data"));
 }
@@ -240,7 +169,7 @@ TEST(PsuShop, EachPurchaseShortensThePeriodAddsItsShareAndIsInstalled) {
     step.score = s.print("inspect Score");
     step.installed = s.print("inspect Installed");
     step.sound = s.print("element psu_shop");
-    step.rows = printRows(s, removed);
+    step.rows = kList.print(s, removed);
     steps.push_back(step);
   }
   auto r = harness.run(s.text);
@@ -269,7 +198,7 @@ TEST(PsuShop, EachPurchaseShortensThePeriodAddsItsShareAndIsInstalled) {
     EXPECT_EQ(fields(r, step.time)["psuTime"]["shown"], owned);
     EXPECT_EQ(fields(r, step.installed)["psuInstalled"], i + 1);
     EXPECT_EQ(r.lines[step.sound]["sound"]["plays"], n + 1);
-    expectRows(r, step.rows, removed);
+    kList.expect(r, step.rows, removed);
   }
   // "400 Watts" alone takes the share from 0.1 to 0.15.
   EXPECT_NEAR(f(fields(r, steps[0].score)["offlinePercent"]), 0.15, 1e-7);
@@ -303,7 +232,7 @@ TEST(PsuShop, ActivationReappliesTheRecordAndTakesTheBoughtRowsOut) {
     const std::size_t shop = s.print("inspect PSUShop");
     const std::size_t time = s.print("inspect PSUTime");
     const std::size_t score = s.print("inspect Score");
-    const std::size_t rows = printRows(s, c.bought);
+    const std::size_t rows = kList.print(s, c.bought);
     auto r = harness.run(s.text);
     ASSERT_EQ(r.status, 0) << r.lines.back();
     float offline = 0.1f;
@@ -321,7 +250,7 @@ TEST(PsuShop, ActivationReappliesTheRecordAndTakesTheBoughtRowsOut) {
     EXPECT_EQ(f(fields(r, time)["psuTimer"]), period);
     EXPECT_EQ(fields(r, time)["psuOwned"], c.bought.contains(0));
     EXPECT_EQ(fields(r, time)["psuTime"]["shown"], c.bought.contains(0));
-    expectRows(r, rows, c.bought);
+    kList.expect(r, rows, c.bought);
   }
 }
 
@@ -335,7 +264,7 @@ TEST(PsuShop, ASixteenFlagRecordFillsTheFirstPlacesAndLeavesTheLastSupplyForSale
   s.run("launch main");
   const std::size_t shop = s.print("inspect PSUShop");
   const std::size_t time = s.print("inspect PSUTime");
-  const std::size_t rows = printRows(s, first16);
+  const std::size_t rows = kList.print(s, first16);
   s.run("tap shop_psu");
   s.run("tap psu_16");
   const std::size_t after = s.print("inspect PSUTime");
@@ -347,7 +276,7 @@ TEST(PsuShop, ASixteenFlagRecordFillsTheFirstPlacesAndLeavesTheLastSupplyForSale
   EXPECT_EQ(fields(r, shop)["bought"][16], false);
   EXPECT_EQ(fields(r, shop)["data"]["bought"].size(), 16u);
   EXPECT_EQ(fields(r, time)["startTime"], 3);
-  expectRows(r, rows, first16);  // "2500 Watts" now heads the list
+  kList.expect(r, rows, first16);  // "2500 Watts" now heads the list
   EXPECT_EQ(fields(r, after)["startTime"], 0);
   // The next save writes the whole catalogue.
   EXPECT_EQ(r.lines[files]["files"]["psuShop.data"], 160);
@@ -365,7 +294,7 @@ TEST(PsuShop, AnOldSixteenEntryFileFromADeviceLoadsIntoTheFirstPlaces) {
   const std::size_t shop = s.print("inspect PSUShop");
   const std::size_t time = s.print("inspect PSUTime");
   const std::size_t score = s.print("inspect Score");
-  const std::size_t rows = printRows(s, {0, 15});
+  const std::size_t rows = kList.print(s, {0, 15});
   auto r = harness.run(s.text);
   ASSERT_EQ(r.status, 0) << r.lines.back();
   ASSERT_EQ(fields(r, shop)["data"]["bought"].size(), 16u);
@@ -375,7 +304,7 @@ TEST(PsuShop, AnOldSixteenEntryFileFromADeviceLoadsIntoTheFirstPlaces) {
   EXPECT_EQ(fields(r, time)["psuOwned"], true);
   EXPECT_EQ(fields(r, time)["startTime"], 27);
   EXPECT_EQ(f(fields(r, score)["offlinePercent"]), 0.1f + 0.1f);
-  expectRows(r, rows, {0, 15});
+  kList.expect(r, rows, {0, 15});
 }
 
 // What the shop rebuilds at every launch equals what the purchases had built.
@@ -391,14 +320,14 @@ TEST(PsuShop, ARestartRestoresTheOfflineShareThePeriodTheRowsAndTheInstalledSupp
   const std::size_t score = s.print("inspect Score");
   const std::size_t installed = s.print("inspect Installed");
   const std::size_t shop = s.print("inspect PSUShop");
-  const std::size_t rows = printRows(s, bought);
+  const std::size_t rows = kList.print(s, bought);
   s.run("quit");
   s.run("launch main");
   const std::size_t time2 = s.print("inspect PSUTime");
   const std::size_t score2 = s.print("inspect Score");
   const std::size_t installed2 = s.print("inspect Installed");
   const std::size_t shop2 = s.print("inspect PSUShop");
-  const std::size_t rows2 = printRows(s, bought);
+  const std::size_t rows2 = kList.print(s, bought);
   auto r = harness.run(s.text);
   ASSERT_EQ(r.status, 0) << r.lines.back();
   for (const char* field : {"startTime", "psuTimer", "psuOwned"}) {
@@ -412,8 +341,8 @@ TEST(PsuShop, ARestartRestoresTheOfflineShareThePeriodTheRowsAndTheInstalledSupp
   for (std::size_t k = 0; k < static_cast<std::size_t>(kSupplies); ++k) {
     EXPECT_EQ(fields(r, shop2)["psuShopButtons"][k].is_null(), bought.contains(static_cast<int>(k))) << k;
   }
-  expectRows(r, rows, bought);
-  expectRows(r, rows2, bought);
+  kList.expect(r, rows, bought);
+  kList.expect(r, rows2, bought);
 }
 
 }  // namespace
