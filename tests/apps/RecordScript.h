@@ -1,9 +1,13 @@
 #pragma once
 
-// Helpers for script tests: save files written before launch, and reading `inspect` output.
+// Helpers for script tests: save files written before launch and read after, and `inspect` output.
 
+#include <cstdint>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +23,14 @@ void writeRecord(const ScriptHarness& harness, const R& record) {
   std::string name(R::kFileName);
   std::ofstream out(harness.dir() / name.substr(1), std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The record a save file of the data directory holds now.
+template <class R>
+std::optional<R> readRecord(const ScriptHarness& harness) {
+  std::ifstream in(harness.dir() / std::string(R::kFileName).substr(1), std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return persistence::decodeRecord<R>(bytes).record;
 }
 
 inline void writeBalance(const ScriptHarness& harness, double balance) {

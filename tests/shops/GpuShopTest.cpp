@@ -19,14 +19,6 @@ using persistence::GPUShopData;
 
 float f(const json& value) { return value.get<float>(); }
 
-// The record a save file of the data directory holds now.
-template <class R>
-std::optional<R> readRecord(const ScriptHarness& harness) {
-  std::ifstream in(harness.dir() / std::string(R::kFileName).substr(1), std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return persistence::decodeRecord<R>(bytes).record;
-}
-
 // The cards as the catalogue lists them; line 1 sells the second slot's unlock at 34 instead.
 const char* const kCards[50] = {
     "GeForce 9600 GT",     "Radeon HD 3750",         "GeForce GTS 150",        "GeForce GTS 295",

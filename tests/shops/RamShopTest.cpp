@@ -16,13 +16,6 @@ using nlohmann::json;
 
 float f(const json& value) { return value.get<float>(); }
 
-template <class R>
-std::optional<R> readRecord(const ScriptHarness& harness) {
-  std::ifstream in(harness.dir() / std::string(R::kFileName).substr(1), std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return persistence::decodeRecord<R>(bytes).record;
-}
-
 // Slot k's index and flag as the slot record on disk holds them.
 std::int32_t snapshotIndex(const persistence::RamSlotData& d, int k) {
   const std::optional<std::int32_t> all[] = {d.slotOneInstalled, d.slotTwoInstalled, d.slotThreeInstalled,
