@@ -13,6 +13,7 @@ namespace coinrig::persistence {
 SaveLoad::SaveLoad(platform::FileSystem& files, platform::Log& log, const std::string& dataPath)
     : files_(files), log_(log) {
   for (const SaveFileInfo& info : kSaveFiles) paths_.push_back(dataPath + std::string(info.fileName));
+  known_.resize(paths_.size());
 }
 
 SaveLoad::SaveLoad(runtime::Runtime& runtime)
@@ -37,13 +38,25 @@ std::optional<ScoreData> SaveLoad::LoadScore() {
 }
 
 bool SaveLoad::write(RecordKind kind) {
+  auto& held = known(kind);
+  if (held && *held == buffer_) return true;
   std::string error;
-  if (files_.writeAtomic(path(kind), buffer_, error)) return true;
+  if (files_.writeAtomic(path(kind), buffer_, error)) {
+    if (held) {
+      held->assign(buffer_.begin(), buffer_.end());  // keeps its capacity: no allocation per save
+    } else {
+      held = buffer_;
+    }
+    return true;
+  }
+  held.reset();  // a failed write may have left either version
   log_.error("Save failed for " + path(kind) + ": " + error);
   return false;
 }
 
 bool SaveLoad::read(RecordKind kind, std::vector<std::uint8_t>& bytes) {
+  // Whatever was known before, the file is what a load finds now.
+  known(kind).reset();
   const std::string& file = path(kind);
   if (!files_.exists(file)) {
     log_.info("Save file not found in " + file);
@@ -60,6 +73,7 @@ bool SaveLoad::read(RecordKind kind, std::vector<std::uint8_t>& bytes) {
 }
 
 void SaveLoad::setAside(RecordKind kind, const std::string& reason) {
+  known(kind).reset();
   const std::string& file = path(kind);
   // Never overwrite an earlier damaged file: each one may be all the player has.
   std::string aside = file + ".corrupt";

@@ -29,6 +29,10 @@ namespace coinrig::persistence {
 // crash never leaves a half-written save. A file that cannot be decoded is logged and kept
 // aside as "<file>.corrupt" before it is treated as missing. A save that cannot be written
 // is logged and the game goes on; the next save tries again.
+//
+// A record whose bytes equal what its file is known to hold (read or written by this game)
+// is not written again: activation restores the case through the same setters a purchase
+// uses, and each of their saves would otherwise be a synced write of unchanged bytes.
 class SaveLoad {
  public:
   SaveLoad(platform::FileSystem& files, platform::Log& log, const std::string& dataPath);
@@ -54,7 +58,10 @@ class SaveLoad {
     std::vector<std::uint8_t> bytes;
     if (!read(kind, bytes)) return std::nullopt;
     DecodeResult<R> result = decodeRecord<R>(bytes);
-    if (result.status == DecodeStatus::Record) return std::move(result.record);
+    if (result.status == DecodeStatus::Record) {
+      known(kind) = std::move(bytes);
+      return std::move(result.record);
+    }
     if (result.status == DecodeStatus::Error) setAside(kind, result.error);
     return std::nullopt;
   }
@@ -63,11 +70,14 @@ class SaveLoad {
   bool write(RecordKind kind);
   bool read(RecordKind kind, std::vector<std::uint8_t>& bytes);
   void setAside(RecordKind kind, const std::string& reason);
+  std::optional<std::vector<std::uint8_t>>& known(RecordKind kind) { return known_[static_cast<std::size_t>(kind)]; }
 
   platform::FileSystem& files_;
   platform::Log& log_;
   std::vector<std::string> paths_;
   std::vector<std::uint8_t> buffer_;
+  // What each file holds as far as this game knows; empty when unknown.
+  std::vector<std::optional<std::vector<std::uint8_t>>> known_;
 };
 
 }  // namespace coinrig::persistence

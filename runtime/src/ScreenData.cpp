@@ -21,8 +21,22 @@ void WireContext::pop() { path_.pop_back(); }
 
 std::string WireContext::where() const {
   std::string out;
-  for (const auto& segment : path_) out += "/" + segment;
+  for (const auto& segment : path_) {
+    out += '/';
+    out += segment;
+  }
   return out.empty() ? "/" : out;
+}
+
+std::string WireContext::place() const {
+  std::string out = where();
+  out.erase(0, 1);
+  return out;
+}
+
+void WireContext::setPlace(std::string_view place) {
+  path_.clear();
+  if (!place.empty()) path_.emplace_back(place);
 }
 
 Element* WireContext::element(const json& value, bool allowNull) const {

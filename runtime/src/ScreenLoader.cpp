@@ -2,6 +2,9 @@
 // mistake in the data is an error naming the file and the place, never a crash later.
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
 #include <fstream>
 #include <sstream>
 #include <iterator>
@@ -59,35 +62,62 @@ bool readFile(const std::filesystem::path& path, std::string& text) {
   }
 }
 
-// Replaces "{VAR}" by `value` in every string of a JSON tree.
-void substitute(json& node, const std::string& token, const std::string& value) {
-  if (node.is_string()) {
-    std::string text = node.get<std::string>();
-    for (auto pos = text.find(token); pos != std::string::npos; pos = text.find(token, pos + value.size())) {
-      text.replace(pos, token.size(), value);
+// One "{TOKEN}" of a repeat and the text it stands for in the current copy.
+struct Substitution {
+  std::string token;
+  std::string value;
+};
+using Substitutions = std::vector<Substitution>;
+
+// Where a copy of a repeat stands.
+struct Offset {
+  double x;
+  double y;
+};
+
+// Whether a string anywhere in `node` has a brace, so that a token could stand in it.
+bool holdsBrace(const json& node) {
+  if (node.is_string()) return node.get_ref<const std::string&>().find('{') != std::string::npos;
+  if (node.is_array() || node.is_object()) {
+    for (const auto& child : node) {
+      if (holdsBrace(child)) return true;
     }
-    node = text;
+  }
+  return false;
+}
+
+// Replaces each token, in order, in every string of a JSON tree.
+void substitute(json& node, const Substitutions& substitutions) {
+  if (node.is_string()) {
+    auto& text = node.get_ref<std::string&>();
+    if (text.find('{') == std::string::npos) return;
+    for (const auto& [token, value] : substitutions) {
+      for (auto pos = text.find(token); pos != std::string::npos; pos = text.find(token, pos + value.size())) {
+        text.replace(pos, token.size(), value);
+      }
+    }
   } else if (node.is_array() || node.is_object()) {
-    for (auto& child : node) substitute(child, token, value);
+    for (auto& child : node) substitute(child, substitutions);
   }
 }
 
+// Wired once every element exists; `place` is where the entry stands, for errors.
 struct PendingComponent {
   Component* component;
   const json* fields;
-  std::vector<std::string> path;
+  std::string place;
 };
 
 struct PendingTap {
   Element* element;
   const json* calls;
-  std::vector<std::string> path;
+  std::string place;
 };
 
 struct PendingScroll {
   Element* element;
   const json* content;
-  std::vector<std::string> path;
+  std::string place;
 };
 
 class Loader {
@@ -111,11 +141,10 @@ class Loader {
     if (!data.is_object()) ctx_.fail("the screen data must be a JSON object");
     checkKeys(data, {"screen", "root", "activationOrder"});
     if (!data.contains("root")) ctx_.fail("missing 'root'");
-    // Repeats are expanded into a tree of our own, which must outlive the pending lists.
-    expanded_ = data.at("root");
     ctx_.push("root");
-    expand(expanded_, 0);
-    buildElement(expanded_, &screen_.root());
+    const json& root = data.at("root");
+    if (!root.is_object()) ctx_.fail("an element must be a JSON object");
+    buildElement(root, &screen_.root(), {}, nullptr, 0);
     ctx_.pop();
     for (auto& pending : components_) wire(pending);
     for (auto& pending : taps_) bind(pending);
@@ -131,9 +160,18 @@ class Loader {
     }
   }
 
+  // `value` with the current copy's tokens replaced. Most values hold no brace and are used
+  // as they stand; the others are copied once and kept for the wiring that reads them later.
+  const json& substituted(const json& value, const Substitutions& substitutions) {
+    if (substitutions.empty() || !holdsBrace(value)) return value;
+    json& copy = kept_.emplace_back(value);
+    substitute(copy, substitutions);
+    return copy;
+  }
+
   // Reads the elements of an included part file: one element or an array of them. Part
   // files sit in the screen file's folder tree; a name that could leave it is refused.
-  json readInclude(const json& include) {
+  const json& readInclude(const json& include) {
     if (!include.is_string()) ctx_.fail("'include' must be a file name");
     const std::string name = include.get<std::string>();
     const std::filesystem::path relative(name);
@@ -157,143 +195,182 @@ class Loader {
     for (auto& element : part) {
       if (element.is_object()) element["$file"] = name;
     }
-    return part;
+    return kept_.emplace_back(std::move(part));
   }
 
   // Appends `child` to `out`, or the elements of its file when it is an include.
-  void resolveIncludes(json child, json& out) {
+  void resolveIncludes(const json& child, const Substitutions& substitutions, std::vector<const json*>& out) {
     if (!child.is_object() || !child.contains("include")) {
-      out.push_back(std::move(child));
+      out.push_back(&child);
       return;
     }
     checkKeys(child, {"include", "$file"});
-    for (auto& included : readInclude(child["include"])) resolveIncludes(std::move(included), out);
+    for (const auto& included : readInclude(substituted(child["include"], substitutions)))
+      resolveIncludes(included, substitutions, out);
   }
 
-  // Expands every "include" into the elements of its file and every "repeat" into copies:
-  // "{VAR}" in each string becomes the index, and the position moves by "step" per copy.
-  void expand(json& element, int depth) {
-    if (!element.is_object()) ctx_.fail("an element must be a JSON object");
-    if (depth > kMaxElementDepth) ctx_.fail("elements nested more than " + std::to_string(kMaxElementDepth) + " deep");
-    if (!element.contains("children")) return;
-    json& children = element["children"];
+  // Builds the children of `parent`: every "include" stands for the elements of its file and
+  // every "repeat" for its copies, each numbered in error paths as it stands in the list.
+  void buildChildren(const json& children, Element& parent, const Substitutions& substitutions, int depth) {
     if (!children.is_array()) ctx_.fail("'children' must be an array");
-    json resolved = json::array();
-    for (auto& child : children) resolveIncludes(std::move(child), resolved);
-    json out = json::array();
-    for (auto& child : resolved) {
-      if (!child.is_object() || !child.contains("repeat")) {
-        out.push_back(child);
+    std::vector<const json*> resolved;
+    resolved.reserve(children.size());
+    for (const auto& child : children) resolveIncludes(child, substitutions, resolved);
+    std::size_t index = 0;
+    for (const json* child : resolved) {
+      if (child->is_object() && child->contains("repeat")) {
+        buildCopies(*child, parent, substitutions, depth, index);
         continue;
       }
-      const json repeat = child["repeat"];
-      if (!repeat.is_object()) ctx_.fail("'repeat' must be an object");
-      checkKeys(repeat, {"count", "from", "var", "step", "values"});
-      std::int32_t count = 0;
-      std::int32_t from = 0;
-      std::string var = "N";
-      ctx_.push("repeat");
-      optionalValue(repeat, "count", count);
-      optionalValue(repeat, "from", from);
-      optionalValue(repeat, "var", var);
-      ctx_.pop();
-      if (count < 0 || count > 10000) ctx_.fail("'repeat' count out of range");
-      repeatCopies_ += count;
-      if (repeatCopies_ > kMaxRepeatCopies) ctx_.fail("repeats make more than " + std::to_string(kMaxRepeatCopies) + " copies");
-      json step = repeat.value("step", json::array({0, 0}));
-      if (!step.is_array() || step.size() < 2 || !step[0].is_number() || !step[1].is_number())
-        ctx_.fail("'repeat' step must be [dx, dy]");
-      // "values": {"NAME": [...]} gives copy k the k-th text for "{NAME}".
-      json values = repeat.value("values", json::object());
-      if (!values.is_object()) ctx_.fail("'repeat' values must be an object of arrays");
-      for (const auto& [token, list] : values.items()) {
-        if (!list.is_array() || list.size() != static_cast<std::size_t>(count))
-          ctx_.fail("'repeat' values '" + token + "' must be an array of " + std::to_string(count) + " texts");
-        for (const auto& text : list) {
-          if (!text.is_string() && !text.is_number()) ctx_.fail("'repeat' values '" + token + "' must hold texts");
-        }
-      }
-      child.erase("repeat");
-      for (int k = 0; k < count; ++k) {
-        json copy = child;
-        substitute(copy, "{" + var + "}", std::to_string(std::int64_t{from} + k));
-        for (const auto& [token, list] : values.items()) {
-          const json& text = list[static_cast<std::size_t>(k)];
-          substitute(copy, "{" + token + "}", text.is_string() ? text.get<std::string>() : text.dump());
-        }
-        json position = copy.value("position", json::array({0, 0}));
-        if (!position.is_array() || position.size() < 2 || !position[0].is_number() || !position[1].is_number())
-          ctx_.fail("'position' must be [x, y]");
-        position[0] = position[0].get<double>() + step[0].get<double>() * k;
-        position[1] = position[1].get<double>() + step[1].get<double>() * k;
-        copy["position"] = position;
-        out.push_back(std::move(copy));
-      }
-    }
-    children = std::move(out);
-    std::size_t i = 0;
-    for (auto& child : children) {
-      ctx_.push("children/" + std::to_string(i++));
-      expand(child, depth + 1);
-      ctx_.pop();
+      buildChild(*child, parent, substitutions, nullptr, depth, index++);
     }
   }
 
-  void buildElement(const json& data, Element* parent) {
+  void buildChild(const json& data, Element& parent, const Substitutions& substitutions, const Offset* offset,
+                  int depth, std::size_t index) {
+    ctx_.push("children/" + std::to_string(index));
+    if (!data.is_object()) ctx_.fail("an element must be a JSON object");
+    if (depth + 1 > kMaxElementDepth)
+      ctx_.fail("elements nested more than " + std::to_string(kMaxElementDepth) + " deep");
+    buildElement(data, &parent, substitutions, offset, depth + 1);
+    ctx_.pop();
+  }
+
+  // A "repeat" makes copies of its element: "{VAR}" in each string of a copy, included parts
+  // too, becomes the copy's number, the position moves by "step" per copy, and "values" fills
+  // other tokens. An enclosing repeat's tokens are replaced first, in this repeat's texts too.
+  void buildCopies(const json& child, Element& parent, const Substitutions& outer, int depth,
+                   std::size_t& index) {
+    const json& repeat = substituted(child["repeat"], outer);
+    if (!repeat.is_object()) ctx_.fail("'repeat' must be an object");
+    checkKeys(repeat, {"count", "from", "var", "step", "values"});
+    std::int32_t count = 0;
+    std::int32_t from = 0;
+    std::string var = "N";
+    ctx_.push("repeat");
+    optionalValue(repeat, "count", count);
+    optionalValue(repeat, "from", from);
+    optionalValue(repeat, "var", var);
+    ctx_.pop();
+    if (count < 0 || count > 10000) ctx_.fail("'repeat' count out of range");
+    repeatCopies_ += count;
+    if (repeatCopies_ > kMaxRepeatCopies)
+      ctx_.fail("repeats make more than " + std::to_string(kMaxRepeatCopies) + " copies");
+    const json step = repeat.value("step", json::array({0, 0}));
+    if (!step.is_array() || step.size() < 2 || !step[0].is_number() || !step[1].is_number())
+      ctx_.fail("'repeat' step must be [dx, dy]");
+    // "values": {"NAME": [...]} gives copy k the k-th text for "{NAME}".
+    const json values = repeat.value("values", json::object());
+    if (!values.is_object()) ctx_.fail("'repeat' values must be an object of arrays");
+    Substitutions substitutions = outer;
+    const std::size_t first = substitutions.size();
+    substitutions.push_back({"{" + var + "}", {}});
+    std::vector<const json*> lists;
+    for (const auto& [token, list] : values.items()) {
+      if (!list.is_array() || list.size() != static_cast<std::size_t>(count))
+        ctx_.fail("'repeat' values '" + token + "' must be an array of " + std::to_string(count) + " texts");
+      for (const auto& text : list) {
+        if (!text.is_string() && !text.is_number()) ctx_.fail("'repeat' values '" + token + "' must hold texts");
+      }
+      substitutions.push_back({"{" + token + "}", {}});
+      lists.push_back(&list);
+    }
+    const auto position = child.find("position");
+    const bool placed = position != child.end();
+    if (count > 0 && placed &&
+        (!position->is_array() || position->size() < 2 || !(*position)[0].is_number() ||
+         !(*position)[1].is_number()))
+      ctx_.fail("'position' must be [x, y]");
+    for (int k = 0; k < count; ++k) {
+      substitutions[first].value = std::to_string(std::int64_t{from} + k);
+      for (std::size_t t = 0; t < lists.size(); ++t) {
+        const json& text = (*lists[t])[static_cast<std::size_t>(k)];
+        substitutions[first + 1 + t].value = text.is_string() ? text.get<std::string>() : text.dump();
+      }
+      const Offset offset{(placed ? (*position)[0].get<double>() : 0.0) + step[0].get<double>() * k,
+                          (placed ? (*position)[1].get<double>() : 0.0) + step[1].get<double>() * k};
+      buildChild(child, parent, substitutions, &offset, depth, index++);
+    }
+  }
+
+  // The keys an element may have, in the order they are applied.
+  enum Key : std::uint8_t {
+    kFile, kName, kActive, kPosition, kSize, kPivot, kScale, kRotation, kLabel, kImage,
+    kAnimation, kSound, kScroll, kComponents, kTap, kChildren, kRepeat, kKeyCount
+  };
+  static constexpr std::array<std::string_view, kKeyCount> kKeyNames = {
+      "$file", "name",  "active",    "position", "size",   "pivot",      "scale", "rotation", "label",
+      "image", "animation", "sound", "scroll",   "components", "tap", "children", "repeat"};
+  using Slots = std::array<const json*, kKeyCount>;
+
+  // `offset` is set for a copy of a repeat: where the copy stands.
+  void buildElement(const json& data, Element* parent, const Substitutions& substitutions, const Offset* offset,
+                    int depth) {
+    // One pass over the keys; an unknown one is reported once the element is named.
+    Slots slots{};
+    const std::string* unknown = nullptr;
+    for (auto it = data.begin(); it != data.end(); ++it) {
+      const std::string& key = it.key();
+      std::size_t k = 0;
+      while (k < kKeyCount && kKeyNames[k] != key) ++k;
+      if (k == kKeyCount || (k == kRepeat && offset == nullptr)) {
+        if (unknown == nullptr) unknown = &key;
+        continue;
+      }
+      // The children are substituted as they are built, each on its own.
+      slots[k] = k == kChildren || k == kRepeat ? &it.value() : &substituted(it.value(), substitutions);
+    }
     std::string name;
-    if (data.contains("name")) readAuthored(data["name"], name, ctx_);
+    if (slots[kName] != nullptr) readAuthored(*slots[kName], name, ctx_);
     Element& element = parent == &screen_.root() && name.empty() ? *parent
                                                                   : screen_.createElement(name, parent);
     // Name the element in error paths: "/root/children/2(shop)/...".
-    const std::vector<std::string> outer = ctx_.path();
-    if (data.contains("$file") && !data["$file"].is_string()) ctx_.fail("'$file' is the loader's own key");
-    if (!outer.empty() && (!name.empty() || data.contains("$file"))) {
-      std::vector<std::string> named = outer;
-      if (data.contains("$file")) named.back() += "[" + data["$file"].get<std::string>() + "]";
-      if (!name.empty()) named.back() += "(" + name + ")";
-      ctx_.setPath(std::move(named));
+    const json* file = slots[kFile];
+    if (file != nullptr && !file->is_string()) ctx_.fail("'$file' is the loader's own key");
+    std::string outer;
+    const bool renamed = ctx_.depth() > 0 && (!name.empty() || file != nullptr);
+    if (renamed) {
+      outer = ctx_.last();
+      if (file != nullptr) ctx_.last() += "[" + file->get<std::string>() + "]";
+      if (!name.empty()) ctx_.last() += "(" + name + ")";
     }
-    checkKeys(data, {"$file", "name", "active", "position", "size", "pivot", "scale", "rotation", "label", "image",
-                     "animation", "sound", "scroll", "components", "tap", "children"});
-    readElement(data, element);
-    if (data.contains("children")) {
-      std::size_t i = 0;
-      for (const auto& child : data["children"]) {
-        ctx_.push("children/" + std::to_string(i++));
-        buildElement(child, &element);
-        ctx_.pop();
-      }
-    }
-    ctx_.setPath(outer);
+    if (unknown != nullptr) ctx_.fail("unknown key '" + *unknown + "'");
+    readElement(slots, offset, element);
+    if (slots[kChildren] != nullptr) buildChildren(*slots[kChildren], element, substitutions, depth);
+    if (renamed) ctx_.last() = std::move(outer);
   }
 
-  void readElement(const json& data, Element& element) {
-    auto field = [&](const char* key, auto& out) {
-      if (!data.contains(key)) return false;
-      ctx_.push(key);
-      readAuthored(data[key], out, ctx_);
+  void readElement(const Slots& slots, const Offset* offset, Element& element) {
+    auto field = [&](Key key, auto& out) {
+      if (slots[key] == nullptr) return false;
+      ctx_.push(kKeyNames[key]);
+      readAuthored(*slots[key], out, ctx_);
       ctx_.pop();
       return true;
     };
     bool active = true;
-    if (field("active", active)) element.setActive(active);
+    if (field(kActive, active)) element.setActive(active);
     Vec3 v;
-    if (field("position", v)) element.setLocalPosition(v);
-    if (field("scale", v)) element.setLocalScale({v.x, v.y, data["scale"].size() == 3 ? v.z : 1.0f});
-    if (field("size", v)) element.setSize({v.x, v.y});
-    if (field("pivot", v)) element.setPivot({v.x, v.y});
-    float rotation = 0;
-    if (field("rotation", rotation)) element.setRotation(rotation);
-    if (data.contains("label")) readLabel(data["label"], element.addLabel());
-    if (data.contains("image")) readImage(data["image"], element.addImage());
-    if (data.contains("animation")) readAnimation(data["animation"], element.addAnimation());
-    if (data.contains("sound")) readSound(data["sound"], element.addSound());
-    if (data.contains("scroll")) {
-      element.addScrollView();
-      scrolls_.push_back({&element, &data["scroll"], pathHere("scroll")});
+    if (field(kPosition, v) || offset != nullptr) {
+      // A copy's place is worked out in double precision from the authored numbers.
+      if (offset != nullptr) v = {static_cast<float>(offset->x), static_cast<float>(offset->y), v.z};
+      element.setLocalPosition(v);
     }
-    if (data.contains("components")) createComponents(data["components"], element);
-    if (data.contains("tap")) taps_.push_back({&element, &data["tap"], pathHere("tap")});
+    if (field(kScale, v)) element.setLocalScale({v.x, v.y, slots[kScale]->size() == 3 ? v.z : 1.0f});
+    if (field(kSize, v)) element.setSize({v.x, v.y});
+    if (field(kPivot, v)) element.setPivot({v.x, v.y});
+    float rotation = 0;
+    if (field(kRotation, rotation)) element.setRotation(rotation);
+    if (slots[kLabel] != nullptr) readLabel(*slots[kLabel], element.addLabel());
+    if (slots[kImage] != nullptr) readImage(*slots[kImage], element.addImage());
+    if (slots[kAnimation] != nullptr) readAnimation(*slots[kAnimation], element.addAnimation());
+    if (slots[kSound] != nullptr) readSound(*slots[kSound], element.addSound());
+    if (slots[kScroll] != nullptr) {
+      element.addScrollView();
+      scrolls_.push_back({&element, slots[kScroll], pathHere("scroll")});
+    }
+    if (slots[kComponents] != nullptr) createComponents(*slots[kComponents], element);
+    if (slots[kTap] != nullptr) taps_.push_back({&element, slots[kTap], pathHere("tap")});
   }
 
   template <class F>
@@ -364,10 +441,11 @@ class Loader {
     });
   }
 
-  std::vector<std::string> pathHere(const std::string& last) {
-    std::vector<std::string> path = ctx_.path();
-    path.push_back(last);
-    return path;
+  std::string pathHere(std::string_view last) {
+    std::string place = ctx_.place();
+    place += '/';
+    place += last;
+    return place;
   }
 
   void createComponents(const json& list, Element& element) {
@@ -387,23 +465,23 @@ class Loader {
       static const json kNoFields = json::object();
       const json* fields = entry.contains("fields") ? &entry["fields"] : &kNoFields;
       if (!fields->is_object()) ctx_.fail("'fields' must be an object");
-      components_.push_back({&component, fields, ctx_.path()});
+      components_.push_back({&component, fields, ctx_.place()});
       ctx_.pop();
     }
     ctx_.pop();
   }
 
-  // Runs `body` with the context's path set to a recorded place.
+  // Runs `body` with the context standing at a recorded place.
   template <class F>
-  void at(const std::vector<std::string>& path, F&& body) {
-    std::vector<std::string> saved = ctx_.path();
-    ctx_.setPath(path);
+  void at(const std::string& place, F&& body) {
+    const std::string saved = ctx_.place();
+    ctx_.setPlace(place);
     body();
-    ctx_.setPath(std::move(saved));
+    ctx_.setPlace(saved);
   }
 
   void wire(const PendingComponent& pending) {
-    at(pending.path, [&] {
+    at(pending.place, [&] {
       const TypeInfo& type = pending.component->type();
       for (const auto& [key, value] : pending.fields->items()) {
         const FieldInfo* field = type.field(key);
@@ -422,7 +500,7 @@ class Loader {
 
 
   void bind(const PendingTap& pending) {
-    at(pending.path, [&] {
+    at(pending.place, [&] {
       const json& list = *pending.calls;
       if (!list.is_array()) ctx_.fail("'tap' must be an array of calls");
       std::vector<BoundCall> calls;
@@ -489,7 +567,7 @@ class Loader {
   }
 
   void scroll(const PendingScroll& pending) {
-    at(pending.path, [&] {
+    at(pending.place, [&] {
       const json& data = *pending.content;
       if (!data.is_object()) ctx_.fail("expected an object");
       checkKeys(data, {"content"});
@@ -523,7 +601,9 @@ class Loader {
   int includes_ = 0;
   int repeatCopies_ = 0;
   WireContext ctx_;
-  json expanded_;
+  // Included parts and substituted copies of values, which the wiring reads after the
+  // elements are built: a deque keeps their addresses.
+  std::deque<json> kept_;
   std::vector<PendingComponent> components_;
   std::vector<PendingTap> taps_;
   std::vector<PendingScroll> scrolls_;

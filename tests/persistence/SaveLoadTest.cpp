@@ -163,6 +163,38 @@ TEST_F(SaveLoadTest, ASaveReplacesTheWholeFileAndLeavesNothingBeside) {
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"cpuShop.data"});
 }
 
+// Each write puts a new file in place (written beside it, then renamed over it), so the
+// file's inode tells whether a save wrote.
+ino_t inodeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_ino;
+}
+
+TEST_F(SaveLoadTest, ARecordTheFileAlreadyHoldsIsNotWrittenAgain) {
+  const std::string path = pathOf(CPUShopData::kFileName);
+  ASSERT_TRUE(saves.save(cpuShop(1)));
+  const ino_t first = inodeOf(path);
+  ASSERT_TRUE(saves.save(cpuShop(1)));
+  EXPECT_EQ(inodeOf(path), first);
+  ASSERT_TRUE(saves.save(cpuShop(2)));
+  EXPECT_NE(inodeOf(path), first);
+  EXPECT_EQ(fileBytes(path), encodeRecord(cpuShop(2)));
+
+  // What a load found counts as known too.
+  SaveLoad fresh{files, log, dataPath};
+  ASSERT_EQ(fresh.load<CPUShopData>(), cpuShop(2));
+  const ino_t loaded = inodeOf(path);
+  ASSERT_TRUE(fresh.save(cpuShop(2)));
+  EXPECT_EQ(inodeOf(path), loaded);
+
+  // A file gone since is written again, once a load has found it missing.
+  fs::remove(path);
+  EXPECT_EQ(fresh.load<CPUShopData>(), std::nullopt);
+  ASSERT_TRUE(fresh.save(cpuShop(2)));
+  EXPECT_EQ(fileBytes(path), encodeRecord(cpuShop(2)));
+}
+
 TEST_F(SaveLoadTest, AFreshDataDirectoryLogsEveryMissingFileAndGivesNoRecords) {
   for (const SaveFileInfo& info : kSaveFiles) {
     withRecordType(info.kind, [&](auto type) {

@@ -32,8 +32,13 @@ class WireContext {
   void push(std::string_view segment);
   void pop();
   std::string where() const;
-  const std::vector<std::string>& path() const { return path_; }
-  void setPath(std::vector<std::string> path) { path_ = std::move(path); }
+  // The place as one text ("root/children/2"), for a later `setPlace`: cheaper to keep than
+  // the path, as the loader keeps one per component, tap and scroll view.
+  std::string place() const;
+  void setPlace(std::string_view place);
+  std::size_t depth() const { return path_.size(); }
+  // The last segment, for the loader to name the element it stands at.
+  std::string& last() { return path_.back(); }
 
   // An element by its name; "null" is only allowed where `allowNull`.
   Element* element(const nlohmann::json& value, bool allowNull = false) const;
