@@ -213,6 +213,36 @@ TEST_F(ScreenTest, IncludedPartFilesBecomeChildrenInPlaceWithTheirRepeats) {
   EXPECT_EQ(screen->find("row_1")->label()->text(), "2");
 }
 
+// A copy's tokens reach every string it holds: its children, the components and taps they
+// carry, parts included inside it, and the texts of a repeat nested in it.
+TEST_F(ScreenTest, ACopysTokensReachEveryStringInsideIt) {
+  const std::filesystem::path dir = rt.dir() / "screens";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "cell.json") << R"({"name": "cell_{R}_{C}", "label": {"text": "{TITLE} {C}"},
+                                         "repeat": {"count": 2, "var": "C", "step": [5, 0]}})";
+  std::ofstream(dir / "main.json") << R"({"root": {"children": [
+      {"name": "row_{R}", "position": [10, 100], "label": {"text": "row {R}"},
+       "repeat": {"count": 2, "var": "R", "step": [0, -40], "values": {"TITLE": ["a", "b"]}},
+       "components": [{"type": "Probe", "fields": {"label": "row_{R}", "buttons": ["cell_{R}_{0..1}"],
+                                                   "partner": "row_0/Probe", "marker": "cell_{R}_1"}}],
+       "tap": [{"call": "row_{R}/Probe.hitWith", "arg": "cell_{R}_0"}],
+       "children": [{"include": "cell.json"}]}]}})";
+  auto screen = loadScreen(rt.runtime(), dir / "main.json", 1, 1);
+  EXPECT_FLOAT_EQ(screen->find("row_1")->localPosition().y, 60);
+  EXPECT_EQ(screen->find("row_1")->label()->text(), "row 1");
+  EXPECT_EQ(screen->find("cell_1_1")->label()->text(), "b 1");
+  EXPECT_FLOAT_EQ(screen->find("cell_1_1")->localPosition().x, 5);
+  EXPECT_EQ(screen->find("cell_1_1")->parent(), screen->find("row_1"));
+  auto* probe = dynamic_cast<Probe*>(screen->findComponent("row_1/Probe"));
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe->label, screen->find("row_1")->label());
+  EXPECT_EQ(probe->buttons, (std::vector<Element*>{screen->find("cell_1_0"), screen->find("cell_1_1")}));
+  EXPECT_EQ(probe->marker, screen->find("cell_1_1"));
+  EXPECT_EQ(probe->partner, screen->findComponent("row_0/Probe"));
+  screen->tap(*screen->find("row_1"));
+  EXPECT_EQ(probe->calls, std::vector<std::string>{"hitWith cell_1_0"});
+}
+
 TEST_F(ScreenTest, AnIncludeThatIsMissingBadOrLeavesTheFolderIsAnErrorNamingIt) {
   const std::filesystem::path dir = rt.dir() / "screens";
   std::filesystem::create_directories(dir);
