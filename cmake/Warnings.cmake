@@ -13,3 +13,10 @@ if(COINRIG_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(coinrig_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# The third-party headers that nearly every file includes, compiled once per target instead
+# of once per file: nlohmann-json alone is about two seconds of every compile.
+if(COINRIG_PCH)
+  target_precompile_headers(coinrig_options INTERFACE
+    <nlohmann/json.hpp> <string> <vector> <map> <memory> <functional> <filesystem> <optional>)
+endif()

@@ -299,7 +299,7 @@ bool isValidUtf8(std::span<const std::uint8_t> text) {
 }
 
 // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on "'" + std::string + "'".
-std::string quoted(std::string_view name) {
+std::string quotedName(std::string_view name) {
   std::string text;
   text.reserve(name.size() + 2);
   text.push_back('\'');
@@ -556,7 +556,7 @@ class Decoder {
     }
     const auto duplicate = findDuplicateName();
     if (duplicate) {
-      in_.fail("duplicate member name " + quoted(*duplicate));
+      in_.fail("duplicate member name " + quotedName(*duplicate));
       return false;
     }
     return true;
@@ -602,18 +602,18 @@ class Decoder {
       if (primitive == kPrimitiveBoolean) return NrbfMemberType::Boolean;
       if (primitive == kPrimitiveInt32) return NrbfMemberType::Int32;
       if (primitive == kPrimitiveDouble) return NrbfMemberType::Double;
-      in_.fail("member " + quoted(name) + " has primitive type " + std::to_string(primitive) +
+      in_.fail("member " + quotedName(name) + " has primitive type " + std::to_string(primitive) +
                ", expected Boolean (1), Int32 (8) or Double (6)");
       return std::nullopt;
     }
     if (binary == kBinaryTypePrimitiveArray) {
       if (primitive == kPrimitiveBoolean) return NrbfMemberType::BooleanArray;
       if (primitive == kPrimitiveInt32) return NrbfMemberType::Int32Array;
-      in_.fail("array member " + quoted(name) + " has element type " + std::to_string(primitive) +
+      in_.fail("array member " + quotedName(name) + " has element type " + std::to_string(primitive) +
                ", expected Boolean (1) or Int32 (8)");
       return std::nullopt;
     }
-    in_.fail("member " + quoted(name) + " has binary type " + std::to_string(binary) +
+    in_.fail("member " + quotedName(name) + " has binary type " + std::to_string(binary) +
              ", expected Primitive (0) or PrimitiveArray (7)");
     return std::nullopt;
   }
@@ -644,7 +644,7 @@ class Decoder {
       case NrbfMemberType::Boolean: {
         const std::uint8_t byte = in_.u8();
         if (!in_.failed() && byte > 1) {
-          in_.fail("member " + quoted(member.name) + " holds Boolean byte " +
+          in_.fail("member " + quotedName(member.name) + " holds Boolean byte " +
                    std::to_string(byte) + " at offset " + std::to_string(at) +
                    ", expected 0 or 1");
         }
@@ -670,14 +670,14 @@ class Decoder {
     const std::uint8_t type = in_.u8();
     if (in_.failed() || type == kRecordObjectNull) return;
     if (type != kRecordMemberReference) {
-      in_.fail(unexpectedRecord(type, at) + " for member " + quoted(name) +
+      in_.fail(unexpectedRecord(type, at) + " for member " + quotedName(name) +
                ", expected member reference (9) or null (10)");
       return;
     }
     const std::int32_t id = in_.i32();
     if (in_.failed()) return;
     if (id == 0) {
-      in_.fail("member " + quoted(name) + " refers to invalid id 0");
+      in_.fail("member " + quotedName(name) + " refers to invalid id 0");
       return;
     }
     pending_.push_back({id, index});
@@ -754,7 +754,7 @@ class Decoder {
     for (auto ref = first; ref != last; ++ref) {
       const NrbfMemberType declared = types_[ref->memberIndex];
       if (primitiveTypeOf(declared) != primitive) {
-        in_.fail("member " + quoted(object_.members[ref->memberIndex].name) + " declares " +
+        in_.fail("member " + quotedName(object_.members[ref->memberIndex].name) + " declares " +
                  std::string(primitiveName(primitiveTypeOf(declared))) + " elements but " + label +
                  " holds " + std::string(primitiveName(primitive)));
         return false;
@@ -815,7 +815,7 @@ class Decoder {
       }
     }
     if (firstMissing) {
-      in_.fail("member " + quoted(object_.members[firstMissing->memberIndex].name) +
+      in_.fail("member " + quotedName(object_.members[firstMissing->memberIndex].name) +
                " refers to missing id " + std::to_string(firstMissing->id));
       return false;
     }
