@@ -3,15 +3,37 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace coinrig::frontend {
 
 namespace {
 constexpr int kChannels = 24;
 constexpr int kLoopVolume = MIX_MAX_VOLUME / 5;
 constexpr int kShotVolume = MIX_MAX_VOLUME * 3 / 4;
+
+// Whether the machine has a sound card that ALSA could play on.
+bool alsaHasPlayback() {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/dev/snd", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with("pcmC") && name.ends_with('p')) return true;
+  }
+  return false;
+}
+
+// Without a card, SDL's probe of ALSA (and of sndio, which plays through it) fills the
+// terminal with the libraries' own errors before giving up. Then only the sound servers,
+// which may play elsewhere, are tried. A driver the player names is left alone.
+void skipCardDriversWithoutACard() {
+  if (std::getenv("SDL_AUDIODRIVER") != nullptr || alsaHasPlayback()) return;
+  SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire,pulseaudio");
+}
 }  // namespace
 
 Audio::Audio(const runtime::Resources& resources, platform::Log& log) : resources_(resources), log_(log) {
+  skipCardDriversWithoutACard();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log_.info(std::string("No sound: ") + SDL_GetError());
     return;
