@@ -1,5 +1,8 @@
 #include "economy/ScoreFormat.h"
 
+#include <tuple>
+
+
 #include "coinrig/platform/Preferences.h"
 #include "coinrig/platform/Services.h"
 #include "economy/NumberPattern.h"
@@ -38,6 +41,14 @@ auto priceOf(const Shop* shop, Get get) {
 }
 
 }  // namespace
+
+auto ScoreFormat::priceReaders() const {
+  return std::tuple{priceOf(psuShop, &PSUShop::getPrice),         priceOf(coolingShop, &CoolingShop::getPrice),
+                    priceOf(cpuShop, &CPUShop::getPrice),         priceOf(gpuShop, &GPUShop::getPrice),
+                    priceOf(gpuShop, &GPUShop::getPrice2),        priceOf(RAMShop, &RAMShopOne::getPrice),
+                    priceOf(RAMShopTwo, &RAMShopTwo::getPrice),   priceOf(RAMShopThree, &RAMShopThree::getPrice),
+                    priceOf(RAMShopFour, &RAMShopFour::getPrice)};
+}
 
 void ScoreFormat::activate() {
   delay(kApplyDelay, [this] {
@@ -86,15 +97,7 @@ void ScoreFormat::writePrices(const std::vector<runtime::Element*>& buttons, std
 
 void ScoreFormat::refreshPrices(std::string_view shopFormat, float limit) {
   services().prefs.setString(kShopFormatKey, shopFormat);
-  const auto psu = priceOf(psuShop, &PSUShop::getPrice);
-  const auto cooling = priceOf(coolingShop, &CoolingShop::getPrice);
-  const auto cpu = priceOf(cpuShop, &CPUShop::getPrice);
-  const auto gpu1 = priceOf(gpuShop, &GPUShop::getPrice);
-  const auto gpu2 = priceOf(gpuShop, &GPUShop::getPrice2);
-  const auto ram1 = priceOf(RAMShop, &game::RAMShopOne::getPrice);
-  const auto ram2 = priceOf(RAMShopTwo, &game::RAMShopTwo::getPrice);
-  const auto ram3 = priceOf(RAMShopThree, &game::RAMShopThree::getPrice);
-  const auto ram4 = priceOf(RAMShopFour, &game::RAMShopFour::getPrice);
+  const auto [psu, cooling, cpu, gpu1, gpu2, ram1, ram2, ram3, ram4] = priceReaders();
   for (std::size_t n = 0; n < psuShopButtons.size(); ++n) writePrices(psuShopButtons, n, limit, psu);
   for (std::size_t n = 0; n < coolingShopButtons.size(); ++n) writePrices(coolingShopButtons, n, limit, cooling);
   for (std::size_t n = 0; n < cpuShopButtons.size(); ++n) writePrices(cpuShopButtons, n, limit, cpu);
@@ -127,15 +130,7 @@ void ScoreFormat::pick(const std::vector<runtime::Element*>& buttons, std::size_
 }
 
 void ScoreFormat::checkAffordable(double score) {
-  const auto psu = priceOf(psuShop, &PSUShop::getPrice);
-  const auto cooling = priceOf(coolingShop, &CoolingShop::getPrice);
-  const auto cpu = priceOf(cpuShop, &CPUShop::getPrice);
-  const auto gpu1 = priceOf(gpuShop, &GPUShop::getPrice);
-  const auto gpu2 = priceOf(gpuShop, &GPUShop::getPrice2);
-  const auto ram1 = priceOf(RAMShop, &game::RAMShopOne::getPrice);
-  const auto ram2 = priceOf(RAMShopTwo, &game::RAMShopTwo::getPrice);
-  const auto ram3 = priceOf(RAMShopThree, &game::RAMShopThree::getPrice);
-  const auto ram4 = priceOf(RAMShopFour, &game::RAMShopFour::getPrice);
+  const auto [psu, cooling, cpu, gpu1, gpu2, ram1, ram2, ram3, ram4] = priceReaders();
   const std::size_t slots = psuShopButtons.size() + 8 * coolingShopButtons.size();
   if (shownPicture_.size() != slots) shownPicture_.assign(slots, nullptr);
   std::size_t slot = 0;

@@ -77,6 +77,9 @@ class ScoreFormat : public runtime::Component {
   std::int32_t getFormat() const { return format; }
 
  private:
+  // The price readers of the nine button lists: psu, cooling, cpu, the two card lines and
+  // the four memory shops.
+  auto priceReaders() const;
   // What both the delayed routine and a toggle do for formats 0 and 1.
   void apply();
   void refreshPrices(std::string_view shopFormat, float limit);
