@@ -10,8 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <cstdlib>
 
 #include <filesystem>
@@ -24,6 +22,7 @@
 #include "LateGame.h"
 #include "ScriptDriver.h"
 #include "economy/Score.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -31,23 +30,7 @@ namespace fs = std::filesystem;
 using coinrig::app::GameHost;
 using coinrig::app::HostOptions;
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "coinrig-bench-game-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  ~ScratchDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using ScratchDir = coinrig::platform::test::TempDir;
 
 // Peak resident memory of this process so far, in megabytes.
 double peakResidentMegabytes() {

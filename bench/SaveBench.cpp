@@ -6,7 +6,6 @@
 // another disk to measure that one (on tmpfs a sync costs nothing).
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -15,35 +14,14 @@
 #include "coinrig/platform/Log.h"
 #include "economy/Score.h"
 #include "persistence/SaveLoad.h"
+#include "TestSupport.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "coinrig-bench-saves-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  ~ScratchDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using ScratchDir = coinrig::platform::test::TempDir;
 
 void saveScore(benchmark::State& state, bool sync) {
   ScratchDir dir;
-  if (dir.path().empty()) {
-    state.SkipWithError("cannot make a temporary directory");
-    return;
-  }
   coinrig::platform::RealFileSystem files(sync);
   coinrig::platform::MemoryLog log;
   coinrig::persistence::SaveLoad saves(files, log, dir.path().string());

@@ -1,7 +1,7 @@
 # The whole game on a late-game rig: a simulated second, a label refresh, start-up and an hour
 # of `coinrig script`.
 add_executable(bench_game ${CMAKE_CURRENT_SOURCE_DIR}/GameBench.cpp)
-target_include_directories(bench_game PRIVATE ${CMAKE_SOURCE_DIR}/tests/soak)
+target_include_directories(bench_game PRIVATE ${CMAKE_SOURCE_DIR}/tests/soak ${CMAKE_SOURCE_DIR}/tests/platform)
 target_link_libraries(bench_game PRIVATE coinrig_app coinrig_game coinrig_options benchmark::benchmark_main)
 target_compile_definitions(bench_game PRIVATE COINRIG_BENCH_CONTENT_DIR="${COINRIG_CONTENT_DIR}")
 add_executable(late_game_files ${CMAKE_CURRENT_SOURCE_DIR}/LateGameFiles.cpp)
