@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,15 +20,13 @@
 #include "GameHost.h"
 #include "LateGame.h"
 #include "ScriptDriver.h"
-#include "economy/Score.h"
 #include "TestSupport.h"
+#include "economy/Score.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using coinrig::app::GameHost;
 using coinrig::app::HostOptions;
-
 using ScratchDir = coinrig::platform::test::TempDir;
 
 // Peak resident memory of this process so far, in megabytes.

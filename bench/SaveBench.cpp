@@ -4,8 +4,8 @@
 //
 // The files go to a new directory under the system's temporary directory; point TMPDIR at
 // another disk to measure that one (on tmpfs a sync costs nothing).
-#include <benchmark/benchmark.h>
 
+#include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
