@@ -121,11 +121,16 @@ void busiestFrame(benchmark::State& state) {
   std::vector<double> ms;
   ms.reserve(1 << 16);
   const auto texturesBefore = game.renderer->texturesMade();
+  const double pixels = static_cast<double>(state.range(0) * state.range(1));
+  double redrawn = 0;
+  int whole = 0;
   game.gameMs = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     game.frame();
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    redrawn += static_cast<double>(game.renderer->redrawnPixels());
+    whole += static_cast<double>(game.renderer->redrawnPixels()) >= pixels ? 1 : 0;
   }
   std::sort(ms.begin(), ms.end());
   state.counters["median_ms"] = ms[ms.size() / 2];
@@ -134,6 +139,9 @@ void busiestFrame(benchmark::State& state) {
   state.counters["textures_per_frame"] =
       static_cast<double>(game.renderer->texturesMade() - texturesBefore) / static_cast<double>(ms.size());
   state.counters["drawn_items"] = static_cast<double>(game.renderer->drawList().size());
+  // How much of the scene a frame draws again, and how often all of it.
+  state.counters["redrawn_share"] = redrawn / (pixels * static_cast<double>(ms.size()));
+  state.counters["whole_redraws"] = whole;
 }
 
 }  // namespace

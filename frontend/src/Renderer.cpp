@@ -38,6 +38,14 @@ SDL_Rect pixelRect(const Viewport& viewport, const Rect& r) {
 
 const Rect kCanvas{0, 0, kCanvasSize.x, kCanvasSize.y};
 
+// More changed rectangles than this in a frame are merged, the closest first.
+constexpr std::size_t kMaxDirty = 12;
+// A frame that changes more than this share of the output draws all of it.
+constexpr double kFullRedrawShare = 0.6;
+
+int floorPixel(float v) { return static_cast<int>(std::floor(std::clamp(v, -1e6f, 1e6f))); }
+int ceilPixel(float v) { return static_cast<int>(std::ceil(std::clamp(v, -1e6f, 1e6f))); }
+
 // `width` 0: the picture's own size. The loader leaves its stream open.
 SDL_Surface* rasteriseSvg(const std::vector<char>& svg, int width) {
   SDL_RWops* stream = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
@@ -81,9 +89,47 @@ Renderer::Renderer(SDL_Renderer* sdl, const runtime::Resources& resources, platf
       fontFile_(findFontFile()) {
   if (fontFile_.empty()) log_.error("No font found for text; set COINRIG_FONT or run scripts/install-deps.sh");
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+  // The software renderer draws into a surface of its own (the window's, or the caller's)
+  // that keeps its pixels from frame to frame; a graphics card's back buffer does not.
+  SDL_RendererInfo info;
+  keepsPixels_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+Renderer::PixelRect Renderer::PixelRect::intersect(const PixelRect& o) const {
+  const int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+  const int x1 = std::min(x + w, o.x + o.w), y1 = std::min(y + h, o.y + o.h);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+Renderer::PixelRect Renderer::PixelRect::unite(const PixelRect& o) const {
+  if (empty()) return o;
+  if (o.empty()) return *this;
+  const int x0 = std::min(x, o.x), y0 = std::min(y, o.y);
+  const int x1 = std::max(x + w, o.x + o.w), y1 = std::max(y + h, o.y + o.h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Renderer::PixelRect::contains(const PixelRect& o) const {
+  return o.x >= x && o.y >= y && o.x + o.w <= x + w && o.y + o.h <= y + h;
+}
+
+bool Renderer::DrawOp::same(const DrawOp& o) const {
+  if (kind != o.kind || r != o.r || g != o.g || b != o.b || a != o.a || textureId != o.textureId || !(clip == o.clip))
+    return false;
+  switch (kind) {
+    case Kind::Fill:
+    case Kind::Copy:
+      return x == o.x && y == o.y && w == o.w && h == o.h;
+    case Kind::ExactCopy:
+      return exact == o.exact;
+    case Kind::Geometry:
+      return std::equal(std::begin(corners), std::end(corners), std::begin(o.corners));
+  }
+  return false;
 }
 
 Renderer::~Renderer() {
+  if (scene_ != nullptr) SDL_DestroyTexture(scene_);
   for (auto& [path, set] : pictures_)
     for (auto& [width, pic] : set.sizes) SDL_DestroyTexture(pic.texture);
   for (auto& [label, text] : texts_) SDL_DestroyTexture(text.picture.texture);
@@ -106,6 +152,7 @@ void Renderer::beginScreen(const runtime::Screen* screen) {
   texts_.clear();
   clipTime_.clear();
   drawn_ = now;
+  sceneValid_ = false;
 }
 
 void Renderer::draw(runtime::Screen* screen, platform::Ticks now, const ServiceOverlays& overlays) {
@@ -118,31 +165,284 @@ void Renderer::draw(runtime::Screen* screen, platform::Ticks now, const ServiceO
   lastNow_ = now;
   haveLastNow_ = true;
 
-  SDL_RenderSetClipRect(sdl_, nullptr);
-  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
-  SDL_RenderClear(sdl_);
+  // Record what the scene draws, element by element.
+  ops_.clear();
+  itemOps_.clear();
+  drawnElements_.clear();
+  recording_ = &ops_;
   resetClip();
   if (screen != nullptr) {
-    for (const DrawItem& item : walk_.walk(screen->root())) drawItem(item, dt);
+    for (const DrawItem& item : walk_.walk(screen->root())) {
+      itemOps_.push_back(static_cast<std::uint32_t>(ops_.size()));
+      drawnElements_.push_back(item.element);
+      drawItem(item, dt);
+    }
   } else {
     walk_.clear();
   }
+  itemOps_.push_back(static_cast<std::uint32_t>(ops_.size()));
+  // The overlays change while they are up and cover the scene: drawn afresh on top.
+  overlayOps_.clear();
+  recording_ = &overlayOps_;
   resetClip();
   drawOverlays(overlays, now);
+  recording_ = nullptr;
+  const bool overlaysUp = !overlayOps_.empty();
+
+  sdlClipKnown_ = false;
+  // Drawn straight into the output, the scene lies under last frame's overlays there.
+  if (drawScene(width, height, overlaysUp || overlaysWereUp_)) {
+    if (!keepsPixels_) {
+      SDL_RenderSetClipRect(sdl_, nullptr);
+      SDL_RenderCopy(sdl_, scene_, nullptr, nullptr);
+    }
+  } else {
+    // No texture to keep the scene in: all of it, straight to the output.
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+    SDL_RenderClear(sdl_);
+    for (const DrawOp& op : ops_) replay(op, op.clip);
+    redrawnPixels_ = std::int64_t{width} * height;
+  }
+  std::swap(ops_, lastOps_);
+  std::swap(itemOps_, lastItemOps_);
+  std::swap(drawnElements_, lastElements_);
+
+  for (const DrawOp& op : overlayOps_) replay(op, op.clip);
+  overlaysWereUp_ = overlaysUp;
   SDL_RenderSetClipRect(sdl_, nullptr);
+  sdlClipKnown_ = false;
+}
+
+bool Renderer::drawScene(int width, int height, bool wholeOutput) {
+  if (keepsPixels_) {
+    // The output is the kept scene.
+    if (sceneWidth_ != width || sceneHeight_ != height || wholeOutput) sceneValid_ = false;
+    sceneWidth_ = width;
+    sceneHeight_ = height;
+  } else if (sceneUnsupportedLogged_) {
+    return false;
+  } else if (scene_ == nullptr || sceneWidth_ != width || sceneHeight_ != height) {
+    if (scene_ != nullptr) SDL_DestroyTexture(scene_);
+    scene_ = nullptr;
+    sceneValid_ = false;
+    if (width < 1 || height < 1) return false;
+    if (SDL_RenderTargetSupported(sdl_) == SDL_TRUE)
+      scene_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (scene_ == nullptr) {
+      log_.error(std::string("No texture to keep the scene in; every frame draws all of it: ") + SDL_GetError());
+      sceneUnsupportedLogged_ = true;
+      return false;
+    }
+    SDL_SetTextureBlendMode(scene_, SDL_BLENDMODE_NONE);
+    sceneWidth_ = width;
+    sceneHeight_ = height;
+  }
+  if (!keepsPixels_ && SDL_SetRenderTarget(sdl_, scene_) != 0) {
+    sceneValid_ = false;
+    return false;
+  }
+  sdlClipKnown_ = false;
+  const std::int64_t total = std::int64_t{width} * height;
+  bool full = !sceneValid_ || drawnElements_ != lastElements_;
+  if (!full) {
+    findChanges();
+    std::int64_t area = 0;
+    for (const PixelRect& d : dirty_) area += d.area();
+    full = static_cast<double>(area) > kFullRedrawShare * static_cast<double>(total);
+    redrawnPixels_ = area;
+  }
+  if (full) {
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    sdlClipKnown_ = false;
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+    SDL_RenderClear(sdl_);
+    for (const DrawOp& op : ops_) replay(op, op.clip);
+    redrawnPixels_ = total;
+  } else {
+    for (const PixelRect& d : dirty_) {
+      DrawOp clear;
+      clear.a = 255;
+      clear.x = static_cast<float>(d.x);
+      clear.y = static_cast<float>(d.y);
+      clear.w = static_cast<float>(d.w);
+      clear.h = static_cast<float>(d.h);
+      replay(clear, d);
+      for (const DrawOp& op : ops_) {
+        if (!op.bounds.intersect(d).empty()) replay(op, op.clip.intersect(d));
+      }
+    }
+  }
+  if (!keepsPixels_) SDL_SetRenderTarget(sdl_, nullptr);
+  sdlClipKnown_ = false;
+  sceneValid_ = true;
+  return true;
+}
+
+void Renderer::findChanges() {
+  dirty_.clear();
+  for (std::size_t i = 0; i + 1 < itemOps_.size(); ++i) {
+    const std::uint32_t begin = itemOps_[i], end = itemOps_[i + 1];
+    const std::uint32_t lastBegin = lastItemOps_[i], lastEnd = lastItemOps_[i + 1];
+    bool same = end - begin == lastEnd - lastBegin;
+    for (std::uint32_t k = 0; same && k < end - begin; ++k) same = ops_[begin + k].same(lastOps_[lastBegin + k]);
+    if (same) continue;
+    // Where it was and where it is now.
+    PixelRect changed;
+    for (std::uint32_t k = begin; k < end; ++k) changed = changed.unite(ops_[k].bounds);
+    for (std::uint32_t k = lastBegin; k < lastEnd; ++k) changed = changed.unite(lastOps_[k].bounds);
+    addDirty(changed);
+  }
+  // A call that must be drawn whole makes the rectangle it touches take all of it; that may
+  // reach further calls, so repeat until nothing grows.
+  for (int pass = 0; pass < 16; ++pass) {
+    bool grown = false;
+    for (const DrawOp& op : ops_) {
+      if (!op.whole() || op.bounds.empty()) continue;
+      for (const PixelRect& d : dirty_) {
+        if (!d.intersect(op.bounds).empty() && !d.contains(op.bounds)) {
+          addDirty(op.bounds);
+          grown = true;
+          break;
+        }
+      }
+    }
+    if (!grown) return;
+  }
+  dirty_.assign(1, PixelRect{0, 0, sceneWidth_, sceneHeight_});
+}
+
+void Renderer::addDirty(const PixelRect& added) {
+  PixelRect r = added.intersect({0, 0, sceneWidth_, sceneHeight_});
+  if (r.empty()) return;
+  // Overlapping rectangles become one, so no pixel is drawn twice.
+  for (std::size_t k = 0; k < dirty_.size();) {
+    if (!dirty_[k].intersect(r).empty()) {
+      r = r.unite(dirty_[k]);
+      dirty_[k] = dirty_.back();
+      dirty_.pop_back();
+      k = 0;
+    } else {
+      ++k;
+    }
+  }
+  if (dirty_.size() < kMaxDirty) {
+    dirty_.push_back(r);
+    return;
+  }
+  // Too many: join the new one to the rectangle that grows least by it.
+  std::size_t best = 0;
+  std::int64_t bestGrowth = -1;
+  for (std::size_t k = 0; k < dirty_.size(); ++k) {
+    const std::int64_t growth = dirty_[k].unite(r).area() - dirty_[k].area();
+    if (bestGrowth < 0 || growth < bestGrowth) {
+      best = k;
+      bestGrowth = growth;
+    }
+  }
+  const PixelRect joined = dirty_[best].unite(r);
+  dirty_[best] = dirty_.back();
+  dirty_.pop_back();
+  addDirty(joined);
+}
+
+void Renderer::setSdlClip(const PixelRect& clip) {
+  if (sdlClipKnown_ && clip == sdlClip_) return;
+  const SDL_Rect r{clip.x, clip.y, clip.w, clip.h};
+  SDL_RenderSetClipRect(sdl_, &r);
+  sdlClip_ = clip;
+  sdlClipKnown_ = true;
+}
+
+void Renderer::record(DrawOp& op) {
+  op.clip = clip_;
+  PixelRect reach;
+  switch (op.kind) {
+    case DrawOp::Kind::Fill:
+    case DrawOp::Kind::Copy: {
+      // Renderers round the rectangle their own way (and fill at least one pixel): a pixel
+      // of margin on every side covers all of them.
+      const int x0 = floorPixel(std::min(op.x, op.x + op.w)) - 1, y0 = floorPixel(std::min(op.y, op.y + op.h)) - 1;
+      const int x1 = ceilPixel(std::max(op.x, op.x + op.w)) + 1, y1 = ceilPixel(std::max(op.y, op.y + op.h)) + 1;
+      reach = {x0, y0, x1 - x0, y1 - y0};
+      break;
+    }
+    case DrawOp::Kind::ExactCopy:
+      reach = op.exact;
+      break;
+    case DrawOp::Kind::Geometry: {
+      float x0 = op.corners[0].x, y0 = op.corners[0].y, x1 = x0, y1 = y0;
+      for (const Vertex& v : op.corners) {
+        x0 = std::min(x0, v.x);
+        y0 = std::min(y0, v.y);
+        x1 = std::max(x1, v.x);
+        y1 = std::max(y1, v.y);
+      }
+      const int px0 = floorPixel(x0) - 1, py0 = floorPixel(y0) - 1;
+      reach = {px0, py0, ceilPixel(x1) + 1 - px0, ceilPixel(y1) + 1 - py0};
+      break;
+    }
+  }
+  // NaN coordinates: the whole clip.
+  const bool finite = std::isfinite(op.x) && std::isfinite(op.y) && std::isfinite(op.w) && std::isfinite(op.h) &&
+                      std::all_of(std::begin(op.corners), std::end(op.corners),
+                                  [](const Vertex& v) { return std::isfinite(v.x) && std::isfinite(v.y); });
+  op.bounds = finite ? reach.intersect(op.clip) : op.clip;
+  recording_->push_back(op);
+}
+
+void Renderer::replay(const DrawOp& op, const PixelRect& clip) {
+  setSdlClip(clip);
+  switch (op.kind) {
+    case DrawOp::Kind::Fill: {
+      // An opaque fill needs no blending: the software renderer then fills whole rows at once.
+      SDL_SetRenderDrawBlendMode(sdl_, op.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_SetRenderDrawColor(sdl_, op.r, op.g, op.b, op.a);
+      const SDL_FRect dst{op.x, op.y, op.w, op.h};
+      SDL_RenderFillRectF(sdl_, &dst);
+      return;
+    }
+    case DrawOp::Kind::Copy: {
+      SDL_SetTextureColorMod(op.texture, op.r, op.g, op.b);
+      SDL_SetTextureAlphaMod(op.texture, op.a);
+      const SDL_FRect dst{op.x, op.y, op.w, op.h};
+      SDL_RenderCopyF(sdl_, op.texture, nullptr, &dst);
+      return;
+    }
+    case DrawOp::Kind::ExactCopy: {
+      SDL_SetTextureColorMod(op.texture, op.r, op.g, op.b);
+      SDL_SetTextureAlphaMod(op.texture, op.a);
+      const SDL_Rect dst{op.exact.x, op.exact.y, op.exact.w, op.exact.h};
+      SDL_RenderCopy(sdl_, op.texture, nullptr, &dst);
+      return;
+    }
+    case DrawOp::Kind::Geometry: {
+      // Local y grows up, texture rows grow down.
+      static constexpr SDL_FPoint kUv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+      static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+      const SDL_Color c{op.r, op.g, op.b, op.a};
+      SDL_Vertex vertices[4];
+      for (int i = 0; i < 4; ++i) vertices[i] = SDL_Vertex{{op.corners[i].x, op.corners[i].y}, c, kUv[i]};
+      if (op.texture != nullptr) {  // the vertices carry the colour; a mod left by a copy must not
+        SDL_SetTextureColorMod(op.texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(op.texture, 255);
+      } else {
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+      }
+      SDL_RenderGeometry(sdl_, op.texture, vertices, 4, kIndices, 6);
+      return;
+    }
+  }
 }
 
 void Renderer::resetClip() {
   const SDL_Rect canvas = pixelRect(viewport_, kCanvas);
-  SDL_RenderSetClipRect(sdl_, &canvas);
   clip_ = {canvas.x, canvas.y, canvas.w, canvas.h};
 }
 
 void Renderer::applyClip(const DrawItem& item) {
+  // Most neighbours share their clip; the clip is set again only where it changes.
   const SDL_Rect r = pixelRect(viewport_, item.clipped ? item.clip.intersect(kCanvas) : kCanvas);
-  // Most neighbours share their clip; a change of clip ends the renderer's current batch.
-  if (r.x == clip_.x && r.y == clip_.y && r.w == clip_.w && r.h == clip_.h) return;
-  SDL_RenderSetClipRect(sdl_, &r);
   clip_ = {r.x, r.y, r.w, r.h};
 }
 
@@ -172,7 +472,7 @@ void Renderer::drawItem(const DrawItem& item, double dt) {
       const float pixelWidth = length(item.world.a, item.world.b) * local.width() * viewport_.scale;
       const float pixelHeight = length(item.world.c, item.world.d) * local.height() * viewport_.scale;
       if (const Picture* pic = picture(image->picture(), pixelWidth, pixelHeight))
-        drawQuad(pic->texture, item.world, local, color);
+        drawQuad(pic, item.world, local, color);
     } else if (clip != nullptr) {
       drawClip(item, *animation, *clip, color, dt);
     } else if (animation == nullptr && color[3] > 0) {
@@ -198,7 +498,7 @@ void Renderer::drawClip(const DrawItem& item, runtime::Animation& animation, con
     const Rect around{-local.width() / 2, -local.height() / 2, local.width() / 2, local.height() / 2};
     const float pixelWidth = length(placed.a, placed.b) * around.width() * viewport_.scale;
     const float pixelHeight = length(placed.c, placed.d) * around.height() * viewport_.scale;
-    if (const Picture* pic = picture(path, pixelWidth, pixelHeight)) drawQuad(pic->texture, placed, around, tint);
+    if (const Picture* pic = picture(path, pixelWidth, pixelHeight)) drawQuad(pic, placed, around, tint);
   }
 }
 
@@ -229,55 +529,51 @@ void Renderer::drawLabel(const DrawItem& item, const runtime::Label& label) {
   if (local.width() > 0 && label.align() == "left") x0 = local.x0;
   if (local.width() > 0 && label.align() == "right") x0 = local.x1 - w;
   const float y0 = local.centre().y - h / 2;
-  drawQuad(text.picture.texture, item.world, {x0, y0, x0 + w, y0 + h}, label.color());
+  drawQuad(&text.picture, item.world, {x0, y0, x0 + w, y0 + h}, label.color());
 }
 
-void Renderer::drawQuad(SDL_Texture* texture, const Affine& world, const Rect& local,
+void Renderer::drawQuad(const Picture* picture, const Affine& world, const Rect& local,
                         const runtime::Color& color) {
   if (color[3] <= 0) return;
-  const SDL_Color c{channel(color[0]), channel(color[1]), channel(color[2]), channel(color[3])};
+  DrawOp op;
+  op.r = channel(color[0]);
+  op.g = channel(color[1]);
+  op.b = channel(color[2]);
+  op.a = channel(color[3]);
+  if (picture != nullptr) {
+    op.texture = picture->texture;
+    op.textureId = picture->id;
+  }
   if (world.b == 0 && world.c == 0 && world.a > 0 && world.d > 0) {
     // Upright and unmirrored, as nearly everything is: the renderers' rectangle paths are
     // far quicker than triangles, the software one above all.
     const Vec2 topLeft = viewport_.toPixels(world.apply({local.x0, local.y1}));
     const Vec2 bottomRight = viewport_.toPixels(world.apply({local.x1, local.y0}));
-    const SDL_FRect dst{topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
-    if (texture == nullptr) {
-      // An opaque fill needs no blending: the software renderer then fills whole rows at once.
-      SDL_SetRenderDrawBlendMode(sdl_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-      SDL_SetRenderDrawColor(sdl_, c.r, c.g, c.b, c.a);
-      SDL_RenderFillRectF(sdl_, &dst);
+    op.x = topLeft.x;
+    op.y = topLeft.y;
+    op.w = bottomRight.x - topLeft.x;
+    op.h = bottomRight.y - topLeft.y;
+    if (picture == nullptr) {
+      op.kind = DrawOp::Kind::Fill;
+    } else if (std::abs(op.w - static_cast<float>(picture->width)) < 1 &&
+               std::abs(op.h - static_cast<float>(picture->height)) < 1) {
+      // A texture made for this size lands on whole pixels: an unscaled copy, no resampling.
+      op.kind = DrawOp::Kind::ExactCopy;
+      op.exact = {static_cast<int>(std::lround(op.x)), static_cast<int>(std::lround(op.y)), picture->width,
+                  picture->height};
     } else {
-      SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
-      SDL_SetTextureAlphaMod(texture, c.a);
-      int w = 0, h = 0;
-      SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
-      if (std::abs(dst.w - static_cast<float>(w)) < 1 && std::abs(dst.h - static_cast<float>(h)) < 1) {
-        // A texture made for this size lands on whole pixels: an unscaled copy, no resampling.
-        const SDL_Rect exact{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)), w, h};
-        SDL_RenderCopy(sdl_, texture, nullptr, &exact);
-      } else {
-        SDL_RenderCopyF(sdl_, texture, nullptr, &dst);
-      }
+      op.kind = DrawOp::Kind::Copy;
     }
+    record(op);
     return;
   }
+  op.kind = DrawOp::Kind::Geometry;
   const Vec2 corners[4] = {{local.x0, local.y0}, {local.x1, local.y0}, {local.x1, local.y1}, {local.x0, local.y1}};
-  // Local y grows up, texture rows grow down.
-  const SDL_FPoint uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-  SDL_Vertex vertices[4];
   for (int i = 0; i < 4; ++i) {
     const Vec2 p = viewport_.toPixels(world.apply(corners[i]));
-    vertices[i] = SDL_Vertex{{p.x, p.y}, c, uv[i]};
+    op.corners[i] = {p.x, p.y};
   }
-  static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
-  if (texture != nullptr) {  // the vertices carry the colour; a mod left by a copy must not
-    SDL_SetTextureColorMod(texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(texture, 255);
-  } else {
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-  }
-  SDL_RenderGeometry(sdl_, texture, vertices, 4, kIndices, 6);
+  record(op);
 }
 
 void Renderer::fillRect(const Rect& r, const runtime::Color& color) { drawQuad(nullptr, Affine{}, r, color); }
@@ -294,7 +590,7 @@ Renderer::Picture Renderer::upload(SDL_Surface* surface) {
     return {};
   }
   SDL_SetTextureBlendMode(pic.texture, SDL_BLENDMODE_BLEND);
-  ++texturesMade_;
+  pic.id = ++texturesMade_;
   return pic;
 }
 
@@ -411,7 +707,7 @@ void Renderer::drawOverlayText(const std::string& text, Vec2 centre, float fontS
   if (pic.texture == nullptr) return;
   const float w = static_cast<float>(pic.width) / viewport_.scale;
   const float h = static_cast<float>(pic.height) / viewport_.scale;
-  drawQuad(pic.texture, Affine{}, {centre.x - w / 2, centre.y - h / 2, centre.x + w / 2, centre.y + h / 2}, color);
+  drawQuad(&pic, Affine{}, {centre.x - w / 2, centre.y - h / 2, centre.x + w / 2, centre.y + h / 2}, color);
 }
 
 Rect Renderer::overlayClose(const ServiceOverlays& overlays) {

@@ -47,6 +47,13 @@ struct ScreenIdentity {
 // Draws a screen's element tree with SDL, letterboxed into the renderer's output. Pictures
 // (SVG rasterised at the size they are drawn, PNG as they are) and text are made into
 // textures once and kept; a frame that changes nothing creates no texture.
+//
+// The scene is kept drawn: in the software renderer's output, which keeps its pixels, else
+// in a texture of the output's size. Each frame records what every element would draw and
+// compares it with the frame before: only the rectangles where something changed are
+// cleared and drawn again, with everything that overlaps them in the same order, so the
+// pixels are those of a whole redraw. A changed set of shown elements, a new screen or a
+// new output size draws everything.
 class Renderer {
  public:
   // SDL_ttf and SDL_image must be initialised while the renderer lives.
@@ -63,15 +70,58 @@ class Renderer {
   // The close control of the overlay on screen, in interface units; empty when none is up.
   static Rect overlayClose(const ServiceOverlays& overlays);
 
+  // The next frame draws the whole scene again: for when the kept pixels may be lost (the
+  // window's render targets reset).
+  void redrawAll() { sceneValid_ = false; }
+  // Keeps the scene in a texture of its own even on an output that keeps its pixels: the
+  // path a graphics card's renderer takes.
+  void keepSceneInTexture() {
+    keepsPixels_ = false;
+    sceneValid_ = false;
+  }
+
   std::size_t cachedTextures() const;
+  // Pixels drawn again by the last frame's scene (the whole output when all of it was).
+  std::int64_t redrawnPixels() const { return redrawnPixels_; }
   // How many textures were made since the start: a steady frame adds none.
   std::uint64_t texturesMade() const { return texturesMade_; }
 
  private:
   struct Picture {
     SDL_Texture* texture = nullptr;
+    std::uint64_t id = 0;  // unique for the renderer's life, unlike the texture's address
     int width = 0;  // pixels
     int height = 0;
+  };
+  struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool empty() const { return w <= 0 || h <= 0; }
+    PixelRect intersect(const PixelRect& o) const;
+    PixelRect unite(const PixelRect& o) const;
+    bool contains(const PixelRect& o) const;
+    std::int64_t area() const { return empty() ? 0 : std::int64_t{w} * h; }
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+  };
+  struct Vertex {
+    float x = 0, y = 0;
+    friend bool operator==(const Vertex&, const Vertex&) = default;
+  };
+  // One SDL call of a frame, with all that decides its pixels.
+  struct DrawOp {
+    enum class Kind : std::uint8_t { Fill, Copy, ExactCopy, Geometry };
+    Kind kind = Kind::Fill;
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+    SDL_Texture* texture = nullptr;  // not compared: `textureId` is
+    std::uint64_t textureId = 0;
+    float x = 0, y = 0, w = 0, h = 0;  // Fill and Copy: the target rectangle
+    PixelRect exact;                   // ExactCopy
+    Vertex corners[4];                 // Geometry
+    PixelRect clip;
+    PixelRect bounds;  // the pixels it may touch, within `clip`
+    bool same(const DrawOp& o) const;
+    // Scaled copies and triangles may sample differently under another clip: a redrawn
+    // rectangle takes them whole.
+    bool whole() const { return kind == Kind::Copy || kind == Kind::Geometry; }
   };
   struct PictureSet {
     std::vector<char> svg;  // the file, for SVG pictures; empty for PNG
@@ -96,9 +146,17 @@ class Renderer {
   void fillRect(const Rect& r, const runtime::Color& color);
   void drawOverlayText(const std::string& text, Vec2 centre, float fontSize,
                        const runtime::Color& color);
-  // Draws `texture` (null: a solid colour) over `local` mapped by `world`.
-  void drawQuad(SDL_Texture* texture, const Affine& world, const Rect& local,
+  // Records `picture` (null: a solid colour) over `local` mapped by `world`.
+  void drawQuad(const Picture* picture, const Affine& world, const Rect& local,
                 const runtime::Color& color);
+  void record(DrawOp& op);
+  void replay(const DrawOp& op, const PixelRect& clip);
+  void setSdlClip(const PixelRect& clip);
+  // Draws the recorded scene where it is kept, all of it when `wholeOutput`; false when it
+  // cannot be kept.
+  bool drawScene(int width, int height, bool wholeOutput);
+  void findChanges();
+  void addDirty(const PixelRect& r);
   void applyClip(const DrawItem& item);
   void resetClip();
   const Picture* picture(const std::string& path, float pixelWidth, float pixelHeight);
@@ -125,9 +183,23 @@ class Renderer {
   platform::Ticks lastNow_ = 0;
   bool haveLastNow_ = false;
   std::uint64_t texturesMade_ = 0;
-  struct PixelRect {
-    int x = 0, y = 0, w = 0, h = 0;
-  } clip_;  // the renderer's clip now
+  PixelRect clip_;  // the clip the next recorded call gets
+
+  // What this frame and the one before drew: calls, and per item where its calls begin.
+  std::vector<DrawOp>* recording_ = nullptr;
+  std::vector<DrawOp> ops_, lastOps_, overlayOps_;
+  std::vector<std::uint32_t> itemOps_, lastItemOps_;
+  std::vector<const runtime::Element*> drawnElements_, lastElements_;
+  std::vector<PixelRect> dirty_;
+  bool keepsPixels_ = false;      // the output holds last frame's pixels: the scene is kept there
+  bool overlaysWereUp_ = false;
+  SDL_Texture* scene_ = nullptr;  // else the scene as last drawn
+  int sceneWidth_ = 0, sceneHeight_ = 0;
+  bool sceneValid_ = false;
+  bool sceneUnsupportedLogged_ = false;
+  PixelRect sdlClip_;
+  bool sdlClipKnown_ = false;
+  std::int64_t redrawnPixels_ = 0;
   // The overlay ad on screen and when it came up, to count down from.
   const void* adShown_ = nullptr;
   platform::Ticks adStart_ = 0;
