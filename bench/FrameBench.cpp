@@ -99,7 +99,8 @@ struct BusyGame {
     now += kFrame;
     const auto start = std::chrono::steady_clock::now();
     host.runtime().runFrame(now);
-    gameMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    lastGameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    gameMs += lastGameMs;
     renderer->draw(host.runtime().screen(), host.loop().now(), {&host.ads(), &host.games()});
     SDL_RenderPresent(sdl);  // the software renderer draws its queued commands here
   }
@@ -114,12 +115,15 @@ struct BusyGame {
   std::unique_ptr<coinrig::frontend::Renderer> renderer;
   Ticks now = 0;
   double gameMs = 0;  // of all frames: the game's own share
+  double lastGameMs = 0;
 };
 
 void busiestFrame(benchmark::State& state) {
   BusyGame game(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   std::vector<double> ms;
   ms.reserve(1 << 16);
+  double worstDrawing = 0;  // the frame less the game's part: the renderer's worst
+  double worstGame = 0;
   const auto texturesBefore = game.renderer->texturesMade();
   const double pixels = static_cast<double>(state.range(0) * state.range(1));
   double redrawn = 0;
@@ -129,12 +133,16 @@ void busiestFrame(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     game.frame();
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    worstDrawing = std::max(worstDrawing, ms.back() - game.lastGameMs);
+    worstGame = std::max(worstGame, game.lastGameMs);
     redrawn += static_cast<double>(game.renderer->redrawnPixels());
     whole += static_cast<double>(game.renderer->redrawnPixels()) >= pixels ? 1 : 0;
   }
   std::sort(ms.begin(), ms.end());
   state.counters["median_ms"] = ms[ms.size() / 2];
   state.counters["worst_ms"] = ms.back();
+  state.counters["worst_draw_ms"] = worstDrawing;
+  state.counters["worst_game_ms"] = worstGame;
   state.counters["game_share"] = game.gameMs / std::max(1e-9, std::accumulate(ms.begin(), ms.end(), 0.0));
   state.counters["textures_per_frame"] =
       static_cast<double>(game.renderer->texturesMade() - texturesBefore) / static_cast<double>(ms.size());
