@@ -93,6 +93,22 @@ Renderer::Renderer(SDL_Renderer* sdl, const runtime::Resources& resources, platf
   // that keeps its pixels from frame to frame; a graphics card's back buffer does not.
   SDL_RendererInfo info;
   keepsPixels_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  SDL_AddEventWatch(&Renderer::watchEvents, this);
+}
+
+int Renderer::watchEvents(void* self, SDL_Event* event) {
+  auto& renderer = *static_cast<Renderer*>(self);
+  bool lost = event->type == SDL_RENDER_TARGETS_RESET || event->type == SDL_RENDER_DEVICE_RESET;
+  if (event->type == SDL_WINDOWEVENT) {
+    // A resized or uncovered window may come back with a new, empty surface.
+    SDL_Window* window = SDL_RenderGetWindow(renderer.sdl_);
+    const Uint8 what = event->window.event;
+    lost = window != nullptr && event->window.windowID == SDL_GetWindowID(window) &&
+           (what == SDL_WINDOWEVENT_SIZE_CHANGED || what == SDL_WINDOWEVENT_RESIZED ||
+            what == SDL_WINDOWEVENT_EXPOSED || what == SDL_WINDOWEVENT_SHOWN || what == SDL_WINDOWEVENT_RESTORED);
+  }
+  if (lost) renderer.redrawAll();
+  return 0;
 }
 
 Renderer::PixelRect Renderer::PixelRect::intersect(const PixelRect& o) const {
@@ -129,6 +145,7 @@ bool Renderer::DrawOp::same(const DrawOp& o) const {
 }
 
 Renderer::~Renderer() {
+  SDL_DelEventWatch(&Renderer::watchEvents, this);
   if (scene_ != nullptr) SDL_DestroyTexture(scene_);
   for (auto& [path, set] : pictures_)
     for (auto& [width, pic] : set.sizes) SDL_DestroyTexture(pic.texture);

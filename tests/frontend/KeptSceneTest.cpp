@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -156,6 +157,31 @@ TEST_P(KeptScene, EveryChangeShowsInTheNextFrameAsInAWholeRedraw) {
   checkFrames(3, "task manager hidden");
   taskManager->setActive(true);
   checkFrames(3, "task manager shown");
+}
+
+TEST_P(KeptScene, PixelsLostUnderItAreDrawnAgainWhenSdlSaysSo) {
+  for (int n = 0; n < 60; ++n) frame();
+  // Something else paints over the output, as a window's new surface or a reset target.
+  const Uint32 white = SDL_MapRGB(surface->format, 255, 255, 255);
+  auto whitePixels = [&] {
+    const std::vector<Uint32> drawn = pixels();
+    return std::count(drawn.begin(), drawn.end(), white);
+  };
+  const auto textWhite = whitePixels();
+  SDL_SetClipRect(surface, nullptr);  // the software renderer leaves its last clip on it
+  SDL_FillRect(surface, nullptr, white);
+  frame();
+  if (!GetParam()) {
+    ASSERT_LT(renderer->redrawnPixels(), std::int64_t{kWidth} * kHeight);
+    EXPECT_GT(whitePixels(), kWidth * kHeight / 2) << "kept in the output: the paint stays";
+  }
+  SDL_Event reset{};
+  reset.type = SDL_RENDER_TARGETS_RESET;
+  SDL_PushEvent(&reset);
+  SDL_FlushEvent(SDL_RENDER_TARGETS_RESET);
+  frame();
+  EXPECT_LT(whitePixels(), textWhite + kWidth * kHeight / 100);
+  EXPECT_EQ(differsFromWholeRedraw(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Output, KeptScene, ::testing::Values(false, true),

@@ -18,6 +18,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
+union SDL_Event;
 typedef struct _TTF_Font TTF_Font;
 
 namespace coinrig::platform {
@@ -70,8 +71,8 @@ class Renderer {
   // The close control of the overlay on screen, in interface units; empty when none is up.
   static Rect overlayClose(const ServiceOverlays& overlays);
 
-  // The next frame draws the whole scene again: for when the kept pixels may be lost (the
-  // window's render targets reset).
+  // The next frame draws the whole scene again. SDL's events that may lose the kept pixels
+  // (render targets or device reset, the window resized, shown or uncovered) do this too.
   void redrawAll() { sceneValid_ = false; }
   // Keeps the scene in a texture of its own even on an output that keeps its pixels: the
   // path a graphics card's renderer takes.
@@ -137,6 +138,7 @@ class Renderer {
     Picture picture;
   };
 
+  static int watchEvents(void* self, SDL_Event* event);
   void beginScreen(const runtime::Screen* screen);
   void drawItem(const DrawItem& item, double dt);
   void drawClip(const DrawItem& item, runtime::Animation& animation, const Clip& clip,
