@@ -78,28 +78,26 @@ GameWindow::~GameWindow() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+GameWindow::Sizes GameWindow::sizes() const {
+  Sizes s;
+  SDL_GetWindowSize(window_, &s.windowWidth, &s.windowHeight);
+  SDL_GetRendererOutputSize(sdlRenderer_, &s.pixelWidth, &s.pixelHeight);
+  return s;
+}
+
 Vec2 GameWindow::toInterface(int windowX, int windowY) const {
-  int ww = 1;
-  int wh = 1;
-  int pw = 1;
-  int ph = 1;
-  SDL_GetWindowSize(window_, &ww, &wh);
-  SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
-  const frontend::Viewport view = frontend::Viewport::letterbox(pw, ph);
-  return view.toInterface({static_cast<float>(windowX) * static_cast<float>(pw) / static_cast<float>(std::max(ww, 1)),
-                           static_cast<float>(windowY) * static_cast<float>(ph) / static_cast<float>(std::max(wh, 1))});
+  const Sizes s = sizes();
+  const frontend::Viewport view = frontend::Viewport::letterbox(s.pixelWidth, s.pixelHeight);
+  return view.toInterface(
+      {static_cast<float>(windowX) * static_cast<float>(s.pixelWidth) / static_cast<float>(std::max(s.windowWidth, 1)),
+       static_cast<float>(windowY) * static_cast<float>(s.pixelHeight) / static_cast<float>(std::max(s.windowHeight, 1))});
 }
 
 Vec2 GameWindow::toWindow(Vec2 interfacePoint) const {
-  int ww = 1;
-  int wh = 1;
-  int pw = 1;
-  int ph = 1;
-  SDL_GetWindowSize(window_, &ww, &wh);
-  SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
-  const Vec2 pixel = frontend::Viewport::letterbox(pw, ph).toPixels(interfacePoint);
-  return {pixel.x * static_cast<float>(ww) / static_cast<float>(std::max(pw, 1)),
-          pixel.y * static_cast<float>(wh) / static_cast<float>(std::max(ph, 1))};
+  const Sizes s = sizes();
+  const Vec2 pixel = frontend::Viewport::letterbox(s.pixelWidth, s.pixelHeight).toPixels(interfacePoint);
+  return {pixel.x * static_cast<float>(s.windowWidth) / static_cast<float>(std::max(s.pixelWidth, 1)),
+          pixel.y * static_cast<float>(s.windowHeight) / static_cast<float>(std::max(s.pixelHeight, 1))};
 }
 
 std::array<int, 4> GameWindow::pixelAt(Vec2 interfacePoint) const {

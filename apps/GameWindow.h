@@ -64,6 +64,11 @@ class GameWindow {
   std::array<int, 4> pixelAt(frontend::Vec2 interfacePoint) const;
 
  private:
+  // The window's size in window coordinates and its output's in pixels (1 when unknown).
+  struct Sizes {
+    int windowWidth = 1, windowHeight = 1, pixelWidth = 1, pixelHeight = 1;
+  };
+  Sizes sizes() const;
   void handle(const SDL_Event& event);
   frontend::Vec2 toInterface(int windowX, int windowY) const;
   bool overlayUp() const;
