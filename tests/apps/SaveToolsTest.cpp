@@ -23,10 +23,8 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-// The shared reference files lie beside the repository, in CI too.
-fs::path savesDir() {
-  return fs::path(__FILE__).parent_path() / ".." / ".." / ".." / "shared" / "fixtures" / "saves";
-}
+// The reference files, kept in tests/fixtures.
+fs::path savesDir() { return fs::path(COINRIG_FIXTURES_DIR) / "saves"; }
 
 // Fails the calling test when the reference file is absent: fixtures are never skipped.
 std::string fixtureBytes(const std::string& stem) {

@@ -30,10 +30,9 @@ struct Script {
   }
 };
 
-// The reference save files, beside the project's sources.
+// The reference save files, kept in tests/fixtures.
 inline std::filesystem::path fixture(const char* name) {
-  return std::filesystem::path(COINRIG_TEST_CONTENT_DIR).parent_path().parent_path() / "shared" / "fixtures" /
-         "saves" / name;
+  return std::filesystem::path(COINRIG_FIXTURES_DIR) / "saves" / name;
 }
 
 class OneTimeRows {
