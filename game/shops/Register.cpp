@@ -10,6 +10,7 @@
 #include "shops/PSUShop.h"
 #include "shops/PSUTime.h"
 #include "shops/CoolingShop.h"
+#include "shops/BuyAmount.h"
 // Components that the fields refer to, complete so that their wiring is checked.
 #include "economy/Score.h"
 #include "thermal/CPUHeat.h"
@@ -32,6 +33,7 @@ void registerShops(runtime::ComponentRegistry& registry) {
   registry.add<PSUShop>();
   registry.add<PSUTime>();
   registry.add<CoolingShop>();
+  registry.add<BuyAmount>();
 }
 
 }  // namespace coinrig::game
