@@ -35,12 +35,13 @@ GameHost::GameHost(const HostOptions& options)
       ads_(loop_),
       games_(loop_, files_, log_, dataDir_ / "games.json"),
       appServices_(loop_),
+      screens_(ads_, games_),
       resources_(options.contentDir) {
   platform::DeploymentSettings settings = platform::loadDeploymentSettings(
       files_, log_, options.contentDir / "settings.json", dataDir_ / "settings.json");
   services_ = std::make_unique<platform::Services>(platform::Services{
       log_, files_, prefs_, clock_, random_, ads_, games_, appServices_, options.platform,
-      std::move(settings), dataDir_.string()});
+      std::move(settings), dataDir_.string(), &screens_});
   game::registerComponents(registry_);
   runtime_ = std::make_unique<runtime::Runtime>(
       *services_, loop_, registry_, resources_,

@@ -11,6 +11,7 @@
 #include "coinrig/platform/Log.h"
 #include "coinrig/platform/Preferences.h"
 #include "coinrig/platform/Random.h"
+#include "coinrig/platform/ServiceScreens.h"
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Registry.h"
 #include "coinrig/runtime/Resources.h"
@@ -60,6 +61,7 @@ class GameHost {
   platform::SimulatedAdService ads_;
   platform::SimulatedGamesService games_;
   platform::SimulatedAppServices appServices_;
+  platform::SimulatedServiceScreens screens_;
   std::unique_ptr<platform::Services> services_;
   runtime::ComponentRegistry registry_;
   runtime::Resources resources_;

@@ -112,18 +112,7 @@ std::array<int, 4> GameWindow::pixelAt(Vec2 interfacePoint) const {
           static_cast<int>(value & 0xff), static_cast<int>(value >> 24)};
 }
 
-bool GameWindow::overlayUp() const {
-  const frontend::ServiceOverlays overlays{&const_cast<GameHost&>(host_).ads(), &const_cast<GameHost&>(host_).games()};
-  return !frontend::Renderer::overlayClose(overlays).empty();
-}
-
 void GameWindow::pointerDown(Vec2 p) {
-  if (overlayUp()) {
-    // The overlay takes the pointer; only its close control answers.
-    overlayPress_ = true;
-    pointer_.cancel();
-    return;
-  }
   runtime::Screen* screen = host_.runtime().screen();
   if (screen == nullptr) return;
   pointer_.press(inputWalk_.walk(screen->root()), p);
@@ -131,15 +120,6 @@ void GameWindow::pointerDown(Vec2 p) {
 }
 
 void GameWindow::pointerUp(Vec2 p) {
-  if (overlayPress_) {
-    overlayPress_ = false;
-    const frontend::ServiceOverlays overlays{&host_.ads(), &host_.games()};
-    if (frontend::Renderer::overlayClose(overlays).contains(p)) {
-      if (host_.ads().playing()) host_.ads().closePlaying();
-      else host_.games().closeLeaderboard();
-    }
-    return;
-  }
   runtime::Screen* screen = host_.runtime().screen();
   if (screen != nullptr && pointer_.pressed()) pointer_.release(*screen, p);
   pointer_.cancel();
@@ -164,7 +144,7 @@ void GameWindow::handle(const SDL_Event& event) {
       if (pointer_.pressed()) pointer_.move(mouse_);
       break;
     case SDL_MOUSEWHEEL:
-      if (runtime::Screen* screen = host_.runtime().screen(); screen != nullptr && !overlayUp())
+      if (runtime::Screen* screen = host_.runtime().screen(); screen != nullptr)
         pointer_.wheel(inputWalk_.walk(screen->root()), mouse_, static_cast<float>(event.wheel.y));
       break;
     default:
@@ -181,8 +161,7 @@ bool GameWindow::step(platform::Ticks dt) {
   // A press on a screen that has gone is forgotten.
   if (pointer_.pressed() && !(frontend::ScreenIdentity::of(host_.runtime().screen()) == inputScreen_)) pointer_.cancel();
 
-  const frontend::ServiceOverlays overlays{&host_.ads(), &host_.games()};
-  renderer_->draw(host_.runtime().screen(), host_.loop().now(), overlays);
+  renderer_->draw(host_.runtime().screen(), host_.loop().now());
   if (audio_) audio_->update(host_.runtime().screen());
   if (options_.screenshot && !shotTaken_ &&
       platform::secondsFromTicks(gameTime_) >= options_.screenshotAfter) {
@@ -199,9 +178,8 @@ void GameWindow::takeScreenshot() {
   int pw = 1;
   int ph = 1;
   SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
-  const frontend::ServiceOverlays overlays{&host_.ads(), &host_.games()};
   std::string error;
-  if (!frontend::saveScreenshot(host_.runtime().screen(), host_.loop().now(), overlays,
+  if (!frontend::saveScreenshot(host_.runtime().screen(), host_.loop().now(),
                                 host_.runtime().resources(), host_.log(), *options_.screenshot, pw, ph, error)) {
     host_.log().error("Screenshot: " + error);
     exitStatus_ = 1;

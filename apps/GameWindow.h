@@ -35,7 +35,7 @@ struct WindowError : std::runtime_error {
 };
 
 // The desktop game: a resizable portrait window that shows the game, turns the mouse into
-// taps and drags, plays its sounds and shows the simulated services as overlays.
+// taps and drags and plays its sounds; the simulated services' screens are screen data.
 class GameWindow {
  public:
   explicit GameWindow(const WindowOptions& options);
@@ -71,7 +71,6 @@ class GameWindow {
   Sizes sizes() const;
   void handle(const SDL_Event& event);
   frontend::Vec2 toInterface(int windowX, int windowY) const;
-  bool overlayUp() const;
   void pointerDown(frontend::Vec2 p);
   void pointerUp(frontend::Vec2 p);
   void takeScreenshot();
@@ -85,7 +84,6 @@ class GameWindow {
   frontend::PointerInput pointer_;
   frontend::SceneWalk inputWalk_;
   frontend::ScreenIdentity inputScreen_;
-  bool overlayPress_ = false;
   frontend::Vec2 mouse_;
   platform::Ticks gameTime_ = 0;
   bool quit_ = false;

@@ -248,8 +248,7 @@ class Driver {
   void screenshot(const std::string& file) {
 #ifdef COINRIG_WITH_FRONTEND
     std::string error;
-    const frontend::ServiceOverlays overlays{&host_.ads(), &host_.games()};
-    if (!frontend::saveScreenshot(host_.runtime().screen(), host_.loop().now(), overlays,
+    if (!frontend::saveScreenshot(host_.runtime().screen(), host_.loop().now(),
                                   host_.runtime().resources(), host_.log(), file,
                                   static_cast<int>(frontend::kCanvasSize.x),
                                   static_cast<int>(frontend::kCanvasSize.y), error))

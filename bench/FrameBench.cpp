@@ -101,7 +101,7 @@ struct BusyGame {
     host.runtime().runFrame(now);
     lastGameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     gameMs += lastGameMs;
-    renderer->draw(host.runtime().screen(), host.loop().now(), {&host.ads(), &host.games()});
+    renderer->draw(host.runtime().screen(), host.loop().now());
     SDL_RenderPresent(sdl);  // the software renderer draws its queued commands here
   }
   void play(double seconds) {

@@ -254,6 +254,161 @@ def bubble():
     return svg(700, 280, body)
 
 
+# Round-cornered buttons in the style of the sound and format buttons.
+BUTTON_EDGE = "#5ad1ff"
+BUTTON_FILL = "#1f2a3a"
+
+
+def button_frame(edge=BUTTON_EDGE, fill=BUTTON_FILL):
+    return f'<rect x="4" y="4" width="120" height="120" rx="24" fill="{fill}" stroke="{edge}" stroke-width="6"/>\n'
+
+
+def signin_button(signed_in):
+    """A player's head and shoulders, with a green tick when signed in, grey when not."""
+    colour = BUTTON_EDGE if signed_in else "#7d8796"
+    body = button_frame(colour)
+    body += f'<circle cx="60" cy="48" r="18" fill="{colour}"/>\n'
+    body += f'<path d="M28 100 C 30 76, 90 76, 92 100 Z" fill="{colour}"/>\n'
+    if signed_in:
+        body += '<circle cx="96" cy="92" r="20" fill="#2f8a4a" stroke="#1f2a3a" stroke-width="4"/>\n'
+        body += ('<path d="M86 92 L94 100 L107 84" stroke="#ffffff" stroke-width="6" fill="none" '
+                 'stroke-linecap="round" stroke-linejoin="round"/>\n')
+    else:
+        body += '<circle cx="96" cy="92" r="20" fill="#4a5260" stroke="#1f2a3a" stroke-width="4"/>\n'
+        body += '<rect x="86" y="89" width="20" height="6" rx="3" fill="#d7dbe2"/>\n'
+    return svg(128, 128, body)
+
+
+def trophy():
+    gold = "#ffd166"
+    body = button_frame()
+    body += f'<path d="M38 28 H90 V52 C 90 72, 76 82, 64 82 C 52 82, 38 72, 38 52 Z" fill="{gold}"/>\n'
+    body += f'<path d="M38 34 H24 C 24 54, 32 60, 42 62" stroke="{gold}" stroke-width="6" fill="none"/>\n'
+    body += f'<path d="M90 34 H104 C 104 54, 96 60, 86 62" stroke="{gold}" stroke-width="6" fill="none"/>\n'
+    body += f'<rect x="58" y="80" width="12" height="14" fill="{gold}"/>\n'
+    body += f'<rect x="42" y="94" width="44" height="12" rx="4" fill="{gold}"/>\n'
+    body += '<rect x="54" y="38" width="20" height="6" rx="3" fill="#fff3cf"/>\n'
+    return svg(128, 128, body)
+
+
+def help_button():
+    body = button_frame()
+    body += ('<path d="M44 48 C 44 30, 84 28, 84 48 C 84 62, 64 62, 64 76" stroke="#5ad1ff" '
+             'stroke-width="11" fill="none" stroke-linecap="round"/>\n')
+    body += '<circle cx="64" cy="98" r="7" fill="#5ad1ff"/>\n'
+    return svg(128, 128, body)
+
+
+def close_button():
+    body = '<circle cx="64" cy="64" r="58" fill="#2a2f3b" stroke="#c9d2dc" stroke-width="6"/>\n'
+    body += ('<path d="M42 42 L86 86 M86 42 L42 86" stroke="#ffffff" stroke-width="11" '
+             'stroke-linecap="round"/>\n')
+    return svg(128, 128, body)
+
+
+def small_close():
+    """The tutorial bubble's own close control."""
+    body = '<circle cx="32" cy="32" r="28" fill="#2a2f3b" stroke="#5ad1ff" stroke-width="4"/>\n'
+    body += '<path d="M21 21 L43 43 M43 21 L21 43" stroke="#ffffff" stroke-width="6" stroke-linecap="round"/>\n'
+    return svg(64, 64, body)
+
+
+def panel(w, h):
+    return svg(w, h, f'<rect x="4" y="4" width="{w - 8}" height="{h - 8}" rx="30" fill="#1a1e28" '
+                     f'stroke="#3d4658" stroke-width="6"/>\n')
+
+
+def notice():
+    return svg(760, 96, '<rect x="3" y="3" width="754" height="90" rx="45" fill="#2b2230" '
+                        'stroke="#ffb347" stroke-width="5" opacity="0.97"/>\n')
+
+
+def ad_show():
+    """What the simulated ad plays: a little stage of rising bars."""
+    body = '<rect x="6" y="6" width="628" height="468" rx="28" fill="#131826" stroke="#3d4658" stroke-width="6"/>\n'
+    for i in range(5):
+        h = 90 + 55 * i
+        body += (f'<rect x="{92 + i * 96}" y="{400 - h}" width="70" height="{h}" rx="10" '
+                 f'fill="{hexcolour(0.12 - 0.025 * i, 0.8, 0.95)}"/>\n')
+    body += '<rect x="60" y="400" width="520" height="8" rx="4" fill="#5ad1ff"/>\n'
+    return svg(640, 480, body)
+
+
+# Tabs: idle and selected.
+def tab(w, h, selected):
+    fill = "#2f5f8f" if selected else "#262b36"
+    edge = "#5ad1ff" if selected else "#3a4150"
+    body = f'<rect x="2" y="2" width="{w - 4}" height="{h - 4}" rx="14" fill="{fill}" stroke="{edge}" stroke-width="4"/>\n'
+    if selected:
+        body += f'<rect x="14" y="{h - 12}" width="{w - 28}" height="7" rx="3" fill="#5ad1ff"/>\n'
+    return svg(w, h, body)
+
+
+# Processors seen from above, 1 to 50: a heat spreader on a green board; every ten models
+# one generation with its own colour, and the better models of a generation carry more
+# gold contacts and a brighter label stripe.
+def cpu(n):
+    gen = (n - 1) // 10
+    step = (n - 1) % 10
+    board = hexcolour(0.36 - gen * 0.05, 0.6, 0.35 + gen * 0.05)
+    lid = hexcolour(0.6 - gen * 0.12, 0.12 + step * 0.03, 0.78 + step * 0.02)
+    stripe = hexcolour(0.6 - gen * 0.12, 0.85, 0.95)
+    body = f'<rect x="8" y="8" width="184" height="184" rx="12" fill="{board}"/>\n'
+    pins = 4 + step // 2
+    for i in range(pins):
+        x = 20 + i * (160 / pins)
+        body += f'<rect x="{x:.1f}" y="12" width="{160 / pins * 0.5:.1f}" height="10" fill="#d9b84a"/>\n'
+        body += f'<rect x="{x:.1f}" y="178" width="{160 / pins * 0.5:.1f}" height="10" fill="#d9b84a"/>\n'
+    body += f'<rect x="36" y="36" width="128" height="128" rx="10" fill="{lid}" stroke="#7b818d" stroke-width="4"/>\n'
+    body += f'<rect x="50" y="132" width="{20 + step * 8}" height="12" rx="4" fill="{stripe}"/>\n'
+    for i in range(gen + 1):  # one dot per generation
+        body += f'<circle cx="{58 + i * 20}" cy="62" r="6" fill="{stripe}"/>\n'
+    return svg(200, 200, body)
+
+
+# Memory sticks, upright, 0 (the stock stick) and 1 to 50: a board with chips and gold
+# contacts; DDR1 to DDR4 generations differ in colour, bigger modules carry more chips and
+# a heat spreader.
+def ram(n):
+    gen = 0 if n <= 5 else 1 if n <= 14 else 2 if n <= 28 else 3
+    step = n / 50
+    hue = (0.33, 0.58, 0.0, 0.78)[gen]
+    board = hexcolour(hue, 0.55, 0.32 + step * 0.25)
+    spreader = hexcolour(hue, 0.7, 0.75 + step * 0.2)
+    body = f'<rect x="4" y="4" width="52" height="232" rx="6" fill="{board}"/>\n'
+    chips = 3 + min(5, n // 8)
+    for i in range(chips):
+        y = 18 + i * (190 / chips)
+        body += f'<rect x="14" y="{y:.1f}" width="32" height="{190 / chips * 0.7:.1f}" rx="3" fill="#16181d"/>\n'
+    if n >= 15:  # heat spreaders from DDR3 on
+        body += f'<rect x="8" y="8" width="44" height="200" rx="8" fill="{spreader}" opacity="0.85"/>\n'
+        body += f'<rect x="24" y="20" width="12" height="{40 + gen * 20}" rx="4" fill="#ffffff" opacity="0.6"/>\n'
+    for i in range(6):
+        body += f'<rect x="{8 + i * 8}" y="214" width="5" height="18" fill="#d9b84a"/>\n'
+    return svg(60, 240, body)
+
+
+# Power supplies, 0 (none bought: the stock one) and 1 to 17: a box with a fan grille and a
+# wattage bar that fills as the models grow; the bigger ones carry a coloured rim.
+def psu(n):
+    hue = 0.58 - n * 0.03
+    rim = hexcolour(hue, 0.8, 0.9) if n >= 6 else "#5a606c"
+    body = f'<rect x="3" y="3" width="294" height="64" rx="10" fill="#1b1e25" stroke="{rim}" stroke-width="5"/>\n'
+    body += '<circle cx="40" cy="35" r="24" fill="#0d0f14" stroke="#3a3f4a" stroke-width="3"/>\n'
+    for k in range(4):
+        body += f'<circle cx="40" cy="35" r="{6 + k * 5}" fill="none" stroke="#4a505c" stroke-width="2"/>\n'
+    body += '<rect x="78" y="46" width="200" height="10" rx="5" fill="#2c313c"/>\n'
+    body += f'<rect x="78" y="46" width="{12 + n * 11}" height="10" rx="5" fill="{hexcolour(hue, 0.7, 1.0)}"/>\n'
+    body += '<rect x="78" y="14" width="60" height="8" rx="4" fill="#3a3f4a"/>\n'
+    return svg(300, 70, body)
+
+
+# The small slot number boxes of the case: labels, not buttons.
+def slot_badge():
+    return svg(64, 40, '<rect x="2" y="2" width="60" height="36" rx="18" fill="#10131a" '
+                       'stroke="#5a606c" stroke-width="3" opacity="0.9"/>\n')
+
+
 def main():
     for n in range(1, 51):
         write(f"gpus/gpu{n}", gpu(n))
@@ -284,6 +439,24 @@ def main():
     write("ui/format_norm", format_button("123"))
     write("ui/format_eng", format_button("1E", "3"))
     write("ui/format_sci", format_button("1E", "9"))
+    write("ui/signin_on", signin_button(True))
+    write("ui/signin_off", signin_button(False))
+    write("ui/leaderboard", trophy())
+    write("ui/help", help_button())
+    write("ui/close", close_button())
+    write("ui/close_small", small_close())
+    write("ui/panel", panel(900, 1000))
+    write("ui/notice", notice())
+    write("ui/tab", tab(200, 70, False))
+    write("ui/tab_selected", tab(200, 70, True))
+    write("ui/slot_badge", slot_badge())
+    write("boosts/ad_show", ad_show())
+    for n in range(1, 51):
+        write(f"cpus/cpu{n}", cpu(n))
+    for n in range(0, 51):
+        write(f"rams/ram{n}", ram(n))
+    for n in range(0, 18):
+        write(f"psus/psu{n}", psu(n))
     write("tutorial/tavik", guide())
     write("tutorial/bubble", bubble())
     idle = []

@@ -43,7 +43,7 @@ bool startLibraries(std::string& error) {
   return true;
 }
 
-bool saveScreenshot(runtime::Screen* screen, platform::Ticks now, const ServiceOverlays& overlays,
+bool saveScreenshot(runtime::Screen* screen, platform::Ticks now,
                     const runtime::Resources& resources, platform::Log& log,
                     const std::filesystem::path& file, int width, int height, std::string& error) {
   if (!startLibraries(error)) return false;
@@ -64,7 +64,7 @@ bool saveScreenshot(runtime::Screen* screen, platform::Ticks now, const ServiceO
   }
   {
     Renderer renderer(sdl.get(), resources, log);
-    renderer.draw(screen, now, overlays);
+    renderer.draw(screen, now);
     SDL_RenderPresent(sdl.get());
   }
   return writePng(surface.get(), file, error);

@@ -9,9 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "coinrig/platform/Ads.h"
-#include "coinrig/platform/Games.h"
-
 namespace coinrig::frontend {
 
 namespace fs = std::filesystem;
@@ -54,11 +51,6 @@ SDL_Surface* rasteriseSvg(const std::vector<char>& svg, int width) {
   SDL_RWclose(stream);
   return surface;
 }
-
-// Overlay layout, in interface units.
-const Rect kAdClose{920, 1760, 1050, 1890};
-const Rect kBoardClose{340, 400, 740, 520};
-const Rect kBoardPanel{90, 340, 990, 1580};
 
 }  // namespace
 
@@ -150,12 +142,11 @@ Renderer::~Renderer() {
   for (auto& [path, set] : pictures_)
     for (auto& [width, pic] : set.sizes) SDL_DestroyTexture(pic.texture);
   for (auto& [label, text] : texts_) SDL_DestroyTexture(text.picture.texture);
-  for (auto& [key, pic] : overlayTexts_) SDL_DestroyTexture(pic.texture);
   for (auto& [size, f] : fonts_) TTF_CloseFont(f);
 }
 
 std::size_t Renderer::cachedTextures() const {
-  std::size_t n = overlayTexts_.size();
+  std::size_t n = 0;
   for (const auto& [path, set] : pictures_) n += set.sizes.size();
   for (const auto& [label, text] : texts_) n += text.picture.texture != nullptr ? 1 : 0;
   return n;
@@ -172,7 +163,7 @@ void Renderer::beginScreen(const runtime::Screen* screen) {
   sceneValid_ = false;
 }
 
-void Renderer::draw(runtime::Screen* screen, platform::Ticks now, const ServiceOverlays& overlays) {
+void Renderer::draw(runtime::Screen* screen, platform::Ticks now) {
   int width = 0;
   int height = 0;
   SDL_GetRendererOutputSize(sdl_, &width, &height);
@@ -198,17 +189,10 @@ void Renderer::draw(runtime::Screen* screen, platform::Ticks now, const ServiceO
     walk_.clear();
   }
   itemOps_.push_back(static_cast<std::uint32_t>(ops_.size()));
-  // The overlays change while they are up and cover the scene: drawn afresh on top.
-  overlayOps_.clear();
-  recording_ = &overlayOps_;
-  resetClip();
-  drawOverlays(overlays, now);
   recording_ = nullptr;
-  const bool overlaysUp = !overlayOps_.empty();
 
   sdlClipKnown_ = false;
-  // Drawn straight into the output, the scene lies under last frame's overlays there.
-  if (drawScene(width, height, overlaysUp || overlaysWereUp_)) {
+  if (drawScene(width, height)) {
     if (!keepsPixels_) {
       SDL_RenderSetClipRect(sdl_, nullptr);
       SDL_RenderCopy(sdl_, scene_, nullptr, nullptr);
@@ -224,17 +208,14 @@ void Renderer::draw(runtime::Screen* screen, platform::Ticks now, const ServiceO
   std::swap(ops_, lastOps_);
   std::swap(itemOps_, lastItemOps_);
   std::swap(drawnElements_, lastElements_);
-
-  for (const DrawOp& op : overlayOps_) replay(op, op.clip);
-  overlaysWereUp_ = overlaysUp;
   SDL_RenderSetClipRect(sdl_, nullptr);
   sdlClipKnown_ = false;
 }
 
-bool Renderer::drawScene(int width, int height, bool wholeOutput) {
+bool Renderer::drawScene(int width, int height) {
   if (keepsPixels_) {
     // The output is the kept scene.
-    if (sceneWidth_ != width || sceneHeight_ != height || wholeOutput) sceneValid_ = false;
+    if (sceneWidth_ != width || sceneHeight_ != height) sceneValid_ = false;
     sceneWidth_ = width;
     sceneHeight_ = height;
   } else if (sceneUnsupportedLogged_) {
@@ -593,8 +574,6 @@ void Renderer::drawQuad(const Picture* picture, const Affine& world, const Rect&
   record(op);
 }
 
-void Renderer::fillRect(const Rect& r, const runtime::Color& color) { drawQuad(nullptr, Affine{}, r, color); }
-
 Renderer::Picture Renderer::upload(SDL_Surface* surface) {
   Picture pic;
   if (surface == nullptr) return pic;
@@ -703,79 +682,6 @@ Renderer::Picture Renderer::textTexture(std::string_view text, int pixelSize, in
   const std::string owned(text);
   return upload(TTF_RenderUTF8_Blended_Wrapped(f, owned.c_str(), SDL_Color{255, 255, 255, 255},
                                                static_cast<Uint32>(std::max(wrap, 0))));
-}
-
-void Renderer::drawOverlayText(const std::string& text, Vec2 centre, float fontSize,
-                               const runtime::Color& color) {
-  const int pixelSize = static_cast<int>(std::lround(fontSize * viewport_.scale));
-  if (pixelSize < 2) return;
-  overlayLine_ = std::to_string(pixelSize);
-  overlayLine_ += '|';
-  overlayLine_ += text;
-  auto found = overlayTexts_.find(overlayLine_);
-  if (found == overlayTexts_.end()) {
-    if (overlayTexts_.size() > 64) {
-      for (auto& [key, pic] : overlayTexts_) SDL_DestroyTexture(pic.texture);
-      overlayTexts_.clear();
-    }
-    found = overlayTexts_.emplace(overlayLine_, textTexture(text, pixelSize, 0, "center")).first;
-  }
-  const Picture& pic = found->second;
-  if (pic.texture == nullptr) return;
-  const float w = static_cast<float>(pic.width) / viewport_.scale;
-  const float h = static_cast<float>(pic.height) / viewport_.scale;
-  drawQuad(&pic, Affine{}, {centre.x - w / 2, centre.y - h / 2, centre.x + w / 2, centre.y + h / 2}, color);
-}
-
-Rect Renderer::overlayClose(const ServiceOverlays& overlays) {
-  if (overlays.ads != nullptr && overlays.ads->playing()) return kAdClose;
-  if (overlays.games != nullptr && overlays.games->leaderboardShown()) return kBoardClose;
-  return {};
-}
-
-void Renderer::drawOverlays(const ServiceOverlays& overlays, platform::Ticks now) {
-  if (overlays.ads != nullptr) {
-    if (const auto ad = overlays.ads->playing()) {
-      if (ad.get() != adShown_) {
-        adShown_ = ad.get();
-        adStart_ = now;
-      }
-      const double left = platform::secondsFromTicks(platform::kSimulatedAdPlayTime - (now - adStart_));
-      const int seconds = std::max(0, static_cast<int>(std::ceil(left)));
-      fillRect(kCanvas, {0.02f, 0.02f, 0.05f, 0.97f});
-      // A little show of its own: bars that rise as the ad runs.
-      const double played = 1.0 - std::clamp(left / platform::secondsFromTicks(platform::kSimulatedAdPlayTime), 0.0, 1.0);
-      for (int i = 0; i < 5; ++i) {
-        const float x = 240.0f + 130.0f * static_cast<float>(i);
-        const float h = 120.0f + static_cast<float>(played) * 90.0f * static_cast<float>(i + 1);
-        fillRect({x, 760, x + 90, 760 + h}, {0.95f, 0.75f - 0.1f * static_cast<float>(i), 0.2f, 1});
-      }
-      drawOverlayText("REWARDED AD", {540, 1400}, 80, {1, 1, 1, 1});
-      drawOverlayText("Your reward comes in " + std::to_string(seconds) + " s", {540, 1280}, 46, {0.8f, 0.9f, 1, 1});
-      fillRect(kAdClose, {0.25f, 0.27f, 0.33f, 1});
-      drawOverlayText("X", kAdClose.centre(), 70, {1, 1, 1, 1});
-      return;
-    }
-    adShown_ = nullptr;
-  }
-  if (overlays.games != nullptr && overlays.games->leaderboardShown()) {
-    fillRect(kCanvas, {0, 0, 0, 0.6f});
-    fillRect(kBoardPanel, {0.12f, 0.14f, 0.2f, 1});
-    const bool signedIn = overlays.games->isAuthenticated();
-    drawOverlayText("GAMES SERVICE", {540, 1500}, 64, {1, 0.85f, 0.4f, 1});
-    drawOverlayText(signedIn ? "Signed in as Player One" : "Not signed in", {540, 1410}, 40, {0.8f, 0.9f, 1, 1});
-    drawOverlayText("LEADERBOARD", {540, 1290}, 50, {1, 1, 1, 1});
-    float y = 1190;
-    if (overlays.games->bestScores().empty()) drawOverlayText("No scores yet", {540, y}, 40, {0.7f, 0.7f, 0.7f, 1});
-    for (const auto& [board, score] : overlays.games->bestScores()) {
-      drawOverlayText("1.  Player One   " + std::to_string(score), {540, y}, 40, {1, 1, 1, 1});
-      drawOverlayText(board, {540, y - 50}, 26, {0.6f, 0.65f, 0.7f, 1});
-      y -= 130;
-      if (y < 600) break;
-    }
-    fillRect(kBoardClose, {0.3f, 0.55f, 0.9f, 1});
-    drawOverlayText("CLOSE", kBoardClose.centre(), 48, {1, 1, 1, 1});
-  }
 }
 
 }  // namespace coinrig::frontend

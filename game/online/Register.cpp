@@ -2,11 +2,13 @@
 
 #include "coinrig/runtime/Registry.h"
 #include "online/LeaderboardsAcheivments.h"
+#include "online/ServiceOverlay.h"
 
 namespace coinrig::game {
 
 void registerOnline(runtime::ComponentRegistry& registry) {
   registry.add<LeaderboardsAcheivments>();
+  registry.add<ServiceOverlay>();
 }
 
 }  // namespace coinrig::game

@@ -15,6 +15,8 @@ struct AdCore {
   Scheduler& scheduler;
   AdMode mode = AdMode::Fill;
   std::weak_ptr<SimulatedRewardedAd> playing;
+  int showFailures = 0;
+  bool lastLoadFailed = false;
 };
 
 // Calls every subscriber of one event. A copy is walked, so that a handler may subscribe
@@ -45,7 +47,10 @@ class SimulatedRewardedAd final : public RewardedAd,
     if (!loaded_) return;
     loaded_ = false;
     if (core_->mode == AdMode::NoShow) {
-      later(0, [](SimulatedRewardedAd& ad) { raise(ad.events.failedToShow, kShowFailure); });
+      later(0, [](SimulatedRewardedAd& ad) {
+        ++ad.core_->showFailures;
+        raise(ad.events.failedToShow, kShowFailure);
+      });
       return;
     }
     playing_ = true;
@@ -78,6 +83,7 @@ class SimulatedRewardedAd final : public RewardedAd,
 
   void finishLoading(AdMode mode) {
     loading_ = false;
+    core_->lastLoadFailed = mode == AdMode::NoFill;
     if (mode == AdMode::NoFill) {
       raise(events.failedToLoad, std::string(kNoFill));
       return;
@@ -133,5 +139,9 @@ std::shared_ptr<RewardedAd> SimulatedAdService::playing() const { return state_-
 void SimulatedAdService::closePlaying() {
   if (const auto ad = state_->playing.lock()) ad->closeEarly();
 }
+
+int SimulatedAdService::showFailures() const { return state_->showFailures; }
+
+bool SimulatedAdService::lastLoadFailed() const { return state_->lastLoadFailed; }
 
 }  // namespace coinrig::platform

@@ -104,7 +104,7 @@ void SimulatedGamesService::initialize() {}
 void SimulatedGamesService::authenticate(bool silent, std::function<void(bool success)> done) {
   ++authenticateCalls_;
   // Only an interactive attempt puts the service's sign-in screen up.
-  if (!silent && !signedIn_) leaderboardShown_ = true;
+  if (!silent && !signedIn_) screen_ = Screen::SignIn;
   const bool success = !failing_;
   if (success && !signedIn_) {
     signedIn_ = true;
@@ -115,7 +115,7 @@ void SimulatedGamesService::authenticate(bool silent, std::function<void(bool su
 
 void SimulatedGamesService::signOut() { setSignedIn(false); }
 
-void SimulatedGamesService::showLeaderboard() { leaderboardShown_ = true; }
+void SimulatedGamesService::showLeaderboard() { screen_ = Screen::Leaderboard; }
 
 void SimulatedGamesService::reportScore(std::int64_t score, const std::string& leaderboardId,
                                         std::function<void(bool success)> done) {

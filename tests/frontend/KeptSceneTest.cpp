@@ -75,7 +75,7 @@ class KeptScene : public ::testing::TestWithParam<bool> {
 
   runtime::Screen& screen() { return *host.runtime().screen(); }
   void drawNow() {
-    renderer->draw(host.runtime().screen(), host.loop().now(), {&host.ads(), &host.games()});
+    renderer->draw(host.runtime().screen(), host.loop().now());
     SDL_RenderPresent(sdl);
   }
   void frame() {

@@ -123,7 +123,7 @@ class DocsScreenshots : public ::testing::Test {
     GameWindow& w = h.window();
     std::string error;
     ASSERT_TRUE(frontend::saveScreenshot(w.host().runtime().screen(), w.host().loop().now(),
-                                         {&w.host().ads(), &w.host().games()}, w.host().runtime().resources(),
+                                         w.host().runtime().resources(),
                                          w.host().log(), file, 540, 960, error))
         << error;
     Surface shot = loadPng(file);

@@ -167,23 +167,27 @@ TEST_F(WindowTest, AdOverlayCountsDownAndItsCloseControlEndsIt) {
   ad->load();
   h.run(1.2);
   ASSERT_TRUE(ad->isLoaded());
-  const Rect show{240, 780, 830, 870};  // where the ad's bars rise
+  const Rect show{240, 780, 830, 870};
   const Region game = h.capture(show);
   ad->show();
   h.run(0.5);
   ASSERT_TRUE(window.host().ads().playing());
   EXPECT_GT(changedShare(game, h.capture(show)), 0.3);
+  EXPECT_EQ(h.element("ad_countdown").label()->text(), "Your reward comes in 5 s");
+  h.run(1.0);
+  EXPECT_EQ(h.element("ad_countdown").label()->text(), "Your reward comes in 4 s");
 
   // Taps outside the close control reach neither the overlay nor the game.
   h.tapAt({540, 300});
   EXPECT_TRUE(window.host().ads().playing());
-  const Rect close = frontend::Renderer::overlayClose({&window.host().ads(), &window.host().games()});
+  const Rect close = h.drawnRect("ad_close");
   ASSERT_FALSE(close.empty());
   h.tapAt(close.centre());
   EXPECT_FALSE(window.host().ads().playing());
   h.run(0.1);
   EXPECT_TRUE(closed);
   EXPECT_FALSE(rewarded);
+  EXPECT_FALSE(h.element("ad_overlay").shown());
 }
 
 TEST_F(WindowTest, LeaderboardOverlayHoldsThePointerUntilClosed) {
@@ -192,7 +196,7 @@ TEST_F(WindowTest, LeaderboardOverlayHoldsThePointerUntilClosed) {
   h.openMenu();
   window.host().games().showLeaderboard();
   h.run(0.1);
-  const Rect close = frontend::Renderer::overlayClose({&window.host().ads(), &window.host().games()});
+  const Rect close = h.drawnRect("leaderboard_close");
   ASSERT_FALSE(close.empty());
   // A row of the shop lies under the overlay: a tap on it, beside the close control, must
   // not buy it.
@@ -203,6 +207,7 @@ TEST_F(WindowTest, LeaderboardOverlayHoldsThePointerUntilClosed) {
   EXPECT_TRUE(window.host().games().leaderboardShown());
   h.tapAt(close.centre());
   EXPECT_FALSE(window.host().games().leaderboardShown());
+  h.run(0.1);
   h.tap("cpu_0");
   EXPECT_EQ(h.element("cpu_0_count").label()->text(), "1");
 }

@@ -15,7 +15,7 @@ bool startLibraries(std::string& error);
 
 // Draws `screen` (null: an empty frame) with the game's renderer into a PNG file of
 // `width` x `height` pixels, in memory, with no window and no display.
-bool saveScreenshot(runtime::Screen* screen, platform::Ticks now, const ServiceOverlays& overlays,
+bool saveScreenshot(runtime::Screen* screen, platform::Ticks now,
                     const runtime::Resources& resources, platform::Log& log,
                     const std::filesystem::path& file, int width, int height, std::string& error);
 

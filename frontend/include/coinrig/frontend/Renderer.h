@@ -21,19 +21,7 @@ struct SDL_Surface;
 union SDL_Event;
 typedef struct _TTF_Font TTF_Font;
 
-namespace coinrig::platform {
-class SimulatedAdService;
-class SimulatedGamesService;
-}  // namespace coinrig::platform
-
 namespace coinrig::frontend {
-
-// The simulated phone services the window shows on top of the game: a playing rewarded ad,
-// the leaderboard and the sign-in screen. Either may be absent.
-struct ServiceOverlays {
-  platform::SimulatedAdService* ads = nullptr;
-  platform::SimulatedGamesService* games = nullptr;
-};
 
 // Identifies a loaded screen; a new load of the same number is a different screen.
 struct ScreenIdentity {
@@ -64,12 +52,10 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   // `now` is the game's time; animations advance by the time since the previous frame.
-  void draw(runtime::Screen* screen, platform::Ticks now, const ServiceOverlays& overlays = {});
+  void draw(runtime::Screen* screen, platform::Ticks now);
   const Viewport& viewport() const { return viewport_; }
   // The draw list of the last frame, in interface units: what the pointer hits.
   const std::vector<DrawItem>& drawList() const { return walk_.items(); }
-  // The close control of the overlay on screen, in interface units; empty when none is up.
-  static Rect overlayClose(const ServiceOverlays& overlays);
 
   // The next frame draws the whole scene again. SDL's events that may lose the kept pixels
   // (render targets or device reset, the window resized, shown or uncovered) do this too.
@@ -144,19 +130,14 @@ class Renderer {
   void drawClip(const DrawItem& item, runtime::Animation& animation, const Clip& clip,
                 const runtime::Color& tint, double dt);
   void drawLabel(const DrawItem& item, const runtime::Label& label);
-  void drawOverlays(const ServiceOverlays& overlays, platform::Ticks now);
-  void fillRect(const Rect& r, const runtime::Color& color);
-  void drawOverlayText(const std::string& text, Vec2 centre, float fontSize,
-                       const runtime::Color& color);
   // Records `picture` (null: a solid colour) over `local` mapped by `world`.
   void drawQuad(const Picture* picture, const Affine& world, const Rect& local,
                 const runtime::Color& color);
   void record(DrawOp& op);
   void replay(const DrawOp& op, const PixelRect& clip);
   void setSdlClip(const PixelRect& clip);
-  // Draws the recorded scene where it is kept, all of it when `wholeOutput`; false when it
-  // cannot be kept.
-  bool drawScene(int width, int height, bool wholeOutput);
+  // Draws the recorded scene where it is kept; false when it cannot be kept.
+  bool drawScene(int width, int height);
   void findChanges();
   void addDirty(const PixelRect& r);
   void applyClip(const DrawItem& item);
@@ -179,8 +160,6 @@ class Renderer {
   std::map<std::string, PictureSet, std::less<>> pictures_;
   std::unordered_map<const runtime::Label*, Text> texts_;
   std::unordered_map<const runtime::Animation*, double> clipTime_;
-  std::map<std::string, Picture, std::less<>> overlayTexts_;
-  std::string overlayLine_;
   ScreenIdentity drawn_;
   platform::Ticks lastNow_ = 0;
   bool haveLastNow_ = false;
@@ -189,12 +168,11 @@ class Renderer {
 
   // What this frame and the one before drew: calls, and per item where its calls begin.
   std::vector<DrawOp>* recording_ = nullptr;
-  std::vector<DrawOp> ops_, lastOps_, overlayOps_;
+  std::vector<DrawOp> ops_, lastOps_;
   std::vector<std::uint32_t> itemOps_, lastItemOps_;
   std::vector<const runtime::Element*> drawnElements_, lastElements_;
   std::vector<PixelRect> dirty_;
   bool keepsPixels_ = false;      // the output holds last frame's pixels: the scene is kept there
-  bool overlaysWereUp_ = false;
   SDL_Texture* scene_ = nullptr;  // else the scene as last drawn
   int sceneWidth_ = 0, sceneHeight_ = 0;
   bool sceneValid_ = false;
@@ -202,9 +180,6 @@ class Renderer {
   PixelRect sdlClip_;
   bool sdlClipKnown_ = false;
   std::int64_t redrawnPixels_ = 0;
-  // The overlay ad on screen and when it came up, to count down from.
-  const void* adShown_ = nullptr;
-  platform::Ticks adStart_ = 0;
 };
 
 // The font file for text: COINRIG_FONT when set, else the DejaVu font the dependency script

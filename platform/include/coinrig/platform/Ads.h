@@ -74,6 +74,10 @@ class SimulatedAdService final : public AdService {
   std::shared_ptr<RewardedAd> playing() const;
   // Closes the playing ad before its end: only closed is raised, no reward.
   void closePlaying();
+  // Shows that failed so far, and whether the last load that completed failed: what a
+  // notice tells the player.
+  int showFailures() const;
+  bool lastLoadFailed() const;
 
  private:
   struct State;

@@ -59,9 +59,12 @@ class SimulatedGamesService final : public GamesService {
   const std::map<std::string, std::int64_t>& bestScores() const { return best_; }
   // How often each call was made; the script driver and tests read these.
   int authenticateCalls() const { return authenticateCalls_; }
-  // True while the leaderboard (or the sign-in screen) overlay would be on screen.
-  bool leaderboardShown() const { return leaderboardShown_; }
-  void closeLeaderboard() { leaderboardShown_ = false; }
+  // Which of the service's own screens is up: its sign-in screen or the leaderboard.
+  enum class Screen { None, SignIn, Leaderboard };
+  Screen screen() const { return screen_; }
+  // True while either screen is up.
+  bool leaderboardShown() const { return screen_ != Screen::None; }
+  void closeLeaderboard() { screen_ = Screen::None; }
 
  private:
   void store();
@@ -72,7 +75,7 @@ class SimulatedGamesService final : public GamesService {
   std::filesystem::path file_;
   bool signedIn_ = false;
   bool failing_ = false;
-  bool leaderboardShown_ = false;
+  Screen screen_ = Screen::None;
   bool unwritten_ = false;
   int authenticateCalls_ = 0;
   std::map<std::string, std::int64_t> best_;

@@ -15,6 +15,7 @@ class Random;
 class AdService;
 class GamesService;
 class AppServices;
+class ServiceScreens;
 
 // Everything the game takes from the device, handed down as one bundle.
 struct Services {
@@ -30,6 +31,9 @@ struct Services {
   DeploymentSettings settings;
   // The persistent data directory exactly as the platform reports it (no trailing slash).
   std::string dataPath;
+  // The ad and games screens the game draws itself, where the services have none of their
+  // own (the local stand-ins); null on a platform whose services draw them.
+  ServiceScreens* screens = nullptr;
 };
 
 }  // namespace coinrig::platform

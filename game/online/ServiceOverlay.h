@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "coinrig/platform/Time.h"
+#include "coinrig/runtime/Component.h"
+
+namespace coinrig::game {
+
+// The screens of the simulated phone services, drawn as screen data: the rewarded ad with
+// its running countdown, the leaderboard and the sign-in screen, each with a close control.
+// It also shows whether the player is signed in on the sign-in and leaderboard buttons, and
+// a short notice that hides itself when a tap on an ad or leaderboard control leads nowhere.
+// On a platform whose services draw their own screens the overlays stay hidden.
+class ServiceOverlay : public runtime::Component {
+ public:
+  static constexpr std::string_view kTypeName = "ServiceOverlay";
+  template <class V>
+  static void describe(V& v) {
+    v.authored("adOverlay", &ServiceOverlay::adOverlay);
+    v.authored("adCountdown", &ServiceOverlay::adCountdown);
+    v.authored("adProgress", &ServiceOverlay::adProgress);
+    v.authored("countdownText", &ServiceOverlay::countdownText);
+    v.authored("leaderboardOverlay", &ServiceOverlay::leaderboardOverlay);
+    v.authored("leaderboardPlayer", &ServiceOverlay::leaderboardPlayer);
+    v.authored("leaderboardScore", &ServiceOverlay::leaderboardScore);
+    v.authored("scoreText", &ServiceOverlay::scoreText);
+    v.authored("noScoreText", &ServiceOverlay::noScoreText);
+    v.authored("signInOverlay", &ServiceOverlay::signInOverlay);
+    v.authored("signInText", &ServiceOverlay::signInText);
+    v.authored("signedInText", &ServiceOverlay::signedInText);
+    v.authored("signedOutText", &ServiceOverlay::signedOutText);
+    v.authored("signInFailedText", &ServiceOverlay::signInFailedText);
+    v.authored("notice", &ServiceOverlay::notice);
+    v.authored("noticeText", &ServiceOverlay::noticeText);
+    v.optional("noticeSeconds", &ServiceOverlay::noticeSeconds);
+    v.authored("adNotReadyText", &ServiceOverlay::adNotReadyText);
+    v.authored("adNoFillText", &ServiceOverlay::adNoFillText);
+    v.authored("adShowFailedText", &ServiceOverlay::adShowFailedText);
+    v.optional("boostTimer", &ServiceOverlay::boostTimer);
+    v.optional("boostRunningText", &ServiceOverlay::boostRunningText);
+    v.authored("signInFirstText", &ServiceOverlay::signInFirstText);
+    v.authored("noLeaderboardText", &ServiceOverlay::noLeaderboardText);
+    v.authored("signedOutNotice", &ServiceOverlay::signedOutNotice);
+    v.authored("signInButton", &ServiceOverlay::signInButton);
+    v.authored("signedInPicture", &ServiceOverlay::signedInPicture);
+    v.authored("signedOutPicture", &ServiceOverlay::signedOutPicture);
+    v.authored("leaderboardButton", &ServiceOverlay::leaderboardButton);
+    v.state("signedIn", &ServiceOverlay::signedIn);
+    v.op("closeAd", &ServiceOverlay::closeAd);
+    v.op("closeLeaderboard", &ServiceOverlay::closeLeaderboard);
+    v.op("adTapped", &ServiceOverlay::adTapped);
+    v.op("leaderboardTapped", &ServiceOverlay::leaderboardTapped);
+    v.op("signInTapped", &ServiceOverlay::signInTapped);
+  }
+
+  // How long after a tap the outcome is looked at: a failure to show arrives at once, but
+  // through the frame loop.
+  static constexpr double kOutcomeDelay = 0.05;
+
+  void activate() override;
+  void gui() override;
+
+  void closeAd();
+  // Closes the leaderboard or the sign-in screen, whichever is up.
+  void closeLeaderboard();
+  // After a control that shows an ad: a notice when none plays.
+  void adTapped();
+  // After the leaderboard control: a notice when the leaderboard did not come up.
+  void leaderboardTapped();
+  // After the sign-in control: a notice when it signed the player out.
+  void signInTapped();
+  void showNotice(const std::string& text);
+
+ private:
+  void refresh();
+  void refreshAd();
+  void refreshGames();
+
+  runtime::Element* adOverlay = nullptr;
+  runtime::Label* adCountdown = nullptr;
+  runtime::Element* adProgress = nullptr;
+  std::string countdownText;  // "{s}" stands for the seconds left
+  runtime::Element* leaderboardOverlay = nullptr;
+  runtime::Label* leaderboardPlayer = nullptr;
+  runtime::Label* leaderboardScore = nullptr;
+  std::string scoreText;  // "{score}" stands for the best score
+  std::string noScoreText;
+  runtime::Element* signInOverlay = nullptr;
+  runtime::Label* signInText = nullptr;
+  std::string signedInText;
+  std::string signedOutText;
+  std::string signInFailedText;
+  runtime::Element* notice = nullptr;
+  runtime::Label* noticeText = nullptr;
+  float noticeSeconds = 2.5f;
+  std::string adNotReadyText;
+  std::string adNoFillText;
+  std::string adShowFailedText;
+  runtime::Label* boostTimer = nullptr;  // not empty while a boost runs
+  std::string boostRunningText;
+  std::string signInFirstText;
+  std::string noLeaderboardText;
+  std::string signedOutNotice;
+  runtime::Image* signInButton = nullptr;
+  std::string signedInPicture;
+  std::string signedOutPicture;
+  runtime::Image* leaderboardButton = nullptr;
+  bool signedIn = false;
+
+  const void* ad_ = nullptr;  // the ad on screen
+  platform::Ticks adStart_ = 0;
+  int adSecondsShown_ = -1;
+  int gamesShown_ = -1;  // the games screen last shown, as its number
+  std::int64_t bestShown_ = -1;
+  bool stateShown_ = false;
+  runtime::TimerHandle noticeHide_;
+  std::string text_;
+};
+
+}  // namespace coinrig::game
