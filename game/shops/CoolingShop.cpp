@@ -128,9 +128,11 @@ void CoolingShop::buyItem(runtime::Element* button) {
   if (gpuHeat != nullptr) gpuHeat->removeMaxHeat(gpuCooling[k]);
   if (gpu2Heat != nullptr) gpu2Heat->removeMaxHeat(gpuCooling[k]);
   if (installed->getCooler() < i + 1) installed->setCooler(i + 1);
-  // Every purchase decides the picture again, so an air cooler bought after an all-in-one
-  // brings the fan back.
-  if (runtime::Image* fan = cpu_fan != nullptr ? cpu_fan->image() : nullptr) fan->setEnabled(i < kFirstAio);
+  // The fan picture follows the installed cooler, not the entry just bought: an air cooler
+  // bought after an all-in-one stays in its box, as a relaunch shows it.
+  if (runtime::Image* fan = cpu_fan != nullptr ? cpu_fan->image() : nullptr) {
+    fan->setEnabled(installed->getCooler() <= kFirstAio);
+  }
   shop::removeRow(coolingShopButtons, i, coolingShopContent, removeHeight);
   bought[k] = true;
   if (i >= kCaseFanOne) {

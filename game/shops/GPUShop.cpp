@@ -75,19 +75,25 @@ void GPUShop::activate() {
   if (gpuShopData->bought2) shop::adopt(bought2, *gpuShopData->bought2);
   if (gpuShopData->owned) shop::adopt(owned, *gpuShopData->owned);
   if (gpuShopData->owned2) shop::adopt(owned2, *gpuShopData->owned2);
+  const bool anyLineOne = std::find(bought.begin(), bought.end(), true) != bought.end();
+  const bool anyLineTwo = std::find(bought2.begin(), bought2.end(), true) != bought2.end();
   // Only a line 1 purchase unlocks slot one; a record of line 2 cards alone must not unlock
   // it for free at the next launch.
-  if (std::find(bought.begin(), bought.end(), true) != bought.end()) gpuSlots->setSlotOne(true);
+  if (anyLineOne) gpuSlots->setSlotOne(true);
   if (bought[kUnlockIndex]) {
     gpuSlots->setSlotTwo(true);
     shop::removeRow(gpuShopButtons, kUnlockIndex, gpuShopContent, removeHeight);
   }
-  // Only the first card of line 2 brings its picture back here.
-  if (bought2[0]) {
+  // The cards look as the purchases left them: any card of a line brings back what buying it
+  // showed (the first line's picture is switched on, not shown).
+  if (anyLineTwo) {
     gpu2->setActive(true);
     gpu2DataText->setActive(true);
   }
-  gpuDataText->setActive(true);
+  if (anyLineOne) {
+    if (runtime::Image* image = gpu->image()) image->setEnabled(true);
+    gpuDataText->setActive(true);
+  }
   const shop::Counted line1{prices, bought, owned, mining};
   const shop::Counted line2{prices2, bought2, owned2, mining2};
   for (int i = 0; i < kEntries; ++i) {

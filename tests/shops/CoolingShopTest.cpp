@@ -218,7 +218,7 @@ struct PurchaseCase {
 };
 
 // Purchases from a fresh rig, one after another. The best cooler is installed; the processor
-// fan picture follows the last purchase; any entry from the first unlock on owns the left fan,
+// fan picture shows while no all-in-one is installed; any entry from the first unlock on owns the left fan,
 // from the second unlock on the top fan too, and only the double-fan unlock the right one,
 // while installing an all-in-one cooler gives the right position up.
 TEST(CoolingShop, PurchasesLowerTheCeilingsInstallTheBestCoolerAndOwnTheCaseFans) {
@@ -230,9 +230,9 @@ TEST(CoolingShop, PurchasesLowerTheCeilingsInstallTheBestCoolerAndOwnTheCaseFans
       {"Corsair H80i (AIO)", {37}, 38, false, true, true, false},
       {"UNLOCK DOUBLE FAN", {34}, 35, true, true, true, true},
       {"the double fan, then an all-in-one", {34, 37}, 38, false, true, true, false},
-      {"an all-in-one, then the double fan", {37, 34}, 38, true, true, true, true},
-      {"an air cooler after an all-in-one", {37, 0}, 38, true, true, true, false},
-      {"index 40 and then index 10", {40, 10}, 41, true, true, true, false},
+      {"an all-in-one, then the double fan", {37, 34}, 38, false, true, true, true},
+      {"an air cooler after an all-in-one", {37, 0}, 38, false, true, true, false},
+      {"index 40 and then index 10", {40, 10}, 41, false, true, true, false},
       {"several rows", {49, 0, 25, 24, 26, 48}, 50, false, true, true, false},
   };
   for (const auto& c : cases) {

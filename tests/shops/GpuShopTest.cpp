@@ -310,13 +310,13 @@ TEST(GpuShop, ActivationReappliesBothLinesOfTheRecord) {
   onlyBought.bought = persistence::BoolArray(50, false);
   (*onlyBought.bought)[2] = true;
   const std::vector<RecordCase> cases = {
-      {"only line 2's index 5: rate and count, the card left as laid out", lines({}, {{5, 2}}), 0, 12, false, false},
+      {"only line 2's index 5: rate, count and the card", lines({}, {{5, 2}}), 0, 12, true, false},
       {"line 2's first card brings the card back", lines({}, {{0, 1}}), 0, 1, true, false},
-      {"both lines, the last entry too", lines({{3, 2}, {49, 1}}, {{49, 3}}), 8 + 50, 150, false, false},
+      {"both lines, the last entry too", lines({{3, 2}, {49, 1}}, {{49, 3}}), 8 + 50, 150, true, false},
       {"the unlock entry adds no rate and unlocks slot two", lines({{34, 1}}, {}), 0, 0, false, true},
-      {"a record without counts is one unit per bought entry", lines({{3, 0}}, {{5, 0}}, false), 4, 6, false, false},
+      {"a record without counts is one unit per bought entry", lines({{3, 0}}, {{5, 0}}, false), 4, 6, true, false},
       {"a record of line 1 alone", onlyBought, 3, 0, false, false},
-      {"a shorter record", lines({{7, 1}}, {{7, 2}}, true, 10), 8, 16, false, false},
+      {"a shorter record", lines({{7, 1}}, {{7, 2}}, true, 10), 8, 16, true, false},
       {"a longer record is cut to the catalogue", lines({{1, 1}}, {{60, 5}}, true, 80), 2, 0, false, false},
   };
   for (const RecordCase& c : cases) {
@@ -324,7 +324,8 @@ TEST(GpuShop, ActivationReappliesBothLinesOfTheRecord) {
     ScriptHarness harness;
     writeRecord(harness, c.record);
     auto r = harness.run("launch main\ninspect GPUShop\ninspect Score\ninspect GPUSlots\nelement gpu2_card\n"
-                         "element gpu2_data_text\nelement gpu_data_text\nelement gpu1_3\nelement gpu2_5\n");
+                         "element gpu2_data_text\nelement gpu_data_text\nelement gpu1_3\nelement gpu2_5\n"
+                         "element gpu_card\n");
     ASSERT_EQ(r.status, 0) << r.lines.back();
     const json& shop = fields(r, 0);
     EXPECT_EQ(f(fields(r, 1)["gpuMining"]), c.gpuMining);
@@ -336,7 +337,9 @@ TEST(GpuShop, ActivationReappliesBothLinesOfTheRecord) {
     EXPECT_EQ(fields(r, 2)["slotTwo"], c.slotTwo);
     EXPECT_EQ(r.lines[3]["activeSelf"], c.card2Shown);
     EXPECT_EQ(r.lines[4]["activeSelf"], c.card2Shown);
-    EXPECT_EQ(r.lines[5]["activeSelf"], true);
+    // The first card's label and picture come back with a line 1 card, as buying one shows them.
+    EXPECT_EQ(r.lines[5]["activeSelf"], anyLineOne);
+    EXPECT_EQ(r.lines[8]["imageEnabled"], anyLineOne);
     EXPECT_EQ(shop["owned"].size(), 50u);
     EXPECT_EQ(shop["owned2"].size(), 50u);
     EXPECT_EQ(r.lines[6]["children"][2]["text"], std::to_string(shop["owned"][3].get<int>()));
