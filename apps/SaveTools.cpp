@@ -78,8 +78,8 @@ Line reportLine(const fs::path& dir, const persistence::SaveFileReport& report) 
   Line line = {{"file", joined(dir, info.fileName)},
                {"class", info.className},
                {"status", persistence::saveFileStatusName(report.status)}};
-  if (report.status == SaveFileStatus::OtherClass) line["found"] = report.detail;
   if (report.status == SaveFileStatus::Error) line["error"] = report.detail;
+  if (!report.note.empty()) line["note"] = report.note;
   return line;
 }
 

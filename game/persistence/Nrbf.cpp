@@ -1,6 +1,7 @@
 #include "persistence/Nrbf.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <iterator>
@@ -357,10 +358,7 @@ class ByteReader {
     return std::bit_cast<double>(bits);
   }
 
-  // A length-prefixed UTF-8 string; `what` names it in error messages.
-  std::string string(std::string_view what) { return std::string(stringView(what)); }
-
-  // The same, as a view into the input.
+  // A length-prefixed UTF-8 string, as a view into the input; `what` names it in error messages.
   std::string_view stringView(std::string_view what) {
     const std::size_t start = pos_;
     const auto length = stringLength(what);
@@ -416,42 +414,100 @@ class ByteReader {
   std::string error_;
 };
 
-NrbfValue defaultValue(NrbfMemberType type) {
-  switch (type) {
-    case NrbfMemberType::Boolean:
-      return false;
-    case NrbfMemberType::Int32:
-      return std::int32_t{0};
-    case NrbfMemberType::Double:
-      return 0.0;
-    case NrbfMemberType::BooleanArray:
-      return std::optional<std::vector<bool>>{};
-    case NrbfMemberType::Int32Array:
-      return std::optional<std::vector<std::int32_t>>{};
+// Per-member tables of the reader. Every save record has at most eight members, so reading one
+// needs no heap for them; only a class of more members than kInline spills onto it.
+template <class T, std::size_t kInline = 16>
+class MemberTable {
+ public:
+  void resize(std::size_t count) {
+    size_ = count;
+    if (count > kInline) {
+      heap_.assign(count, T{});
+    } else {
+      std::fill_n(inline_.begin(), count, T{});
+    }
   }
-  return false;
+  std::size_t size() const { return size_; }
+  T* begin() { return size_ > kInline ? heap_.data() : inline_.data(); }
+  T* end() { return begin() + size_; }
+  const T* begin() const { return size_ > kInline ? heap_.data() : inline_.data(); }
+  const T* end() const { return begin() + size_; }
+  T& operator[](std::size_t index) { return begin()[index]; }
+  const T& operator[](std::size_t index) const { return begin()[index]; }
+
+ private:
+  std::array<T, kInline> inline_{};
+  std::vector<T> heap_;
+  std::size_t size_ = 0;
+};
+
+// A member as the class record declares it; the name points into the input.
+struct StreamMember {
+  std::string_view name;
+  NrbfMemberType type = NrbfMemberType::Boolean;
+};
+
+using StreamMembers = MemberTable<StreamMember>;
+
+// Any non-zero byte is true, as the .NET reader takes it.
+void fillBooleans(std::vector<bool>& out, const std::uint8_t* bytes, std::size_t length) {
+  out.assign(length, false);
+  for (std::size_t i = 0; i < length; ++i) out[i] = bytes[i] != 0;
+}
+
+void fillInt32s(std::vector<std::int32_t>& out, const std::uint8_t* bytes, std::size_t length) {
+  out.resize(length);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (length != 0) std::memcpy(out.data(), bytes, length * 4);
+  } else {
+    for (std::size_t i = 0; i < length; ++i) {
+      out[i] = static_cast<std::int32_t>(ByteReader::load32(bytes + 4 * i));
+    }
+  }
 }
 
 // One linear pass over the stream: header, library, class with its member values, the arrays,
-// message end. Nothing is recursive; every length is checked against the bytes left.
-class Decoder {
+// message end. Nothing is recursive; every length is checked against the bytes left. The
+// values go to `Sink` as they are read: an object of any class, or one record's own fields.
+//
+// What the .NET reader lets pass is read as it reads it, and noted: bytes after the message
+// end are ignored, and a Boolean byte other than 0 or 1 is true.
+template <class Sink>
+class Parser {
  public:
-  explicit Decoder(std::span<const std::uint8_t> bytes) : in_(bytes) {}
+  Parser(std::span<const std::uint8_t> bytes, Sink& sink) : in_(bytes), sink_(sink) {}
 
-  NrbfDecodeResult run() {
-    const bool ok = readHeader() && readLibrary() && readClass() && readMemberValues() &&
-                    readArrays() && checkComplete();
-    if (!ok) return {std::nullopt, in_.error()};
-    return {std::move(object_), {}};
+  bool run() {
+    return readHeader() && readLibrary() && readClass() && readMemberValues() && readArrays() &&
+           checkComplete();
   }
+
+  const std::string& error() const { return in_.error(); }
+  std::string& notice() { return notice_; }
+  const StreamMembers& members() const { return members_; }
 
  private:
   // A member reference waiting for its array.
   struct PendingRef {
-    std::int32_t id;
-    std::size_t memberIndex;
+    std::int32_t id = 0;
+    std::size_t memberIndex = 0;
     bool resolved = false;
   };
+
+  PendingRef* pendingBegin() { return pending_.begin(); }
+  PendingRef* pendingEnd() { return pending_.begin() + pendingCount_; }
+
+  void note(const std::string& text) {
+    if (!notice_.empty()) notice_ += "; ";
+    notice_ += text;
+  }
+
+  void noteBoolean(std::uint8_t byte, std::size_t at, std::string_view where) {
+    if (notedBoolean_) return;
+    notedBoolean_ = true;
+    note("Boolean byte " + std::to_string(byte) + " of " + std::string(where) + " at offset " +
+         std::to_string(at) + " read as true");
+  }
 
   bool expectRecord(std::uint8_t expected, std::string_view what) {
     const std::size_t at = in_.offset();
@@ -508,12 +564,14 @@ class Decoder {
     }
     classId_ = in_.i32();
     if (in_.failed() || !checkClassId()) return false;
-    object_.className = in_.string("class name");
+    const std::string_view className = in_.stringView("class name");
     const std::int32_t count = in_.i32();
     if (in_.failed() || !checkMemberCount(count)) return false;
-    object_.members.resize(static_cast<std::size_t>(count));
-    types_.resize(object_.members.size());
-    return readMemberNames() && readMemberTypes() && readClassLibrary();
+    members_.resize(static_cast<std::size_t>(count));
+    pending_.resize(members_.size());
+    if (!readMemberNames() || !readMemberTypes() || !readClassLibrary()) return false;
+    sink_.declare(className, members_);
+    return true;
   }
 
   bool checkClassId() {
@@ -539,19 +597,19 @@ class Decoder {
       return false;
     }
     // Each member needs at least a name length byte and two type bytes.
-    if (std::uint64_t{static_cast<std::uint32_t>(count)} * 3 > in_.remaining()) {
+    const std::uint64_t needed = std::uint64_t{static_cast<std::uint32_t>(count)} * 3;
+    if (needed > in_.remaining()) {
       in_.fail("truncated at offset " + std::to_string(in_.offset()) +
-               " in class record: member count " + std::to_string(count) +
-               " needs at least " + std::to_string(std::uint64_t{static_cast<std::uint32_t>(count)} * 3) +
-               " bytes, " + std::to_string(in_.remaining()) + " left");
+               " in class record: member count " + std::to_string(count) + " needs at least " +
+               std::to_string(needed) + " bytes, " + std::to_string(in_.remaining()) + " left");
       return false;
     }
     return true;
   }
 
   bool readMemberNames() {
-    for (NrbfMember& member : object_.members) {
-      member.name = in_.string("member name");
+    for (StreamMember& member : members_) {
+      member.name = in_.stringView("member name");
       if (in_.failed()) return false;
     }
     const auto duplicate = findDuplicateName();
@@ -563,19 +621,18 @@ class Decoder {
   }
 
   std::optional<std::string_view> findDuplicateName() const {
-    const auto& members = object_.members;
     constexpr std::size_t kFewMembers = 16;  // every record; no allocation for them
-    if (members.size() <= kFewMembers) {
-      for (std::size_t i = 0; i < members.size(); ++i) {
-        for (std::size_t k = i + 1; k < members.size(); ++k) {
-          if (members[i].name == members[k].name) return members[i].name;
+    if (members_.size() <= kFewMembers) {
+      for (std::size_t i = 0; i < members_.size(); ++i) {
+        for (std::size_t k = i + 1; k < members_.size(); ++k) {
+          if (members_[i].name == members_[k].name) return members_[i].name;
         }
       }
       return std::nullopt;
     }
     std::vector<std::string_view> names;
-    names.reserve(members.size());
-    for (const NrbfMember& member : members) names.push_back(member.name);
+    names.reserve(members_.size());
+    for (const StreamMember& member : members_) names.push_back(member.name);
     std::sort(names.begin(), names.end());
     const auto duplicate = std::adjacent_find(names.begin(), names.end());
     if (duplicate == names.end()) return std::nullopt;
@@ -583,15 +640,14 @@ class Decoder {
   }
 
   bool readMemberTypes() {
-    const std::size_t count = object_.members.size();
+    const std::size_t count = members_.size();
     const std::uint8_t* binaryTypes = in_.take(count);
     const std::uint8_t* primitiveTypes = in_.take(count);
     if (in_.failed()) return false;
     for (std::size_t i = 0; i < count; ++i) {
-      const auto type = memberTypeFrom(object_.members[i].name, binaryTypes[i], primitiveTypes[i]);
+      const auto type = memberTypeFrom(members_[i].name, binaryTypes[i], primitiveTypes[i]);
       if (!type) return false;
-      types_[i] = *type;
-      object_.members[i].value = defaultValue(*type);
+      members_[i].type = *type;
     }
     return true;
   }
@@ -631,32 +687,34 @@ class Decoder {
 
   bool readMemberValues() {
     in_.setSection("member values");
-    for (std::size_t i = 0; i < object_.members.size(); ++i) {
+    for (std::size_t i = 0; i < members_.size(); ++i) {
       if (!readMemberValue(i)) return false;
     }
     return true;
   }
 
   bool readMemberValue(std::size_t index) {
-    NrbfMember& member = object_.members[index];
     const std::size_t at = in_.offset();
-    switch (types_[index]) {
+    switch (members_[index].type) {
       case NrbfMemberType::Boolean: {
         const std::uint8_t byte = in_.u8();
-        if (!in_.failed() && byte > 1) {
-          in_.fail("member " + quotedName(member.name) + " holds Boolean byte " +
-                   std::to_string(byte) + " at offset " + std::to_string(at) +
-                   ", expected 0 or 1");
-        }
-        member.value = byte == 1;
+        if (in_.failed()) return false;
+        if (byte > 1) noteBoolean(byte, at, "member " + quotedName(members_[index].name));
+        sink_.boolean(index, byte != 0);
         break;
       }
-      case NrbfMemberType::Int32:
-        member.value = in_.i32();
+      case NrbfMemberType::Int32: {
+        const std::int32_t value = in_.i32();
+        if (in_.failed()) return false;
+        sink_.int32(index, value);
         break;
-      case NrbfMemberType::Double:
-        member.value = in_.f64();
+      }
+      case NrbfMemberType::Double: {
+        const double value = in_.f64();
+        if (in_.failed()) return false;
+        sink_.real(index, value);
         break;
+      }
       case NrbfMemberType::BooleanArray:
       case NrbfMemberType::Int32Array:
         readArrayReference(index, at);
@@ -666,7 +724,7 @@ class Decoder {
   }
 
   void readArrayReference(std::size_t index, std::size_t at) {
-    const std::string_view name = object_.members[index].name;
+    const std::string_view name = members_[index].name;
     const std::uint8_t type = in_.u8();
     if (in_.failed() || type == kRecordObjectNull) return;
     if (type != kRecordMemberReference) {
@@ -680,13 +738,13 @@ class Decoder {
       in_.fail("member " + quotedName(name) + " refers to invalid id 0");
       return;
     }
-    pending_.push_back({id, index});
+    pending_[pendingCount_++] = {id, index, false};
   }
 
   bool readArrays() {
     // Sorted by id, so each arriving array finds its members with one search. Members that
     // share an array sit side by side.
-    std::sort(pending_.begin(), pending_.end(), [](const PendingRef& a, const PendingRef& b) {
+    std::sort(pendingBegin(), pendingEnd(), [](const PendingRef& a, const PendingRef& b) {
       return a.id != b.id ? a.id < b.id : a.memberIndex < b.memberIndex;
     });
     for (;;) {
@@ -722,39 +780,49 @@ class Decoder {
     }
     if (!checkArrayShape(id, length, primitive, first, last)) return false;
 
-    NrbfValue value = primitive == kPrimitiveBoolean ? readBooleanElements(id, length)
-                                                     : readInt32Elements(length);
-    if (in_.failed()) return false;
-    // Members sharing one array each get their own copy; the last one takes the array.
-    const auto lastRef = std::prev(last);
-    for (auto ref = first; ref != lastRef; ++ref) {
-      ref->resolved = true;
-      object_.members[ref->memberIndex].value = value;
+    // Lengths are proven against the remaining bytes above.
+    const auto count = static_cast<std::size_t>(length);
+    const std::size_t start = in_.offset();
+    const bool booleans = primitive == kPrimitiveBoolean;
+    const std::uint8_t* bytes = in_.take(booleans ? count : count * 4);
+    if (!bytes) return false;
+    if (booleans) {
+      const std::uint8_t* odd = std::find_if(bytes, bytes + count, [](std::uint8_t b) { return b > 1; });
+      if (odd != bytes + count) {
+        const auto element = static_cast<std::size_t>(odd - bytes);
+        noteBoolean(*odd, start + element,
+                    "array " + std::to_string(id) + " element " + std::to_string(element));
+      }
     }
-    lastRef->resolved = true;
-    object_.members[lastRef->memberIndex].value = std::move(value);
+    // Members sharing one array each get their own copy.
+    for (PendingRef* ref = first; ref != last; ++ref) {
+      ref->resolved = true;
+      if (booleans) {
+        sink_.booleans(ref->memberIndex, bytes, count);
+      } else {
+        sink_.int32s(ref->memberIndex, bytes, count);
+      }
+    }
     return true;
   }
 
-  std::pair<std::vector<PendingRef>::iterator, std::vector<PendingRef>::iterator> referencesTo(
-      std::int32_t id) {
-    return std::equal_range(pending_.begin(), pending_.end(), PendingRef{id, 0},
+  std::pair<PendingRef*, PendingRef*> referencesTo(std::int32_t id) {
+    return std::equal_range(pendingBegin(), pendingEnd(), PendingRef{id, 0, false},
                             [](const PendingRef& a, const PendingRef& b) { return a.id < b.id; });
   }
 
   bool checkArrayShape(std::int32_t id, std::int32_t length, std::uint8_t primitive,
-                       std::vector<PendingRef>::iterator first,
-                       std::vector<PendingRef>::iterator last) {
+                       const PendingRef* first, const PendingRef* last) {
     const std::string label = "array " + std::to_string(id);
     if (primitive != kPrimitiveBoolean && primitive != kPrimitiveInt32) {
       in_.fail(label + " has element type " + std::to_string(primitive) +
                ", expected Boolean (1) or Int32 (8)");
       return false;
     }
-    for (auto ref = first; ref != last; ++ref) {
-      const NrbfMemberType declared = types_[ref->memberIndex];
+    for (const PendingRef* ref = first; ref != last; ++ref) {
+      const NrbfMemberType declared = members_[ref->memberIndex].type;
       if (primitiveTypeOf(declared) != primitive) {
-        in_.fail("member " + quotedName(object_.members[ref->memberIndex].name) + " declares " +
+        in_.fail("member " + quotedName(members_[ref->memberIndex].name) + " declares " +
                  std::string(primitiveName(primitiveTypeOf(declared))) + " elements but " + label +
                  " holds " + std::string(primitiveName(primitive)));
         return false;
@@ -776,61 +844,167 @@ class Decoder {
     return true;
   }
 
-  // Lengths are proven against the remaining bytes before these run.
-  NrbfValue readBooleanElements(std::int32_t id, std::int32_t length) {
-    const std::size_t start = in_.offset();
-    const std::uint8_t* bytes = in_.take(static_cast<std::size_t>(length));
-    std::vector<bool> values(static_cast<std::size_t>(length));
-    for (std::size_t i = 0; bytes && i < values.size(); ++i) {
-      if (bytes[i] > 1) {
-        in_.fail("array " + std::to_string(id) + " element " + std::to_string(i) +
-                 " holds Boolean byte " + std::to_string(bytes[i]) + " at offset " +
-                 std::to_string(start + i) + ", expected 0 or 1");
-        break;
-      }
-      values[i] = bytes[i] == 1;
-    }
-    return std::optional<std::vector<bool>>(std::move(values));
-  }
-
-  NrbfValue readInt32Elements(std::int32_t length) {
-    const std::uint8_t* bytes = in_.take(static_cast<std::size_t>(length) * 4);
-    std::vector<std::int32_t> values(static_cast<std::size_t>(length));
-    for (std::size_t i = 0; bytes && i < values.size(); ++i) {
-      values[i] = static_cast<std::int32_t>(ByteReader::load32(bytes + 4 * i));
-    }
-    return std::optional<std::vector<std::int32_t>>(std::move(values));
-  }
-
   bool checkComplete() {
-    if (!in_.atEnd()) {
-      in_.fail("trailing bytes after message end: " + std::to_string(in_.remaining()) +
-               " at offset " + std::to_string(in_.offset()));
-      return false;
-    }
     const PendingRef* firstMissing = nullptr;
-    for (const PendingRef& ref : pending_) {
-      if (!ref.resolved && (!firstMissing || ref.memberIndex < firstMissing->memberIndex)) {
-        firstMissing = &ref;
+    for (const PendingRef* ref = pendingBegin(); ref != pendingEnd(); ++ref) {
+      if (!ref->resolved && (!firstMissing || ref->memberIndex < firstMissing->memberIndex)) {
+        firstMissing = ref;
       }
     }
     if (firstMissing) {
-      in_.fail("member " + quotedName(object_.members[firstMissing->memberIndex].name) +
+      in_.fail("member " + quotedName(members_[firstMissing->memberIndex].name) +
                " refers to missing id " + std::to_string(firstMissing->id));
       return false;
+    }
+    if (!in_.atEnd()) {
+      note(std::to_string(in_.remaining()) + " bytes after the message end at offset " +
+           std::to_string(in_.offset()) + " ignored");
     }
     return true;
   }
 
   ByteReader in_;
+  Sink& sink_;
   std::int32_t rootId_ = 0;
   std::int32_t libraryId_ = 0;
   std::int32_t classId_ = 0;
-  NrbfObject object_;
-  std::vector<NrbfMemberType> types_;
-  std::vector<PendingRef> pending_;
+  StreamMembers members_;
+  MemberTable<PendingRef> pending_;
+  std::size_t pendingCount_ = 0;
+  bool notedBoolean_ = false;
+  std::string notice_;
 };
 
+NrbfValue defaultValue(NrbfMemberType type) {
+  switch (type) {
+    case NrbfMemberType::Boolean:
+      return false;
+    case NrbfMemberType::Int32:
+      return std::int32_t{0};
+    case NrbfMemberType::Double:
+      return 0.0;
+    case NrbfMemberType::BooleanArray:
+      return std::optional<std::vector<bool>>{};
+    case NrbfMemberType::Int32Array:
+      return std::optional<std::vector<std::int32_t>>{};
+  }
+  return false;
+}
+
+// Builds the object of any class: `coinrig save show` and the tools.
+class ObjectSink {
+ public:
+  NrbfObject object;
+
+  void declare(std::string_view className, const StreamMembers& members) {
+    object.className = className;
+    object.members.resize(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      object.members[i].name = members[i].name;
+      object.members[i].value = defaultValue(members[i].type);
+    }
+  }
+  void boolean(std::size_t member, bool value) { object.members[member].value = value; }
+  void int32(std::size_t member, std::int32_t value) { object.members[member].value = value; }
+  void real(std::size_t member, double value) { object.members[member].value = value; }
+  void booleans(std::size_t member, const std::uint8_t* bytes, std::size_t length) {
+    fillBooleans(object.members[member].value.emplace<std::optional<std::vector<bool>>>().emplace(),
+                 bytes, length);
+  }
+  void int32s(std::size_t member, const std::uint8_t* bytes, std::size_t length) {
+    fillInt32s(
+        object.members[member].value.emplace<std::optional<std::vector<std::int32_t>>>().emplace(),
+        bytes, length);
+  }
+};
+
+NrbfMemberType fieldType(const NrbfField& field) {
+  return static_cast<NrbfMemberType>(field.target.index());
+}
+
+// Writes straight into one record's fields, matched by name; members of another name, type or
+// class are read past and named by `mismatch` once the stream is known to be sound.
+class FieldSink {
+ public:
+  FieldSink(std::string_view className, std::span<const NrbfField> fields)
+      : className_(className), fields_(fields) {}
+
+  void declare(std::string_view className, const StreamMembers& members) {
+    foundClass_ = className;
+    targets_.resize(members.size());
+    memberOf_.resize(fields_.size());
+    for (std::size_t& index : memberOf_) index = kNone;
+    for (std::size_t& target : targets_) target = kNone;
+    if (className != className_) return;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      for (std::size_t f = 0; f < fields_.size(); ++f) {
+        if (fields_[f].name != members[i].name) continue;
+        memberOf_[f] = i;
+        if (fieldType(fields_[f]) == members[i].type) targets_[i] = f;
+        break;
+      }
+    }
+  }
+
+  void boolean(std::size_t member, bool value) { set<std::optional<bool>>(member, value); }
+  void int32(std::size_t member, std::int32_t value) { set<std::optional<std::int32_t>>(member, value); }
+  void real(std::size_t member, double value) { set<std::optional<double>>(member, value); }
+  void booleans(std::size_t member, const std::uint8_t* bytes, std::size_t length) {
+    if (auto* field = target<std::optional<std::vector<bool>>>(member)) {
+      fillBooleans(field->emplace(), bytes, length);
+    }
+  }
+  void int32s(std::size_t member, const std::uint8_t* bytes, std::size_t length) {
+    if (auto* field = target<std::optional<std::vector<std::int32_t>>>(member)) {
+      fillInt32s(field->emplace(), bytes, length);
+    }
+  }
+
+  // Why the sound stream is not this record, or empty when it is: another class, a member of
+  // another type, a member missing, or one the record does not declare.
+  std::string mismatch(const StreamMembers& members) const {
+    if (foundClass_ != className_) {
+      return "class " + quotedName(foundClass_) + ", expected " + quotedName(className_);
+    }
+    for (std::size_t f = 0; f < fields_.size(); ++f) {
+      const std::size_t i = memberOf_[f];
+      if (i == kNone || members[i].type == fieldType(fields_[f])) continue;
+      return "member " + quotedName(fields_[f].name) + " is " +
+             std::string(memberTypeName(members[i].type)) + ", expected " +
+             std::string(memberTypeName(fieldType(fields_[f])));
+    }
+    for (std::size_t f = 0; f < fields_.size(); ++f) {
+      if (memberOf_[f] == kNone) return "member " + quotedName(fields_[f].name) + " is missing";
+    }
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (targets_[i] == kNone) {
+        return "member " + quotedName(members[i].name) + " is not a member of " +
+               std::string(className_);
+      }
+    }
+    return {};
+  }
+
+ private:
+  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+  template <class Field>
+  Field* target(std::size_t member) const {
+    const std::size_t f = targets_[member];
+    return f == kNone ? nullptr : std::get<Field*>(fields_[f].target);
+  }
+
+  template <class Field, class Value>
+  void set(std::size_t member, Value value) {
+    if (Field* field = target<Field>(member)) *field = value;
+  }
+
+  std::string_view className_;
+  std::span<const NrbfField> fields_;
+  std::string_view foundClass_;
+  MemberTable<std::size_t> targets_;   // per stream member: the field it fills, or kNone
+  MemberTable<std::size_t> memberOf_;  // per field: the stream member of its name, or kNone
+};
 }  // namespace
 
 NrbfMemberType memberType(const NrbfValue& value) {
@@ -873,6 +1047,25 @@ std::vector<std::uint8_t> encode(const NrbfObject& object) {
   return out;
 }
 
-NrbfDecodeResult decode(std::span<const std::uint8_t> bytes) { return Decoder(bytes).run(); }
+NrbfDecodeResult decode(std::span<const std::uint8_t> bytes) {
+  ObjectSink sink;
+  Parser parser(bytes, sink);
+  if (!parser.run()) return {std::nullopt, parser.error(), {}};
+  return {std::move(sink.object), {}, std::move(parser.notice())};
+}
+
+bool decodeInto(std::span<const std::uint8_t> bytes, std::string_view className,
+                std::span<const NrbfField> fields, std::string& error, std::string& notice) {
+  FieldSink sink(className, fields);
+  Parser parser(bytes, sink);
+  if (!parser.run()) {
+    error = parser.error();
+    return false;
+  }
+  error = sink.mismatch(parser.members());
+  if (!error.empty()) return false;
+  notice = std::move(parser.notice());
+  return true;
+}
 
 }  // namespace coinrig::persistence

@@ -11,8 +11,9 @@
 // never allocates more than the remaining input can back with bytes.
 //
 // Reader decisions worth knowing:
-// - A Boolean byte other than 0 or 1 is rejected. Every writer of the format emits 0/1, so
-//   anything else is damage; reading it as true would quietly hand out purchases.
+// - It reads what the .NET reader reads, as that reader does: a Boolean byte other than 0 or 1
+//   is true, and bytes after the message end are ignored. Both are noted (`notice`), and the
+//   writer never produces them, so such a file is written in the usual form at its next save.
 // - An array that no member refers to is rejected: no writer emits unreachable objects.
 // - Any library name is accepted; classes are matched by name alone.
 // - Duplicate member names are rejected (members are matched by name).
@@ -81,9 +82,30 @@ std::vector<std::uint8_t> encode(const NrbfObject& object);
 struct NrbfDecodeResult {
   std::optional<NrbfObject> object;  // set on success
   std::string error;                 // the reason, on failure
+  std::string notice;                // on success, what was read as .NET reads it; usually empty
   bool ok() const { return object.has_value(); }
 };
 
+// The stream as an object of whatever class it holds.
 NrbfDecodeResult decode(std::span<const std::uint8_t> bytes);
+
+// Where one member's value goes when a stream is read straight into a record; the alternative
+// held gives the member's type, in the order of NrbfMemberType.
+using NrbfFieldRef =
+    std::variant<std::optional<bool>*, std::optional<std::int32_t>*, std::optional<double>*,
+                 std::optional<std::vector<bool>>*, std::optional<std::vector<std::int32_t>>*>;
+
+struct NrbfField {
+  std::string_view name;
+  NrbfFieldRef target;
+};
+
+// Reads a stream of class `className` into `fields`, allocating nothing but the arrays it
+// stores. Fails with `error` set when the stream is unsound (the reasons of `decode`), holds
+// another class, or has a member of another type, a member missing, or a member `fields` does
+// not name: a file like that is not the record, whatever else it is. On success `notice` is as
+// for `decode`. The fields may be partly written on failure.
+bool decodeInto(std::span<const std::uint8_t> bytes, std::string_view className,
+                std::span<const NrbfField> fields, std::string& error, std::string& notice);
 
 }  // namespace coinrig::persistence

@@ -164,7 +164,9 @@ nlohmann::json describeSaveFile(std::span<const std::uint8_t> bytes) {
   for (const NrbfMember& member : decoded.object->members) {
     members[member.name] = valueToJson(member.value);
   }
-  return {{"class", decoded.object->className}, {"members", std::move(members)}};
+  nlohmann::json described = {{"class", decoded.object->className}, {"members", std::move(members)}};
+  if (!decoded.notice.empty()) described["note"] = decoded.notice;
+  return described;
 }
 
 std::string_view saveFileStatusName(SaveFileStatus status) {
@@ -173,8 +175,6 @@ std::string_view saveFileStatusName(SaveFileStatus status) {
       return "ok";
     case SaveFileStatus::Missing:
       return "missing";
-    case SaveFileStatus::OtherClass:
-      return "other class";
     case SaveFileStatus::Error:
       return "error";
   }
@@ -192,17 +192,12 @@ const SaveFileBytes* findSaveFile(std::span<const SaveFileBytes> files, RecordKi
 
 template <class R>
 SaveFileReport checkOne(RecordKind kind, const SaveFileBytes* file) {
-  if (!file) return {kind, SaveFileStatus::Missing, {}};
+  if (!file) return {kind, SaveFileStatus::Missing, {}, {}};
   DecodeResult<R> decoded = decodeRecord<R>(file->bytes);
-  switch (decoded.status) {
-    case DecodeStatus::Record:
-      return {kind, SaveFileStatus::Ok, {}};
-    case DecodeStatus::OtherClass:
-      return {kind, SaveFileStatus::OtherClass, std::move(decoded.className)};
-    case DecodeStatus::Error:
-      break;
+  if (decoded.status == DecodeStatus::Record) {
+    return {kind, SaveFileStatus::Ok, {}, std::move(decoded.notice)};
   }
-  return {kind, SaveFileStatus::Error, std::move(decoded.error)};
+  return {kind, SaveFileStatus::Error, std::move(decoded.error), {}};
 }
 
 }  // namespace
@@ -226,8 +221,8 @@ nlohmann::json checkReportToJson(std::span<const SaveFileReport> reports) {
     nlohmann::json entry = {{"file", info.fileName},
                             {"class", info.className},
                             {"status", saveFileStatusName(report.status)}};
-    if (report.status == SaveFileStatus::OtherClass) entry["found"] = report.detail;
     if (report.status == SaveFileStatus::Error) entry["error"] = report.detail;
+    if (!report.note.empty()) entry["note"] = report.note;
     files.push_back(std::move(entry));
   }
   return {{"files", std::move(files)}};

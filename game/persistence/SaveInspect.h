@@ -18,7 +18,8 @@
 namespace coinrig::persistence {
 
 // {"class": "CPUShopData", "members": {"bought": [false, ...], "owned": [0, ...]}} for any
-// sound stream, whatever its class; {"error": "reason"} otherwise. Null arrays are null.
+// sound stream, whatever its class, with "note" when it was read as .NET reads it (see
+// NrbfDecodeResult::notice); {"error": "reason"} otherwise. Null arrays are null.
 nlohmann::json describeSaveFile(std::span<const std::uint8_t> bytes);
 
 // Doubles as the shortest text that reads back to the same bits; NaN and the infinities, which
@@ -82,9 +83,11 @@ std::optional<R> recordFromJson(const nlohmann::json& json, std::string& error) 
   return record;
 }
 
-enum class SaveFileStatus : std::uint8_t { Ok, Missing, OtherClass, Error };
+// A file that decodes but is not its record (another class, a member missing, renamed or of
+// another type) is an Error: the game keeps it aside as damaged.
+enum class SaveFileStatus : std::uint8_t { Ok, Missing, Error };
 
-// "ok", "missing", "other class", "error".
+// "ok", "missing", "error".
 std::string_view saveFileStatusName(SaveFileStatus status);
 
 struct SaveFileBytes {
@@ -95,7 +98,8 @@ struct SaveFileBytes {
 struct SaveFileReport {
   RecordKind kind;
   SaveFileStatus status;
-  std::string detail;  // the class found for OtherClass, the reason for Error
+  std::string detail;  // the reason, for Error
+  std::string note;    // for Ok, what was read as .NET reads it; usually empty
 };
 
 // One report per save file, in RecordKind order. A save file absent from `files` is Missing;
@@ -103,7 +107,7 @@ struct SaveFileReport {
 std::vector<SaveFileReport> checkSaveFiles(std::span<const SaveFileBytes> files);
 
 // {"files": [{"file": "/score.data", "class": "ScoreData", "status": "ok"}, ...]}, with
-// "found" for another class and "error" for an error.
+// "error" for an error and "note" for a note.
 nlohmann::json checkReportToJson(std::span<const SaveFileReport> reports);
 
 }  // namespace coinrig::persistence

@@ -72,6 +72,12 @@ bool SaveLoad::read(RecordKind kind, std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
+void SaveLoad::noteLenientRead(RecordKind kind, const std::string& notice) {
+  // The bytes held stay those read, so the next save writes the usual form over them.
+  log_.info("Save file " + path(kind) + " read as the .NET runtime reads it (" + notice +
+            "); it is written in the usual form at its next save");
+}
+
 void SaveLoad::setAside(RecordKind kind, const std::string& reason) {
   known(kind).reset();
   const std::string& file = path(kind);

@@ -26,8 +26,9 @@ namespace coinrig::persistence {
 // data directory exactly as the platform reports it followed by the record's file name.
 //
 // Saves are atomic (a temporary file beside the real one, synced, then renamed over it), so a
-// crash never leaves a half-written save. A file that cannot be decoded is logged and kept
-// aside as "<file>.corrupt" before it is treated as missing. A save that cannot be written
+// crash never leaves a half-written save. A file that cannot be decoded, or decodes as
+// something other than its record, is logged and kept aside as "<file>.corrupt" before it is
+// treated as missing. A save that cannot be written
 // is logged and the game goes on; the next save tries again.
 //
 // A record whose bytes equal what its file is known to hold (read or written by this game)
@@ -59,10 +60,11 @@ class SaveLoad {
     if (!read(kind, bytes)) return std::nullopt;
     DecodeResult<R> result = decodeRecord<R>(bytes);
     if (result.status == DecodeStatus::Record) {
+      if (!result.notice.empty()) noteLenientRead(kind, result.notice);
       known(kind) = std::move(bytes);
       return std::move(result.record);
     }
-    if (result.status == DecodeStatus::Error) setAside(kind, result.error);
+    setAside(kind, result.error);
     return std::nullopt;
   }
 
@@ -70,6 +72,7 @@ class SaveLoad {
   bool write(RecordKind kind);
   bool read(RecordKind kind, std::vector<std::uint8_t>& bytes);
   void setAside(RecordKind kind, const std::string& reason);
+  void noteLenientRead(RecordKind kind, const std::string& notice);
   std::optional<std::vector<std::uint8_t>>& known(RecordKind kind) { return known_[static_cast<std::size_t>(kind)]; }
 
   platform::FileSystem& files_;

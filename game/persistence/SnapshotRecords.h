@@ -3,9 +3,10 @@
 // The thirteen snapshot records, one per save file, and their encoding.
 //
 // Each record lists its members once, in file order, in `members`: encoding, decoding and the
-// JSON views all walk that list. Every member is optional: a member missing from a file (or a
-// null array) is empty, so the loading component keeps its own value for it. An empty scalar is
-// written as its type's zero; an empty array as a null reference.
+// JSON views all walk that list. Every member is optional: a null array in a file is empty, so
+// the loading component keeps its own value for it. An empty scalar is written as its type's
+// zero; an empty array as a null reference. A file must hold every member of its record and no
+// other: one that does not is damaged (a flipped bit in a name must not read as a fresh start).
 
 #include <array>
 #include <cstddef>
@@ -476,74 +477,45 @@ std::vector<std::uint8_t> encodeRecord(const R& record) {
 }
 
 enum class DecodeStatus : std::uint8_t {
-  Record,      // the stream holds this record
-  OtherClass,  // a sound stream of another class: the game treats it as no record, silently
-  Error,       // not a sound stream, or a member of the right name has the wrong type
+  Record,  // the stream holds this record
+  Error,   // not a sound stream, or not this record: another class, or a member of another
+           // type, missing or not declared by the record; the game keeps such a file aside
 };
 
 template <class R>
 struct DecodeResult {
   DecodeStatus status = DecodeStatus::Error;
-  std::optional<R> record;  // set for Record
-  std::string className;    // the stream's class, for Record and OtherClass
-  std::string error;        // the reason, for Error
+  std::optional<R> record;      // set for Record
+  std::string_view className;   // R::kClassName, for Record
+  std::string error;            // the reason, for Error
+  std::string notice;           // for Record, what was read as .NET reads it; usually empty
 };
 
-// Moves the member `name` of `object` into `field`. Absent members leave `field` empty;
-// returns false with `error` set when the member has another type.
-template <class Field>
-bool takeMember(NrbfObject& object, std::string_view name, std::optional<Field>& field,
-                std::string& error) {
-  for (NrbfMember& member : object.members) {
-    if (member.name != name) continue;
-    constexpr NrbfMemberType expected = detail::FieldTraits<std::optional<Field>>::kType;
-    if (memberType(member.value) != expected) {
-      error = "member '" + std::string(name) + "' is " +
-              std::string(memberTypeName(memberType(member.value))) + ", expected " +
-              std::string(memberTypeName(expected));
-      return false;
-    }
-    auto& value = std::get<static_cast<std::size_t>(expected)>(member.value);
-    if constexpr (std::is_arithmetic_v<Field>) {
-      field = value;
-    } else {
-      field = std::move(value);
-    }
-    return true;
-  }
-  return true;
-}
-
-// Members are matched by name; members the record does not declare are ignored.
+// The member views of a record, for the reader: each member's field, by name.
 template <class R>
-DecodeResult<R> recordFromObject(NrbfObject object) {
-  DecodeResult<R> result;
-  result.className = object.className;
-  if (object.className != R::kClassName) {
-    result.status = DecodeStatus::OtherClass;
-    return result;
-  }
-  R record;
-  bool ok = true;
-  auto take = [&](std::string_view name, auto pointer) {
-    if (ok) ok = takeMember(object, name, record.*pointer, result.error);
+std::array<NrbfField, memberCount<R>()> fieldRefs(R& record) {
+  std::array<NrbfField, memberCount<R>()> fields{};
+  std::size_t next = 0;
+  auto collect = [&](std::string_view name, auto pointer) {
+    fields[next++] = {name, &(record.*pointer)};
   };
-  R::members(take);
-  if (!ok) return result;
-  result.status = DecodeStatus::Record;
-  result.record = std::move(record);
-  return result;
+  R::members(collect);
+  return fields;
 }
 
+// Straight into the record: nothing is allocated but its arrays.
 template <class R>
 DecodeResult<R> decodeRecord(std::span<const std::uint8_t> bytes) {
-  NrbfDecodeResult decoded = decode(bytes);
-  if (!decoded.ok()) {
-    DecodeResult<R> result;
-    result.error = std::move(decoded.error);
+  DecodeResult<R> result;
+  R& record = result.record.emplace();
+  const auto fields = fieldRefs(record);
+  if (!decodeInto(bytes, R::kClassName, fields, result.error, result.notice)) {
+    result.record.reset();
     return result;
   }
-  return recordFromObject<R>(std::move(*decoded.object));
+  result.status = DecodeStatus::Record;
+  result.className = R::kClassName;
+  return result;
 }
 
 }  // namespace coinrig::persistence

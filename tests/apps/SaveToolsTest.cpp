@@ -155,8 +155,8 @@ TEST(SaveCheck, ReportsEveryFileOfTheDirectoryInTheGamesOrder) {
         EXPECT_NE(line.value("error", "").find("truncated at offset"), std::string::npos);
         break;
       case RecordKind::GPUShop:
-        EXPECT_EQ(line["status"], "other class");
-        EXPECT_EQ(line["found"], "CPUShopData");
+        EXPECT_EQ(line["status"], "error");
+        EXPECT_EQ(line["error"], "class 'CPUShopData', expected 'GPUShopData'");
         break;
       case RecordKind::Installed:
         EXPECT_EQ(line["status"], "error");
@@ -185,16 +185,25 @@ TEST(SaveCheck, AFullSetOfReferenceFilesIsAllOk) {
   for (const ordered_json& line : output.lines) EXPECT_EQ(line["status"], "ok") << line.dump();
 }
 
-// Another record's file is no damage: the game ignores it silently and replaces it at the next
-// save, so the check reports it and still passes.
-TEST(SaveCheck, FilesOfAnotherRecordOrNoneAtAllAreNoFailure) {
+// A file that decodes but is not its record is damage, as the game treats it; a file read as
+// the .NET runtime reads it is fine, with a note.
+TEST(SaveCheck, AFileThatIsNotItsRecordFailsAndALenientReadPassesWithANote) {
   platform::test::TempDir dir;
   platform::test::writeText(dir.path().string() + "/score.data",
                             fixtureBytes("CPUShopData_default"));
   const Output output = check(dir.path());
-  EXPECT_EQ(output.status, 0);
+  EXPECT_EQ(output.status, 1);
   ASSERT_FALSE(output.lines.empty());
-  EXPECT_EQ(output.lines[0]["status"], "other class");
+  EXPECT_EQ(output.lines[0]["status"], "error");
+  EXPECT_EQ(output.lines[0]["error"], "class 'CPUShopData', expected 'ScoreData'");
+
+  platform::test::writeText(dir.path().string() + "/score.data",
+                            fixtureBytes("ScoreData_sample") + fixtureBytes("ScoreData_default"));
+  const Output lenient = check(dir.path());
+  EXPECT_EQ(lenient.status, 0);
+  ASSERT_FALSE(lenient.lines.empty());
+  EXPECT_EQ(lenient.lines[0]["status"], "ok");
+  EXPECT_EQ(lenient.lines[0]["note"], "153 bytes after the message end at offset 153 ignored");
 
   platform::test::TempDir empty;
   const Output none = check(empty.path());

@@ -116,18 +116,20 @@ TEST(Fixtures, NullArrayReadsAsEmptyAndIsWrittenAsNull) {
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), std::uint8_t{15}), 3);
 }
 
-TEST(Fixtures, AnotherRecordsFileGivesOtherClassNotAnError) {
+// Another record's file is not the record: an error that names both classes, so the game keeps
+// the file aside instead of replacing it.
+TEST(Fixtures, AnotherRecordsFileIsAnErrorNamingItsClass) {
   std::vector<std::uint8_t> bytes;
   ASSERT_TRUE(test::readFixture("CPUShopData_item3", bytes));
   const auto asScore = decodeRecord<ScoreData>(bytes);
-  EXPECT_EQ(asScore.status, DecodeStatus::OtherClass);
-  EXPECT_EQ(asScore.className, "CPUShopData");
+  EXPECT_EQ(asScore.status, DecodeStatus::Error);
   EXPECT_FALSE(asScore.record.has_value());
-  EXPECT_TRUE(asScore.error.empty());
+  EXPECT_EQ(asScore.error, "class 'CPUShopData', expected 'ScoreData'");
 
   // The two shops with the same members still tell each other apart by class name.
   const auto asRamShopTwo = decodeRecord<RAMShopTwoData>(bytes);
-  EXPECT_EQ(asRamShopTwo.status, DecodeStatus::OtherClass);
+  EXPECT_EQ(asRamShopTwo.status, DecodeStatus::Error);
+  EXPECT_EQ(asRamShopTwo.error, "class 'CPUShopData', expected 'RAMShopTwoData'");
 }
 
 }  // namespace

@@ -37,8 +37,9 @@ TEST(NrbfDecode, AcceptsOtherIdsAndArraysInAnyOrder) {
 
 TEST(NrbfDecode, MembersMayShareOneArray) {
   Bytes b;
-  b.prelude("GPUShopData", 2).str("bought").str("bought2").u8(7).u8(7).u8(1).u8(1).i32(2)
-      .u8(9).i32(3).u8(9).i32(3)
+  b.prelude("GPUShopData", 4).str("bought").str("bought2").str("owned").str("owned2")
+      .u8(7).u8(7).u8(7).u8(7).u8(1).u8(1).u8(8).u8(8).i32(2)
+      .u8(9).i32(3).u8(9).i32(3).u8(10).u8(10)
       .u8(15).i32(3).i32(2).u8(1).u8(0).u8(1)
       .u8(11);
   const auto decoded = decodeRecord<GPUShopData>(b.data());
@@ -53,8 +54,9 @@ TEST(NrbfDecode, AcceptsOverlongStringLengths) {
   Bytes b;
   b.u8(0).i32(1).i32(-1).i32(1).i32(0)
       .u8(12).i32(2).str("Lib")
-      .u8(5).i32(1).u8(0x89).u8(0x00).raw("ScoreData").i32(1).str("score").u8(0).u8(6).i32(2)
-      .f64(3.5)
+      .u8(5).i32(1).u8(0x89).u8(0x00).raw("ScoreData").i32(2).str("score").str("highscore")
+      .u8(0).u8(0).u8(6).u8(6).i32(2)
+      .f64(3.5).f64(1.0)
       .u8(11);
   const auto decoded = decodeRecord<ScoreData>(b.data());
   ASSERT_EQ(decoded.status, DecodeStatus::Record) << decoded.error;

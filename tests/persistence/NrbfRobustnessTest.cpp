@@ -123,10 +123,6 @@ std::vector<MalformedCase> malformedCases() {
       "class record names library 9, but the stream's library is 2");
 
   // Values.
-  add("Boolean byte 2", twoScalars().u8(2).f64(1.0).u8(11),
-      "member 'topOwned' holds Boolean byte 2 at offset");
-  add("Boolean byte 0xFF", twoScalars().u8(0xff).f64(1.0).u8(11),
-      "member 'topOwned' holds Boolean byte 255");
   add("array written inline", twoArrays().u8(15).i32(3).i32(1).u8(1).u8(0),
       "unexpected record type 15 at offset 135 for member 'bought'");
   add("string value for an array", twoArrays().u8(6).i32(3).str("x"),
@@ -161,9 +157,6 @@ std::vector<MalformedCase> malformedCases() {
   add("array of doubles record",
       twoArrays().u8(9).i32(3).u8(10).u8(15).i32(3).i32(1).u8(6).f64(1.0).u8(11),
       "array 3 has element type 6");
-  add("Boolean element 2",
-      twoArrays().u8(9).i32(3).u8(10).u8(15).i32(3).i32(3).u8(1).u8(0).u8(2).u8(1).u8(11),
-      "array 3 element 1 holds Boolean byte 2");
 
   // The tail.
   add("other record in the tail", twoArrays().u8(10).u8(10).u8(6).i32(7).str("x").u8(11),
@@ -171,11 +164,9 @@ std::vector<MalformedCase> malformedCases() {
   add("second class record", twoArrays().u8(10).u8(10).u8(5).i32(7),
       "unexpected record type 5 at offset 137");
   add("no message end", twoArrays().u8(10).u8(10), "truncated at offset 137 in stream tail");
-  add("trailing garbage", twoArrays().u8(10).u8(10).u8(11).u8(0),
-      "trailing bytes after message end: 1 at offset 138");
-  add("second stream appended",
-      twoArrays().u8(10).u8(10).u8(11).raw(twoArrays().u8(10).u8(10).u8(11).data()),
-      "trailing bytes after message end: 138 at offset 138");
+  add("message end before an array it needs",
+      twoArrays().u8(9).i32(3).u8(10).u8(11).u8(15).i32(3).i32(1).u8(1).u8(1),
+      "member 'bought' refers to missing id 3");
   return cases;
 }
 
@@ -185,6 +176,49 @@ TEST(NrbfRobustness, MalformedStreamsAreRejectedWithTheirReason) {
     EXPECT_FALSE(decoded.ok()) << c.name;
     EXPECT_NE(decoded.error.find(c.reason), std::string::npos)
         << c.name << ": got \"" << decoded.error << "\", expected \"" << c.reason << "\"";
+  }
+}
+
+// What the .NET reader takes, read as it reads it: the reader stops at the message end, and any
+// Boolean byte but 0 is true. Each is noted; the first odd Boolean only.
+TEST(NrbfRobustness, WhatTheDotNetReaderTakesIsReadAsItReadsIt) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::vector<NrbfMember> members;
+    const char* notice;
+  };
+  const std::optional<std::vector<bool>> noBools;
+  const std::optional<std::vector<std::int32_t>> noInts;
+  const Case cases[] = {
+      {"Boolean byte 2", twoScalars().u8(2).f64(1.0).u8(11), {{"topOwned", true}, {"score", 1.0}},
+       "Boolean byte 2 of member 'topOwned' at offset 137 read as true"},
+      {"Boolean byte 0xFF", twoScalars().u8(0xff).f64(1.0).u8(11),
+       {{"topOwned", true}, {"score", 1.0}},
+       "Boolean byte 255 of member 'topOwned' at offset 137 read as true"},
+      {"Boolean elements 2 and 0x80",
+       twoArrays().u8(9).i32(3).u8(10).u8(15).i32(3).i32(4).u8(1).u8(0).u8(2).u8(0x80).u8(1).u8(11),
+       {{"bought", std::optional(std::vector<bool>{false, true, true, true})}, {"owned", noInts}},
+       "Boolean byte 2 of array 3 element 1 at offset 152 read as true"},
+      {"trailing zero", twoArrays().u8(10).u8(10).u8(11).u8(0),
+       {{"bought", noBools}, {"owned", noInts}},
+       "1 bytes after the message end at offset 138 ignored"},
+      {"second stream appended",
+       twoArrays().u8(10).u8(10).u8(11).raw(twoArrays().u8(10).u8(10).u8(11).data()),
+       {{"bought", noBools}, {"owned", noInts}},
+       "138 bytes after the message end at offset 138 ignored"},
+      {"both",
+       twoScalars().u8(7).f64(1.0).u8(11).u8(11),
+       {{"topOwned", true}, {"score", 1.0}},
+       "Boolean byte 7 of member 'topOwned' at offset 137 read as true; 1 bytes after the "
+       "message end at offset 147 ignored"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto decoded = decode(c.bytes.data());
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    EXPECT_EQ(decoded.object->members, c.members);
+    EXPECT_EQ(decoded.notice, c.notice);
   }
 }
 
@@ -200,6 +234,7 @@ TEST(NrbfRobustness, TheCasesAboveAreValidOnceRepaired) {
   EXPECT_TRUE(scalars.ok()) << scalars.error;
   const auto nulls = decode(twoArrays().u8(10).u8(10).u8(11).data());
   EXPECT_TRUE(nulls.ok()) << nulls.error;
+  EXPECT_TRUE(arrays.notice.empty() && scalars.notice.empty() && nulls.notice.empty());
 }
 
 std::vector<std::uint8_t> fixture(const char* stem) {
@@ -278,7 +313,8 @@ TEST(NrbfRobustness, EveryOtherRecordTypeByteIsRejected) {
 // Any single-byte change (a few telling values per byte; record types get all of them above)
 // either is rejected or is a change of a value the stream carries: then
 // writing the decoded object back gives the changed bytes, so nothing was misread. Names of
-// the library are the exception: any is accepted and ours is written back.
+// the library are the exception: any is accepted and ours is written back; and a Boolean byte
+// above 1 is noted and written back as 1.
 TEST(NrbfRobustness, EverySingleByteChangeIsRejectedOrReadExactly) {
   for (const char* stem : {"ScoreData_sample", "GPUShopData_owned2null", "CaseFanData_default",
                            "PSUShopData_len16"}) {
@@ -305,8 +341,14 @@ TEST(NrbfRobustness, EverySingleByteChangeIsRejectedOrReadExactly) {
           continue;
         }
         const bool inLibraryName = offset >= 23 && offset < 93;
+        auto expected = changed;
+        if (!decoded.notice.empty()) {
+          ASSERT_EQ(decoded.notice.rfind("Boolean byte " + std::to_string(value) + " of ", 0), 0u)
+              << decoded.notice;
+          expected[offset] = 1;
+        }
         if (!inLibraryName) {
-          ASSERT_EQ(encode(*decoded.object), changed)
+          ASSERT_EQ(encode(*decoded.object), expected)
               << stem << ": byte " << offset << " set to " << int{value};
         }
       }

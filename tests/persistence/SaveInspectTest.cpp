@@ -32,12 +32,21 @@ TEST(SaveInspect, DescribesAnyClassWithItsMembers) {
   EXPECT_EQ(described["members"]["rate"].dump(), "0.1");
 }
 
-TEST(SaveInspect, DescribesDamageAsAnError) {
+TEST(SaveInspect, DescribesDamageAsAnErrorAndALenientReadWithANote) {
   auto bytes = encodeRecord(ScoreData{1.0, 2.0});
+  bytes.back() = 12;
+  EXPECT_EQ(describeSaveFile(bytes),
+            (json{{"error",
+                   "unexpected record type 12 at offset 152, expected primitive array (15) or "
+                   "message end (11)"}}));
+  EXPECT_EQ(describeSaveFile({}), (json{{"error", "truncated at offset 0 in header"}}));
+
+  bytes.back() = 11;
   bytes.push_back(0);
   EXPECT_EQ(describeSaveFile(bytes),
-            (json{{"error", "trailing bytes after message end: 1 at offset 153"}}));
-  EXPECT_EQ(describeSaveFile({}), (json{{"error", "truncated at offset 0 in header"}}));
+            (json{{"class", "ScoreData"},
+                  {"members", {{"score", 1.0}, {"highscore", 2.0}}},
+                  {"note", "1 bytes after the message end at offset 153 ignored"}}));
 }
 
 TEST(SaveInspect, NonFiniteDoublesAreNamed) {
@@ -110,8 +119,8 @@ TEST(SaveInspect, CheckReportsEveryFileOnce) {
         EXPECT_EQ(report.status, SaveFileStatus::Ok);
         break;
       case RecordKind::GPUShop:
-        EXPECT_EQ(report.status, SaveFileStatus::OtherClass);
-        EXPECT_EQ(report.detail, "CPUShopData");
+        EXPECT_EQ(report.status, SaveFileStatus::Error);
+        EXPECT_EQ(report.detail, "class 'CPUShopData', expected 'GPUShopData'");
         break;
       case RecordKind::Installed:
         EXPECT_EQ(report.status, SaveFileStatus::Error);
@@ -129,8 +138,8 @@ TEST(SaveInspect, CheckReportsEveryFileOnce) {
   EXPECT_EQ(reportJson["files"][1]["status"], "missing");
   EXPECT_EQ(reportJson["files"][2], (json{{"file", "/gpuShop.data"},
                                           {"class", "GPUShopData"},
-                                          {"status", "other class"},
-                                          {"found", "CPUShopData"}}));
+                                          {"status", "error"},
+                                          {"error", "class 'CPUShopData', expected 'GPUShopData'"}}));
   EXPECT_EQ(reportJson["files"][12], (json{{"file", "/installed.data"},
                                            {"class", "InstalledData"},
                                            {"status", "error"},
@@ -139,7 +148,7 @@ TEST(SaveInspect, CheckReportsEveryFileOnce) {
 
 TEST(SaveInspect, CheckFindsAWrongMemberType) {
   // A sound stream of the right class whose member has another type is an error, not "ok".
-  const NrbfObject object{"ScoreData", {{"score", std::int32_t{3}}}};
+  const NrbfObject object{"ScoreData", {{"score", std::int32_t{3}}, {"highscore", 1.0}}};
   const auto bytes = encode(object);
   const SaveFileBytes files[] = {{"score.data", bytes}};
   const auto reports = checkSaveFiles(files);

@@ -210,24 +210,11 @@ TEST_F(SaveLoadTest, AFreshDataDirectoryLogsEveryMissingFileAndGivesNoRecords) {
   EXPECT_TRUE(namesIn(dir.path()).empty());
 }
 
-// A sound stream of another record is not damage: no record, no log line, and the file stays
-// where it is for the next save to replace.
-TEST_F(SaveLoadTest, AFileOfAnotherRecordGivesNoRecordSilentlyAndStays) {
-  std::vector<std::uint8_t> cpuBytes;
-  ASSERT_TRUE(test::readFixture("CPUShopData_item3", cpuBytes));
-  writeBytes(saves.scorePath(), cpuBytes);
-
-  EXPECT_FALSE(saves.LoadScore().has_value());
-  EXPECT_TRUE(log.lines.empty());
-  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"score.data"});
-  EXPECT_EQ(fileBytes(saves.scorePath()), cpuBytes);
-}
-
 TEST_F(SaveLoadTest, ADamagedFileIsLoggedKeptAsideAndTreatedAsMissing) {
   const std::vector<std::uint8_t> good = encodeRecord(ScoreData{1234.5, 2000.0});
   const std::string text = "not a save file at all";
-  std::vector<std::uint8_t> trailing = good;
-  trailing.push_back(0);
+  std::vector<std::uint8_t> cpuShopFile;
+  ASSERT_TRUE(test::readFixture("CPUShopData_item3", cpuShopFile));
   const struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -236,9 +223,10 @@ TEST_F(SaveLoadTest, ADamagedFileIsLoggedKeptAsideAndTreatedAsMissing) {
       {"cut short in the member values", {good.begin(), good.begin() + 140}},
       {"missing only the message end", {good.begin(), good.end() - 1}},
       {"garbage", {text.begin(), text.end()}},
-      {"bytes after the message end", trailing},
       {"a member of the wrong type",
        encode(NrbfObject{"ScoreData", {{"score", std::int32_t{5}}, {"highscore", 2.0}}})},
+      {"another record's file", cpuShopFile},
+      {"a member renamed", encode(NrbfObject{"ScoreData", {{"scorf", 5.0}, {"highscore", 2.0}}})},
   };
   const std::string path = saves.scorePath();
   for (const Case& c : cases) {
@@ -273,8 +261,8 @@ TEST_F(SaveLoadTest, EveryDamagedFileIsKeptAndNoneOverwritesAnEarlierOne) {
   std::vector<std::uint8_t> damaged[3];
   for (int i = 0; i < 3; ++i) {
     std::vector<std::uint8_t> bytes = encodeRecord(cpuShop(i));
-    // A Boolean byte other than 0 or 1 (the first `bought` element) is damage.
-    bytes[bytes.size() - 1 - (10 + 50 * 4) - 50] = static_cast<std::uint8_t>(2 + i);
+    // A bit flipped in the class name ("CPUShopData" at offset 99) is damage.
+    bytes[99] = static_cast<std::uint8_t>('a' + i);
     damaged[i] = bytes;
     writeBytes(pathOf("/cpuShop.data"), bytes);
     EXPECT_FALSE(saves.load<CPUShopData>().has_value());
@@ -285,7 +273,7 @@ TEST_F(SaveLoadTest, EveryDamagedFileIsKeptAndNoneOverwritesAnEarlierOne) {
   EXPECT_EQ(fileBytes(path + ".corrupt.2"), damaged[2]);
   ASSERT_EQ(log.lines.size(), 3u);
   EXPECT_NE(log.lines[1].find("kept as " + path + ".corrupt.1"), std::string::npos) << log.lines[1];
-  EXPECT_NE(log.lines[1].find("Boolean byte 3"), std::string::npos) << log.lines[1];
+  EXPECT_NE(log.lines[1].find("class 'bPUShopData'"), std::string::npos) << log.lines[1];
 }
 
 // A file that exists but cannot be read is not renamed: the fault may pass, and the bytes

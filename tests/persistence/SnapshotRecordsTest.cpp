@@ -99,14 +99,24 @@ TEST(SnapshotRecords, EveryRecordReadsBackMemberByMember) {
   });
 }
 
-TEST(SnapshotRecords, MissingMembersStayEmptyAndUnknownOnesAreIgnored) {
-  Bytes b;
-  b.prelude("ScoreData", 2).str("bonus").str("highscore").u8(0).u8(0).u8(8).u8(6).i32(2)
-      .i32(77).f64(500.0).u8(11);
-  const auto decoded = decodeRecord<ScoreData>(b.data());
-  ASSERT_EQ(decoded.status, DecodeStatus::Record) << decoded.error;
-  EXPECT_FALSE(decoded.record->getScore().has_value());
-  EXPECT_EQ(decoded.record->getHighscore(), 500.0);
+// A member renamed by damage is one missing and one the record does not declare: an error,
+// never a record with that member empty (the balance would start from nothing).
+TEST(SnapshotRecords, AMissingOrUndeclaredMemberIsAnError) {
+  Bytes renamed;
+  renamed.prelude("ScoreData", 2).str("bonus").str("highscore").u8(0).u8(0).u8(6).u8(6).i32(2)
+      .f64(77.0).f64(500.0).u8(11);
+  const auto decoded = decodeRecord<ScoreData>(renamed.data());
+  EXPECT_EQ(decoded.status, DecodeStatus::Error);
+  EXPECT_FALSE(decoded.record.has_value());
+  EXPECT_EQ(decoded.error, "member 'score' is missing");
+
+  Bytes extra;
+  extra.prelude("GPUSlotData", 5).str("slotOne").str("slotTwo").str("slotOneInstalled")
+      .str("slotTwoInstalled").str("slotThree").u8(0).u8(0).u8(0).u8(0).u8(0)
+      .u8(1).u8(1).u8(8).u8(8).u8(1).i32(2)
+      .u8(1).u8(0).i32(3).i32(4).u8(1).u8(11);
+  EXPECT_EQ(decodeRecord<GPUSlotData>(extra.data()).error,
+            "member 'slotThree' is not a member of GPUSlotData");
 }
 
 TEST(SnapshotRecords, MembersAreMatchedByNameNotPosition) {

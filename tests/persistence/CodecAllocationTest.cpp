@@ -1,11 +1,13 @@
 // The score file is written every second, so writing into a reused buffer must not touch the
-// heap. Every global allocation in this program is counted.
+// heap; reading a file allocates its record's arrays and nothing else. Every global allocation
+// in this program is counted.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
+#include "TestBytes.h"
 #include "persistence/SnapshotRecords.h"
 
 namespace {
@@ -51,6 +53,42 @@ TEST(EncodeAllocation, ReusedBufferWritesWithoutAllocating) {
   const auto bytes = encodeRecord(ScoreData{1.0, 2.0});
   EXPECT_EQ(g_allocations.load() - before, 1);
   EXPECT_EQ(bytes.size(), 153u);
+}
+
+template <class R>
+std::size_t arraysIn(const R& record) {
+  std::size_t arrays = 0;
+  auto count = [&](std::string_view, auto pointer) {
+    using Value = typename std::decay_t<decltype(record.*pointer)>::value_type;
+    if constexpr (!std::is_arithmetic_v<Value>) arrays += (record.*pointer).has_value() ? 1 : 0;
+  };
+  R::members(count);
+  return arrays;
+}
+
+// Every reference file, straight into its record: one allocation per array it holds (none for
+// the score file), with no object tree, name or member list on the way.
+TEST(DecodeAllocation, AFileAllocatesOnlyItsRecordsArrays) {
+  for (const SaveFileInfo& info : kSaveFiles) {
+    for (const char* state : {"default", "sample", "first", "item3", "len16", "owned2null"}) {
+      const std::string stem = std::string(info.className) + "_" + state;
+      std::vector<std::uint8_t> bytes;
+      if (!std::filesystem::exists(test::savesDir() / (stem + ".data"))) continue;
+      ASSERT_TRUE(test::readFixture(stem, bytes));
+      withRecordType(info.kind, [&](auto type) {
+        using R = typename decltype(type)::type;
+        const long before = g_allocations.load();
+        const DecodeResult<R> decoded = decodeRecord<R>(bytes);
+        const long allocations = g_allocations.load() - before;
+        ASSERT_EQ(decoded.status, DecodeStatus::Record) << stem << ": " << decoded.error;
+        EXPECT_EQ(allocations, static_cast<long>(arraysIn(*decoded.record))) << stem;
+      });
+    }
+  }
+  // The counter sees the arrays: the GPU shop file without `owned2` holds three.
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(test::readFixture("GPUShopData_owned2null", bytes));
+  EXPECT_EQ(arraysIn(*decodeRecord<GPUShopData>(bytes).record), 3u);
 }
 
 }  // namespace
