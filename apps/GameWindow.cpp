@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "KeyActions.h"
 #include "coinrig/frontend/Offscreen.h"
 
 namespace coinrig::app {
@@ -131,7 +132,7 @@ void GameWindow::handle(const SDL_Event& event) {
       quit_ = true;
       break;
     case SDL_KEYDOWN:
-      if (event.key.keysym.sym == SDLK_ESCAPE) quit_ = true;
+      if (pressKey(host_, SDL_GetKeyName(event.key.keysym.sym)) == KeyOutcome::Quit) quit_ = true;
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.button == SDL_BUTTON_LEFT) pointerDown(mouse_ = toInterface(event.button.x, event.button.y));

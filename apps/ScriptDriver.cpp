@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "GameHost.h"
+#include "KeyActions.h"
 #include "coinrig/runtime/Inspect.h"
 #ifdef COINRIG_WITH_FRONTEND
 #include "coinrig/frontend/Offscreen.h"
@@ -77,6 +78,7 @@ class Driver {
     if (command == "clock") return clock(w);
     if (command == "tap") return expectArgs(w, 1), tap(w[1]);
     if (command == "drag") return drag(w);
+    if (command == "key") return expectArgs(w, 1), key(w[1]);
     if (command == "inspect") return expectArgs(w, 1), inspect(w[1]);
     if (command == "element") return expectArgs(w, 1), print(runtime::describeElement(element(w[1])));
     if (command == "screen") return expectArgs(w, 0), screen();
@@ -162,6 +164,13 @@ class Driver {
     if (!target.shown()) throw CommandError("element '" + name + "' is hidden");
     if (!target.tappable()) throw CommandError("element '" + name + "' has no tap binding");
     screenOrFail().tap(target);
+  }
+
+  // A key press as the window and the browser pass it on; Escape with nothing open closes
+  // the game as it would close the window.
+  void key(const std::string& name) {
+    screenOrFail();
+    if (pressKey(host_, name) == KeyOutcome::Quit) host_.quit();
   }
 
   void drag(const std::vector<std::string>& w) {
