@@ -26,7 +26,7 @@ bool displayAvailable() {
   return set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
-GameWindow::GameWindow(const WindowOptions& options) : options_(options), host_(options.host) {
+GameWindow::GameWindow(const WindowOptions& options) : options_(options), host_(options.host), input_(host_.runtime()) {
   std::string error;
   if (!frontend::startLibraries(error)) throw WindowError(error);
   // SDL falls back to drawing nowhere when there is no display; only an explicit choice
@@ -113,19 +113,6 @@ std::array<int, 4> GameWindow::pixelAt(Vec2 interfacePoint) const {
           static_cast<int>(value & 0xff), static_cast<int>(value >> 24)};
 }
 
-void GameWindow::pointerDown(Vec2 p) {
-  runtime::Screen* screen = host_.runtime().screen();
-  if (screen == nullptr) return;
-  pointer_.press(inputWalk_.walk(screen->root()), p);
-  inputScreen_ = frontend::ScreenIdentity::of(screen);
-}
-
-void GameWindow::pointerUp(Vec2 p) {
-  runtime::Screen* screen = host_.runtime().screen();
-  if (screen != nullptr && pointer_.pressed()) pointer_.release(*screen, p);
-  pointer_.cancel();
-}
-
 void GameWindow::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
@@ -135,18 +122,17 @@ void GameWindow::handle(const SDL_Event& event) {
       if (pressKey(host_, SDL_GetKeyName(event.key.keysym.sym)) == KeyOutcome::Quit) quit_ = true;
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (event.button.button == SDL_BUTTON_LEFT) pointerDown(mouse_ = toInterface(event.button.x, event.button.y));
+      if (event.button.button == SDL_BUTTON_LEFT) input_.pointerDown(mouse_ = toInterface(event.button.x, event.button.y));
       break;
     case SDL_MOUSEBUTTONUP:
-      if (event.button.button == SDL_BUTTON_LEFT) pointerUp(mouse_ = toInterface(event.button.x, event.button.y));
+      if (event.button.button == SDL_BUTTON_LEFT) input_.pointerUp(mouse_ = toInterface(event.button.x, event.button.y));
       break;
     case SDL_MOUSEMOTION:
       mouse_ = toInterface(event.motion.x, event.motion.y);
-      if (pointer_.pressed()) pointer_.move(mouse_);
+      input_.pointerMove(mouse_);
       break;
     case SDL_MOUSEWHEEL:
-      if (runtime::Screen* screen = host_.runtime().screen(); screen != nullptr)
-        pointer_.wheel(inputWalk_.walk(screen->root()), mouse_, static_cast<float>(event.wheel.y));
+      input_.wheel(mouse_, static_cast<float>(event.wheel.y));
       break;
     default:
       break;
@@ -159,8 +145,6 @@ bool GameWindow::step(platform::Ticks dt) {
 
   gameTime_ += std::clamp<platform::Ticks>(dt, 0, kMaxFrameStep);
   if (host_.running()) host_.runtime().runFrame(std::max(gameTime_, host_.loop().now()));
-  // A press on a screen that has gone is forgotten.
-  if (pointer_.pressed() && !(frontend::ScreenIdentity::of(host_.runtime().screen()) == inputScreen_)) pointer_.cancel();
 
   renderer_->draw(host_.runtime().screen(), host_.loop().now());
   if (audio_) audio_->update(host_.runtime().screen());

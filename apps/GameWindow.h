@@ -9,8 +9,8 @@
 
 #include "GameHost.h"
 #include "coinrig/frontend/Audio.h"
-#include "coinrig/frontend/PointerInput.h"
 #include "coinrig/frontend/Renderer.h"
+#include "coinrig/runtime/Input.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -71,8 +71,6 @@ class GameWindow {
   Sizes sizes() const;
   void handle(const SDL_Event& event);
   frontend::Vec2 toInterface(int windowX, int windowY) const;
-  void pointerDown(frontend::Vec2 p);
-  void pointerUp(frontend::Vec2 p);
   void takeScreenshot();
 
   WindowOptions options_;
@@ -81,9 +79,7 @@ class GameWindow {
   SDL_Renderer* sdlRenderer_ = nullptr;
   std::unique_ptr<frontend::Renderer> renderer_;
   std::unique_ptr<frontend::Audio> audio_;
-  frontend::PointerInput pointer_;
-  frontend::SceneWalk inputWalk_;
-  frontend::ScreenIdentity inputScreen_;
+  runtime::InputDispatch input_;
   frontend::Vec2 mouse_;
   platform::Ticks gameTime_ = 0;
   bool quit_ = false;

@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "GameWindow.h"
-#include "coinrig/frontend/Geometry.h"
+#include "coinrig/runtime/Geometry.h"
 #include "persistence/SnapshotRecords.h"
 
 namespace coinrig::app {
 
-using frontend::Rect;
-using frontend::Vec2;
+using runtime::Rect;
+using runtime::Vec2;
 
 inline constexpr platform::Ticks kFrame = platform::kTicksPerSecond / 60;
 
@@ -116,9 +116,9 @@ class WindowHarness {
   // empty when it was not drawn.
   Rect drawnRect(const std::string& name) {
     const runtime::Element* wanted = &element(name);
-    for (const frontend::DrawItem& item : window_->renderer().drawList()) {
+    for (const runtime::DrawItem& item : window_->renderer().drawList()) {
       if (item.element != wanted) continue;
-      Rect r = frontend::boundsOf(item.world, frontend::localRect(*item.element));
+      Rect r = runtime::boundsOf(item.world, runtime::localRect(*item.element));
       return item.clipped ? r.intersect(item.clip) : r;
     }
     return {};
@@ -126,7 +126,7 @@ class WindowHarness {
   // Where the element sits, drawn or not (no scroll offsets).
   Rect placedRect(const std::string& name) {
     const runtime::Element& e = element(name);
-    return frontend::boundsOf(frontend::worldTransform(e), frontend::localRect(e));
+    return runtime::boundsOf(runtime::worldTransform(e), runtime::localRect(e));
   }
 
   void push(Uint32 type, Vec2 interfacePoint, int wheel = 0) {

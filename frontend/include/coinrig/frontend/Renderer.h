@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "coinrig/frontend/Clips.h"
-#include "coinrig/frontend/Scene.h"
-#include "coinrig/frontend/Viewport.h"
 #include "coinrig/platform/Log.h"
 #include "coinrig/platform/Time.h"
 #include "coinrig/runtime/Resources.h"
+#include "coinrig/runtime/Scene.h"
 #include "coinrig/runtime/Screen.h"
+#include "coinrig/runtime/Viewport.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -23,15 +23,16 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace coinrig::frontend {
 
-// Identifies a loaded screen; a new load of the same number is a different screen.
-struct ScreenIdentity {
-  const runtime::Screen* screen = nullptr;
-  std::uint32_t owner = 0;
-  static ScreenIdentity of(const runtime::Screen* screen) {
-    return {screen, screen != nullptr ? screen->timerOwner() : 0};
-  }
-  friend bool operator==(const ScreenIdentity&, const ScreenIdentity&) = default;
-};
+// The draw list, its geometry and the letterbox live in the runtime, shared with the
+// browser's renderer and the input dispatch.
+using runtime::Affine;
+using runtime::DrawItem;
+using runtime::kCanvasSize;
+using runtime::Rect;
+using runtime::SceneWalk;
+using runtime::ScreenIdentity;
+using runtime::Vec2;
+using runtime::Viewport;
 
 // Draws a screen's element tree with SDL, letterboxed into the renderer's output. Pictures
 // (SVG rasterised at the size they are drawn, PNG as they are) and text are made into

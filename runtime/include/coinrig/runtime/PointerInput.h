@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "coinrig/frontend/Scene.h"
+#include "coinrig/runtime/Scene.h"
 #include "coinrig/runtime/Screen.h"
 
-namespace coinrig::frontend {
+namespace coinrig::runtime {
 
 // Turns pointer presses, moves and releases (interface units) into what a finger does on a
 // phone: a press and release that stays put taps the bound element under it; a press that
@@ -20,27 +20,26 @@ class PointerInput {
   // `items` is the draw list of the frame the pointer sees (SceneWalk of the screen).
   void press(const std::vector<DrawItem>& items, Vec2 point);
   void move(Vec2 point);
-  void release(runtime::Screen& screen, Vec2 point);
+  void release(Screen& screen, Vec2 point);
   // Positive steps scroll toward the top of the list.
   void wheel(const std::vector<DrawItem>& items, Vec2 point, float steps);
   // Forgets the press, e.g. when the screen changes under it.
   void cancel();
   bool pressed() const { return state_ != State::Idle; }
-  bool dragging() const { return state_ == State::Dragging || state_ == State::Scrolling; }
 
  private:
   enum class State { Idle, Pressed, Dragging, Scrolling };
   void beginDrag(Vec2 point);
 
   State state_ = State::Idle;
-  runtime::Element* tapTarget_ = nullptr;
-  runtime::Element* dragTarget_ = nullptr;  // drag handlers, or a scroll view
+  Element* tapTarget_ = nullptr;
+  Element* dragTarget_ = nullptr;  // drag handlers, or a scroll view
   Vec2 pressAt_;
   Vec2 last_;
 };
 
 // Moves a scroll view by `delta` interface units (positive: toward the end of the list),
 // within its range.
-void scrollBy(runtime::ScrollView& view, float delta);
+void scrollBy(ScrollView& view, float delta);
 
-}  // namespace coinrig::frontend
+}  // namespace coinrig::runtime

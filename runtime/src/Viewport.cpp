@@ -1,8 +1,8 @@
-#include "coinrig/frontend/Viewport.h"
+#include "coinrig/runtime/Viewport.h"
 
 #include <algorithm>
 
-namespace coinrig::frontend {
+namespace coinrig::runtime {
 
 Viewport Viewport::letterbox(int pixelWidth, int pixelHeight, Vec2 canvas) {
   Viewport v;
@@ -16,4 +16,4 @@ Viewport Viewport::letterbox(int pixelWidth, int pixelHeight, Vec2 canvas) {
   return v;
 }
 
-}  // namespace coinrig::frontend
+}  // namespace coinrig::runtime

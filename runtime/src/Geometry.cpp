@@ -1,9 +1,9 @@
-#include "coinrig/frontend/Geometry.h"
+#include "coinrig/runtime/Geometry.h"
 
 #include <cmath>
 #include <numbers>
 
-namespace coinrig::frontend {
+namespace coinrig::runtime {
 
 Affine Affine::operator*(const Affine& in) const {
   return {a * in.a + c * in.b,        b * in.a + d * in.b,        a * in.c + c * in.d,
@@ -27,23 +27,23 @@ Affine Affine::rotateScale(float degrees, float sx, float sy) {
   return {cs * sx, sn * sx, -sn * sy, cs * sy, 0, 0};
 }
 
-Affine localTransform(const runtime::Element& element) {
-  const runtime::Vec3 p = element.localPosition();
-  const runtime::Vec3 s = element.localScale();
+Affine localTransform(const Element& element) {
+  const Vec3 p = element.localPosition();
+  const Vec3 s = element.localScale();
   Affine m = Affine::rotateScale(element.rotation(), s.x, s.y);
   m.tx = p.x;
   m.ty = p.y;
   return m;
 }
 
-Affine worldTransform(const runtime::Element& element) {
+Affine worldTransform(const Element& element) {
   const Affine local = localTransform(element);
   return element.parent() != nullptr ? worldTransform(*element.parent()) * local : local;
 }
 
-Rect localRect(const runtime::Element& element) {
-  const runtime::Vec2 size = element.size();
-  const runtime::Vec2 pivot = element.pivot();
+Rect localRect(const Element& element) {
+  const Vec2 size = element.size();
+  const Vec2 pivot = element.pivot();
   const float x0 = -pivot.x * size.x;
   const float y0 = -pivot.y * size.y;
   return {x0, y0, x0 + size.x, y0 + size.y};
@@ -62,4 +62,4 @@ Rect boundsOf(const Affine& m, const Rect& r) {
   return out;
 }
 
-}  // namespace coinrig::frontend
+}  // namespace coinrig::runtime

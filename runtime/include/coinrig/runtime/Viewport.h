@@ -1,8 +1,8 @@
 #pragma once
 
-#include "coinrig/frontend/Geometry.h"
+#include "coinrig/runtime/Geometry.h"
 
-namespace coinrig::frontend {
+namespace coinrig::runtime {
 
 // The portrait canvas every screen is authored for, in interface units.
 inline constexpr Vec2 kCanvasSize{1080, 1920};
@@ -25,10 +25,6 @@ struct Viewport {
   Vec2 toInterface(Vec2 pixel) const {
     return {(pixel.x - offsetX) / scale, canvas.y - (pixel.y - offsetY) / scale};
   }
-  // The canvas in pixels: x, y (top left), width, height.
-  Rect canvasPixels() const {
-    return {offsetX, offsetY, offsetX + canvas.x * scale, offsetY + canvas.y * scale};
-  }
 };
 
-}  // namespace coinrig::frontend
+}  // namespace coinrig::runtime

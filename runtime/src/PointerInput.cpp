@@ -1,27 +1,27 @@
-#include "coinrig/frontend/PointerInput.h"
+#include "coinrig/runtime/PointerInput.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace coinrig::frontend {
+namespace coinrig::runtime {
 
 namespace {
 
-float worldScaleY(const runtime::Element& element) {
+float worldScaleY(const Element& element) {
   const float s = element.worldScale().y;
   return s == 0 ? 1.0f : std::abs(s);
 }
 
 }  // namespace
 
-void scrollBy(runtime::ScrollView& view, float delta) {
+void scrollBy(ScrollView& view, float delta) {
   view.offset = std::clamp(view.offset + delta, 0.0f, maxScroll(view));
 }
 
 void PointerInput::press(const std::vector<DrawItem>& items, Vec2 point) {
   cancel();
-  runtime::Element* hit = hitTest(items, point);
-  for (runtime::Element* e = hit; e != nullptr; e = e->parent()) {
+  Element* hit = hitTest(items, point);
+  for (Element* e = hit; e != nullptr; e = e->parent()) {
     if (tapTarget_ == nullptr && e->tappable()) tapTarget_ = e;
     if (dragTarget_ == nullptr && (!e->dragHandlers().empty() || e->scrollView() != nullptr))
       dragTarget_ = e;
@@ -62,7 +62,7 @@ void PointerInput::move(Vec2 point) {
   last_ = point;
 }
 
-void PointerInput::release(runtime::Screen& screen, Vec2 point) {
+void PointerInput::release(Screen& screen, Vec2 point) {
   if (state_ == State::Pressed) {
     if (tapTarget_ != nullptr) screen.tap(*tapTarget_);
   } else if (state_ == State::Dragging && dragTarget_ != nullptr) {
@@ -76,8 +76,8 @@ void PointerInput::release(runtime::Screen& screen, Vec2 point) {
 }
 
 void PointerInput::wheel(const std::vector<DrawItem>& items, Vec2 point, float steps) {
-  for (runtime::Element* e = hitTest(items, point); e != nullptr; e = e->parent()) {
-    if (runtime::ScrollView* view = e->scrollView()) {
+  for (Element* e = hitTest(items, point); e != nullptr; e = e->parent()) {
+    if (ScrollView* view = e->scrollView()) {
       scrollBy(*view, -steps * kWheelStep);
       return;
     }
@@ -90,4 +90,4 @@ void PointerInput::cancel() {
   dragTarget_ = nullptr;
 }
 
-}  // namespace coinrig::frontend
+}  // namespace coinrig::runtime

@@ -5,16 +5,13 @@
 #include "coinrig/runtime/Element.h"
 #include "coinrig/runtime/Math.h"
 
-namespace coinrig::frontend {
-
-using runtime::Vec2;
+namespace coinrig::runtime {
 
 // A 2-D affine map: x' = a x + c y + tx, y' = b x + d y + ty.
 struct Affine {
   float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
   Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
-  Vec2 applyVector(Vec2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
   // This map after `inner`: (*this)(inner(p)).
   Affine operator*(const Affine& inner) const;
   // The inverse map; a degenerate map (zero scale) inverts to one that sends everything
@@ -42,12 +39,12 @@ struct Rect {
 };
 
 // The element's own placement in its parent: position, then rotation, then scale.
-Affine localTransform(const runtime::Element& element);
+Affine localTransform(const Element& element);
 // Local space to interface space through every parent (scroll offsets not included).
-Affine worldTransform(const runtime::Element& element);
+Affine worldTransform(const Element& element);
 // The element's rectangle in its own space, from its size and pivot.
-Rect localRect(const runtime::Element& element);
+Rect localRect(const Element& element);
 // The axis-aligned box around a local rectangle mapped by `transform`.
 Rect boundsOf(const Affine& transform, const Rect& local);
 
-}  // namespace coinrig::frontend
+}  // namespace coinrig::runtime
