@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -37,9 +38,15 @@ inline void writeBalance(const ScriptHarness& harness, double balance) {
   writeRecord(harness, persistence::ScoreData{balance, balance});
 }
 
-// The output line of the `index`-th command that printed, checked to have run.
-inline const nlohmann::json& fields(const ScriptHarness::Result& result, std::size_t index) {
-  return result.lines.at(index).at("fields");
+// The fields of the `occurrence`-th `inspect COMPONENT` output.
+inline const nlohmann::json& fields(const ScriptHarness::Result& result, std::string_view component,
+                                    std::size_t occurrence = 0) {
+  return result.out("inspect " + std::string(component), occurrence).at("fields");
 }
+inline const nlohmann::json& fields(const ScriptHarness::Result& result, const Printed& printed) {
+  return result[printed].at("fields");
+}
+// Outputs are found by their command, never by their place.
+const nlohmann::json& fields(const ScriptHarness::Result&, std::size_t) = delete;
 
 }  // namespace coinrig::app

@@ -20,18 +20,18 @@ screen
 )");
   ASSERT_EQ(first.status, 0);
   ASSERT_EQ(first.lines.size(), 3u);
-  EXPECT_EQ(first.lines[0], json::parse(R"({"screen": 1})"));
-  EXPECT_EQ(first.lines[1]["inspect"], "Mute");
-  EXPECT_EQ(first.lines[1]["fields"]["muted"], true);
-  EXPECT_EQ(first.lines[1]["fields"]["cpu"], json::parse(R"({"muted": true, "plays": 0})"));
-  EXPECT_EQ(first.lines[2], json::parse(R"({"screen": null})"));
+  EXPECT_EQ(first.out("screen"), json::parse(R"({"screen": 1})"));
+  EXPECT_EQ(first.out("inspect Mute")["inspect"], "Mute");
+  EXPECT_EQ(first.out("inspect Mute")["fields"]["muted"], true);
+  EXPECT_EQ(first.out("inspect Mute")["fields"]["cpu"], json::parse(R"({"muted": true, "plays": 0})"));
+  EXPECT_EQ(first.out("screen", 1), json::parse(R"({"screen": null})"));
 
   auto second = harness.run("launch main\ninspect Mute\nelement mute_button\nprefs\n");
   ASSERT_EQ(second.status, 0);
-  EXPECT_EQ(second.lines[0]["fields"]["muted"], true);
-  EXPECT_EQ(second.lines[1]["picture"], "ui/sound_off");
+  EXPECT_EQ(second.out("inspect Mute")["fields"]["muted"], true);
+  EXPECT_EQ(second.out("element mute_button")["picture"], "ui/sound_off");
   // Other keys (the offline clock, the number format) are written on every launch too.
-  EXPECT_EQ(second.lines[2]["prefs"]["muted"], 1);
+  EXPECT_EQ(second.out("prefs")["prefs"]["muted"], 1);
 }
 
 TEST(Script, TheOpeningScreenSwitchesOnTheThirdCountdownTickNotBefore) {
@@ -39,17 +39,17 @@ TEST(Script, TheOpeningScreenSwitchesOnTheThirdCountdownTickNotBefore) {
   // Ticks at 0, 1 and 2 s: the third one asks for the main screen at 2 s.
   auto early = harness.run("launch\nadvance 1.99\nscreen\ninspect Loading\n");
   ASSERT_EQ(early.status, 0);
-  EXPECT_EQ(early.lines[0]["screen"], 0);
-  EXPECT_EQ(early.lines[1]["fields"]["animationTime"], 1);
+  EXPECT_EQ(early.out("screen")["screen"], 0);
+  EXPECT_EQ(early.out("inspect Loading")["fields"]["animationTime"], 1);
   auto onTime = harness.run("launch\nadvance 2\nscreen\n");
-  EXPECT_EQ(onTime.lines[0]["screen"], 1);
+  EXPECT_EQ(onTime.out("screen")["screen"], 1);
 }
 
 TEST(Script, TheBootBarGrowsOnlyHorizontallyOnEveryGuiPass) {
   ScriptHarness harness;
   auto result = harness.run("launch\nframes 10\nelement loading_bar\n");
   ASSERT_EQ(result.status, 0);
-  const json& scale = result.lines[0]["scale"];
+  const json& scale = result.out("element loading_bar")["scale"];
   EXPECT_NEAR(scale[0].get<double>(), 1.4, 1e-5);
   EXPECT_EQ(scale[1], 1);
 }
@@ -115,8 +115,8 @@ TEST(Script, FilesAndPrefsShowTheDataDirectory) {
   ScriptHarness harness;
   auto result = harness.run("launch main\ntap mute_button\ntap mute_button\nfiles\nprefs\n");
   ASSERT_EQ(result.status, 0);
-  EXPECT_TRUE(result.lines[0]["files"].contains("prefs.json"));
-  EXPECT_EQ(result.lines[1], json::parse(R"({"prefs": {"muted": 0}})"));
+  EXPECT_TRUE(result.out("files")["files"].contains("prefs.json"));
+  EXPECT_EQ(result.out("prefs"), json::parse(R"({"prefs": {"muted": 0}})"));
 }
 
 TEST(Script, AStoredMutedValueOtherThanZeroOrOneLeavesTheAuthoredState) {
@@ -129,9 +129,9 @@ TEST(Script, AStoredMutedValueOtherThanZeroOrOneLeavesTheAuthoredState) {
   }
   auto result = harness.run("launch main\ninspect Mute\nelement mute_button\ntap mute_button\nprefs\n");
   ASSERT_EQ(result.status, 0);
-  EXPECT_EQ(result.lines[0]["fields"]["muted"], false);
-  EXPECT_EQ(result.lines[1]["picture"], "ui/sound_on");
-  EXPECT_EQ(result.lines[2]["prefs"]["muted"], 1);
+  EXPECT_EQ(result.out("inspect Mute")["fields"]["muted"], false);
+  EXPECT_EQ(result.out("element mute_button")["picture"], "ui/sound_on");
+  EXPECT_EQ(result.out("prefs")["prefs"]["muted"], 1);
 }
 
 }  // namespace

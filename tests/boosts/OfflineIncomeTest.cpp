@@ -25,10 +25,10 @@ TEST(OfflineIncome, FirstLaunchShowsNoPanelAndStoresTheCreationStamp) {
   writeTwoCoinsPerSecondOffline(harness);
   auto r = harness.run(kSetNoon + kLook + "prefs\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 0)["timeDiff"], 0);
-  EXPECT_EQ(fields(r, 0)["scoreToAdd"], 0);
-  EXPECT_EQ(r.lines[1]["shown"], false);
-  EXPECT_EQ(r.lines[4]["prefs"]["lastOn"], stampOf(noon()));
+  EXPECT_EQ(fields(r, "OfflineIncome")["timeDiff"], 0);
+  EXPECT_EQ(fields(r, "OfflineIncome")["scoreToAdd"], 0);
+  EXPECT_EQ(r.out("element offline_panel")["shown"], false);
+  EXPECT_EQ(r.out("prefs")["prefs"]["lastOn"], stampOf(noon()));
 }
 
 TEST(OfflineIncome, TimeAwayIsPaidAtTheOfflineRate) {
@@ -50,14 +50,14 @@ TEST(OfflineIncome, TimeAwayIsPaidAtTheOfflineRate) {
     auto r = harness.run(kSetNoon + kVisit + "clock shift " + c.away + "\n" + kLook +
                          "inspect Score\ntap offline_collect\ninspect Score\nelement offline_panel\n");
     ASSERT_EQ(r.status, 0) << r.lines.back();
-    const json& offline = fields(r, 0);
+    const json& offline = fields(r, "OfflineIncome");
     EXPECT_EQ(offline["timeDiff"], std::stoi(c.away));
     EXPECT_EQ(offline["scoreToAdd"], c.coins);
-    EXPECT_EQ(r.lines[1]["shown"], true);
-    EXPECT_EQ(r.lines[2]["text"], c.label);
-    EXPECT_EQ(r.lines[3]["text"], "10% OF OFFLINE");
-    EXPECT_EQ(fields(r, 5)["score"].get<double>() - fields(r, 4)["score"].get<double>(), c.coins);
-    EXPECT_EQ(r.lines[6]["shown"], false);  // collecting closes the panel
+    EXPECT_EQ(r.out("element offline_panel")["shown"], true);
+    EXPECT_EQ(r.out("element offline_coins")["text"], c.label);
+    EXPECT_EQ(r.out("element offline_percent")["text"], "10% OF OFFLINE");
+    EXPECT_EQ(fields(r, "Score", 1)["score"].get<double>() - fields(r, "Score")["score"].get<double>(), c.coins);
+    EXPECT_EQ(r.out("element offline_panel", 1)["shown"], false);  // collecting closes the panel
   }
 }
 
@@ -66,17 +66,17 @@ TEST(OfflineIncome, RestartWithinTheSameSecondShowsNothing) {
   writeTwoCoinsPerSecondOffline(harness);
   auto r = harness.run(kSetNoon + "launch main\nadvance 0.1\nquit\n" + kLook);
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 0)["timeDiff"], 0);
-  EXPECT_EQ(r.lines[1]["shown"], false);
+  EXPECT_EQ(fields(r, "OfflineIncome")["timeDiff"], 0);
+  EXPECT_EQ(r.out("element offline_panel")["shown"], false);
 }
 
 TEST(OfflineIncome, WithNoOfflineRateTheTimeAwayIsForfeited) {
   ScriptHarness harness;  // no memory bought: nothing earns while closed
   auto r = harness.run(kSetNoon + kVisit + "clock shift 3600\n" + kLook + "prefs\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 0)["scoreToAdd"], 0);
-  EXPECT_EQ(r.lines[1]["shown"], false);
-  EXPECT_EQ(r.lines[4]["prefs"]["lastOn"], stampOf(DateTime{noon().ticks + 3600 * platform::kTicksPerSecond}));
+  EXPECT_EQ(fields(r, "OfflineIncome")["scoreToAdd"], 0);
+  EXPECT_EQ(r.out("element offline_panel")["shown"], false);
+  EXPECT_EQ(r.out("prefs")["prefs"]["lastOn"], stampOf(DateTime{noon().ticks + 3600 * platform::kTicksPerSecond}));
 }
 
 TEST(OfflineIncome, AStoredStampOfZeroCountsAsNone) {
@@ -85,9 +85,9 @@ TEST(OfflineIncome, AStoredStampOfZeroCountsAsNone) {
   writePrefs(harness, {{"lastOn", 0}});
   auto r = harness.run(kSetNoon + kLook + "prefs\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 0)["scoreToAdd"], 0);
-  EXPECT_EQ(r.lines[1]["shown"], false);
-  EXPECT_EQ(r.lines[4]["prefs"]["lastOn"], stampOf(noon()));
+  EXPECT_EQ(fields(r, "OfflineIncome")["scoreToAdd"], 0);
+  EXPECT_EQ(r.out("element offline_panel")["shown"], false);
+  EXPECT_EQ(r.out("prefs")["prefs"]["lastOn"], stampOf(noon()));
 }
 
 TEST(OfflineIncome, AFirstRollbackWarnsOnceAndLaterRollbacksCostCoins) {
@@ -97,25 +97,25 @@ TEST(OfflineIncome, AFirstRollbackWarnsOnceAndLaterRollbacksCostCoins) {
                        "clock shift -150\n" + kLook + "inspect Score\ntap offline_collect\ninspect Score\nprefs\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
 
-  const json& warned = fields(r, 0);
+  const json& warned = fields(r, "OfflineIncome");
   EXPECT_EQ(warned["timeDiff"], -3600);
   EXPECT_EQ(warned["scoreToAdd"], 0);
   EXPECT_EQ(warned["cheat"], true);
   EXPECT_EQ(warned["warning"], 1);
-  EXPECT_EQ(r.lines[1]["shown"], true);
-  EXPECT_EQ(r.lines[2]["text"], "CHEATER! ONLY WARNING!");
-  EXPECT_EQ(r.lines[3]["text"], "");  // the percentage is not shown with the warning
-  EXPECT_EQ(r.lines[5]["prefs"]["warning"], 1);
+  EXPECT_EQ(r.out("element offline_panel")["shown"], true);
+  EXPECT_EQ(r.out("element offline_coins")["text"], "CHEATER! ONLY WARNING!");
+  EXPECT_EQ(r.out("element offline_percent")["text"], "");  // the percentage is not shown with the warning
+  EXPECT_EQ(r.out("prefs")["prefs"]["warning"], 1);
 
-  const json& later = fields(r, 6);
+  const json& later = fields(r, "OfflineIncome", 1);
   EXPECT_EQ(later["timeDiff"], -150);
   EXPECT_EQ(later["scoreToAdd"], -300);
   EXPECT_EQ(later["cheat"], false);
-  EXPECT_EQ(r.lines[7]["shown"], true);
-  EXPECT_EQ(r.lines[8]["text"], "-300 Coins");
-  EXPECT_EQ(r.lines[9]["text"], "10% OF OFFLINE");
-  EXPECT_EQ(fields(r, 11)["score"].get<double>() - fields(r, 10)["score"].get<double>(), -300);
-  EXPECT_EQ(r.lines[12]["prefs"]["warning"], 1);  // never a second warning
+  EXPECT_EQ(r.out("element offline_panel", 1)["shown"], true);
+  EXPECT_EQ(r.out("element offline_coins", 1)["text"], "-300 Coins");
+  EXPECT_EQ(r.out("element offline_percent", 1)["text"], "10% OF OFFLINE");
+  EXPECT_EQ(fields(r, "Score", 2)["score"].get<double>() - fields(r, "Score", 1)["score"].get<double>(), -300);
+  EXPECT_EQ(r.out("prefs", 1)["prefs"]["warning"], 1);  // never a second warning
 }
 
 TEST(OfflineIncome, StampsAcrossTheThirtyTwoBitWrapGiveAPositiveDifference) {
@@ -128,10 +128,10 @@ TEST(OfflineIncome, StampsAcrossTheThirtyTwoBitWrapGiveAPositiveDifference) {
   writePrefs(harness, {{"lastOn", 2'147'483'000}});
   auto r = harness.run("clock set " + now.toIso() + "\n" + kLook);
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 0)["prevTime"], 2'147'483'000);
-  EXPECT_EQ(fields(r, 0)["timeDiff"], 1296);
-  EXPECT_EQ(fields(r, 0)["scoreToAdd"], 2592);
-  EXPECT_EQ(r.lines[2]["text"], "2592 Coins");
+  EXPECT_EQ(fields(r, "OfflineIncome")["prevTime"], 2'147'483'000);
+  EXPECT_EQ(fields(r, "OfflineIncome")["timeDiff"], 1296);
+  EXPECT_EQ(fields(r, "OfflineIncome")["scoreToAdd"], 2592);
+  EXPECT_EQ(r.out("element offline_coins")["text"], "2592 Coins");
 }
 
 TEST(OfflineIncome, TheAdDoublesWhatIsPaidButNotTheLabel) {
@@ -143,14 +143,14 @@ TEST(OfflineIncome, TheAdDoublesWhatIsPaidButNotTheLabel) {
                        "tap offline_double\nadvance 6\ninspect OfflineIncome\n"
                        "inspect Score\ntap offline_collect\ninspect Score\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 5)["scoreToAdd"], 14400);
-  EXPECT_EQ(r.lines[6]["text"], "7200 Coins");
-  const json& log = r.lines[7];
+  EXPECT_EQ(fields(r, "OfflineIncome", 1)["scoreToAdd"], 14400);
+  EXPECT_EQ(r.out("element offline_coins", 1)["text"], "7200 Coins");
+  const json& log = r.out("log", 1);
   EXPECT_EQ(linesStarting(log, "HandleRewardedAdRewarded event received for "),
             std::vector<std::string>{"HandleRewardedAdRewarded event received for 1 coins"});
   EXPECT_EQ(linesStarting(log, "score doubled: "), std::vector<std::string>{"score doubled: 14400"});
-  EXPECT_EQ(fields(r, 8)["scoreToAdd"], 14400);
-  EXPECT_EQ(fields(r, 10)["score"].get<double>() - fields(r, 9)["score"].get<double>(), 14400);
+  EXPECT_EQ(fields(r, "OfflineIncome", 2)["scoreToAdd"], 14400);
+  EXPECT_EQ(fields(r, "Score", 1)["score"].get<double>() - fields(r, "Score")["score"].get<double>(), 14400);
 }
 
 TEST(OfflineIncome, TheStampIsRefreshedEveryFiveSecondsFromJustAfterTheDecision) {
@@ -162,11 +162,11 @@ TEST(OfflineIncome, TheStampIsRefreshedEveryFiveSecondsFromJustAfterTheDecision)
   ASSERT_EQ(r.status, 0) << r.lines.back();
   const platform::Ticks second = platform::kTicksPerSecond;
   const DateTime back{noon().ticks + 3600 * second};
-  EXPECT_EQ(r.lines[0]["prefs"]["lastOn"], stampOf(noon()));  // decided, not yet saving
-  EXPECT_EQ(r.lines[1]["prefs"]["lastOn"], stampOf(back));
-  EXPECT_EQ(r.lines[2]["prefs"]["lastOn"], stampOf(DateTime{back.ticks + 5 * second}));
-  EXPECT_EQ(r.lines[3]["prefs"]["lastOn"], stampOf(DateTime{back.ticks + 10 * second}));
-  EXPECT_EQ(r.lines[4]["shown"], true);
+  EXPECT_EQ(r.out("prefs")["prefs"]["lastOn"], stampOf(noon()));  // decided, not yet saving
+  EXPECT_EQ(r.out("prefs", 1)["prefs"]["lastOn"], stampOf(back));
+  EXPECT_EQ(r.out("prefs", 2)["prefs"]["lastOn"], stampOf(DateTime{back.ticks + 5 * second}));
+  EXPECT_EQ(r.out("prefs", 3)["prefs"]["lastOn"], stampOf(DateTime{back.ticks + 10 * second}));
+  EXPECT_EQ(r.out("element offline_panel")["shown"], true);
 }
 
 }  // namespace

@@ -29,24 +29,25 @@ TEST(Overclock, TheRewardStartsAFifteenMinuteBoostThatEndsOnTime) {
                        "advance 0.5\n" + kLook +    // over
                        "advance 0.04\nelement rate\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 0)["overClocked"], false);
-  EXPECT_EQ(fields(r, 0)["overclockImage"]["picture"], "boosts/overclock_off");
+  EXPECT_EQ(fields(r, "Overclock")["overClocked"], false);
+  EXPECT_EQ(fields(r, "Overclock")["overclockImage"]["picture"], "boosts/overclock_off");
 
-  auto look = [&](std::size_t first, float multiplier, const char* text, bool boosted) {
-    EXPECT_EQ(f(fields(r, first)["overClock"]), multiplier);
-    EXPECT_EQ(fields(r, first + 1)["overClocked"], boosted);
-    EXPECT_EQ(fields(r, first + 1)["overclockImage"]["picture"],
+  // The n-th kLook; the first `inspect Overclock` came before them.
+  auto look = [&](std::size_t n, float multiplier, const char* text, bool boosted) {
+    EXPECT_EQ(f(fields(r, "Score", n)["overClock"]), multiplier);
+    EXPECT_EQ(fields(r, "Overclock", n + 1)["overClocked"], boosted);
+    EXPECT_EQ(fields(r, "Overclock", n + 1)["overclockImage"]["picture"],
               boosted ? "boosts/overclock_on" : "boosts/overclock_off");
-    EXPECT_EQ(r.lines[first + 2]["text"], text);
+    EXPECT_EQ(r.out("element overclock_time", n)["text"], text);
   };
   {
     SCOPED_TRACE("ad still playing");
-    look(1, 1, "", false);
+    look(0, 1, "", false);
   }
   {
     SCOPED_TRACE("rewarded");
-    look(5, 1.5f, "15:00", true);
-    const json& overclock = fields(r, 6);
+    look(1, 1.5f, "15:00", true);
+    const json& overclock = fields(r, "Overclock", 2);
     platform::DateTime start, end;
     ASSERT_TRUE(platform::DateTime::parseIso(overclock["startTime"], start));
     ASSERT_TRUE(platform::DateTime::parseIso(overclock["timeLeft"], end));
@@ -54,21 +55,21 @@ TEST(Overclock, TheRewardStartsAFifteenMinuteBoostThatEndsOnTime) {
   }
   {
     SCOPED_TRACE("a second later");
-    look(9, 1.5f, "14:59", true);
+    look(2, 1.5f, "14:59", true);
     // Pulsing: the rate label eases toward the small end.
-    EXPECT_LT(f(r.lines[12]["scale"][0]), 1.0f);
-    EXPECT_EQ(r.lines[12]["scale"][0], r.lines[12]["scale"][1]);
+    EXPECT_LT(f(r.out("element rate", 2)["scale"][0]), 1.0f);
+    EXPECT_EQ(r.out("element rate", 2)["scale"][0], r.out("element rate", 2)["scale"][1]);
   }
   {
     SCOPED_TRACE("last half second");
-    look(13, 1.5f, "00:00", true);
+    look(3, 1.5f, "00:00", true);
   }
   {
     SCOPED_TRACE("over");
-    look(17, 1, "", false);
+    look(4, 1, "", false);
   }
-  EXPECT_EQ(r.lines[21]["scale"][0], 1);
-  EXPECT_EQ(r.lines[21]["scale"][1], 1);
+  EXPECT_EQ(r.out("element rate", 5)["scale"][0], 1);
+  EXPECT_EQ(r.out("element rate", 5)["scale"][1], 1);
 }
 
 TEST(Overclock, TheRewardTogglesTheOverclockMenu) {
@@ -76,7 +77,7 @@ TEST(Overclock, TheRewardTogglesTheOverclockMenu) {
   auto r = harness.run("launch main\ninspect overclock_menu/SlideMenu\nadvance 1.1\ntap overclock_watch\nadvance 5\n"
                        "inspect overclock_menu/SlideMenu\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_NE(fields(r, 0)["open"], fields(r, 1)["open"]);
+  EXPECT_NE(fields(r, "overclock_menu/SlideMenu")["open"], fields(r, "overclock_menu/SlideMenu", 1)["open"]);
 }
 
 TEST(Overclock, WatchingDoesNothingWhileBoosted) {
@@ -85,10 +86,10 @@ TEST(Overclock, WatchingDoesNothingWhileBoosted) {
   auto r = harness.run(kBoost + "tap overclock_button\nadvance 1.1\ninspect Overclock\nlog\n"
                        "tap overclock_watch\nadvance 6\ninspect Overclock\nlog\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 0)["overClocked"], true);
-  EXPECT_EQ(fields(r, 0)["rewardedAd"]["loaded"], true);
-  EXPECT_EQ(fields(r, 2)["rewardedAd"]["loaded"], true);  // not shown
-  EXPECT_TRUE(linesStarting(r.lines[3], "HandleRewardedAdOpening").empty());
+  EXPECT_EQ(fields(r, "Overclock")["overClocked"], true);
+  EXPECT_EQ(fields(r, "Overclock")["rewardedAd"]["loaded"], true);
+  EXPECT_EQ(fields(r, "Overclock", 1)["rewardedAd"]["loaded"], true);  // not shown
+  EXPECT_TRUE(linesStarting(r.out("log", 1), "HandleRewardedAdOpening").empty());
 }
 
 TEST(Overclock, TheButtonKeepsALoadedOrLoadingAd) {
@@ -98,10 +99,10 @@ TEST(Overclock, TheButtonKeepsALoadedOrLoadingAd) {
                        "tap overclock_watch\nadvance 6\ninspect Overclock\ntap overclock_button\ninspect Overclock\n"
                        "advance 1.1\ninspect Overclock\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 0)["rewardedAd"]["loaded"], true);
-  EXPECT_EQ(fields(r, 1)["rewardedAd"]["loaded"], false);  // used up by the boost
-  EXPECT_EQ(fields(r, 2)["rewardedAd"]["loaded"], false);  // a fresh one is loading
-  EXPECT_EQ(fields(r, 3)["rewardedAd"]["loaded"], true);
+  EXPECT_EQ(fields(r, "Overclock")["rewardedAd"]["loaded"], true);
+  EXPECT_EQ(fields(r, "Overclock", 1)["rewardedAd"]["loaded"], false);  // used up by the boost
+  EXPECT_EQ(fields(r, "Overclock", 2)["rewardedAd"]["loaded"], false);  // a fresh one is loading
+  EXPECT_EQ(fields(r, "Overclock", 3)["rewardedAd"]["loaded"], true);
 }
 
 TEST(Overclock, WithoutFillTheRetriesSlowDownToOnceAMinute) {
@@ -109,7 +110,7 @@ TEST(Overclock, WithoutFillTheRetriesSlowDownToOnceAMinute) {
   auto r = harness.run("ads nofill\nlaunch main\nadvance 300\nlog\ninspect Overclock\n"
                        "ads fill\nadvance 61\ninspect Overclock\nlog\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  const json& log = r.lines[0];
+  const json& log = r.out("log");
   std::vector<std::string> waits;
   for (const std::string& line : linesStarting(log, "Rewarded ad requested again in ")) {
     waits.push_back(line.substr(std::string("Rewarded ad requested again in ").size()));
@@ -120,10 +121,10 @@ TEST(Overclock, WithoutFillTheRetriesSlowDownToOnceAMinute) {
   // offline income's own ad fails once and is not retried.
   const auto failures = linesStarting(log, "HandleRewardedAdFailedToLoad event received with message: No fill");
   EXPECT_EQ(failures.size(), expected.size() + 1);
-  EXPECT_EQ(fields(r, 1)["retryDelay"], 60);
+  EXPECT_EQ(fields(r, "Overclock")["retryDelay"], 60);
   // Fill returns: the next retry loads, and a success starts the count again.
-  EXPECT_EQ(fields(r, 2)["rewardedAd"]["loaded"], true);
-  EXPECT_EQ(fields(r, 2)["retryDelay"], 1);
+  EXPECT_EQ(fields(r, "Overclock", 1)["rewardedAd"]["loaded"], true);
+  EXPECT_EQ(fields(r, "Overclock", 1)["retryDelay"], 1);
 }
 
 TEST(Overclock, TheButtonAsksAtOnceDuringAWaitAndTheWaitsStillGrow) {
@@ -133,12 +134,12 @@ TEST(Overclock, TheButtonAsksAtOnceDuringAWaitAndTheWaitsStillGrow) {
                        "advance 2\nlog\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
   const std::string failed = "HandleRewardedAdFailedToLoad event received with message: No fill";
-  EXPECT_EQ(linesStarting(r.lines[0], "Rewarded ad requested again in "),
+  EXPECT_EQ(linesStarting(r.out("log"), "Rewarded ad requested again in "),
             (std::vector<std::string>{"Rewarded ad requested again in 1 s", "Rewarded ad requested again in 2 s",
                                       "Rewarded ad requested again in 4 s"}));
-  EXPECT_EQ(linesStarting(r.lines[0], failed).size(), 1u + 3u);  // the offline income's own, and three
+  EXPECT_EQ(linesStarting(r.out("log"), failed).size(), 1u + 3u);  // the offline income's own, and three
   // The wait that the tap cut short does not load again at 5 s.
-  EXPECT_TRUE(linesStarting(r.lines[1], failed).empty());
+  EXPECT_TRUE(linesStarting(r.out("log", 1), failed).empty());
 }
 
 TEST(Overclock, AFailedShowIsRetriedAfterADelay) {
@@ -146,13 +147,13 @@ TEST(Overclock, AFailedShowIsRetriedAfterADelay) {
   auto r = harness.run("ads noshow\nlaunch main\nadvance 1.1\ntap overclock_watch\nframes 1\ninspect Overclock\nlog\n"
                        "advance 0.9\ninspect Overclock\nadvance 1.1\ninspect Overclock\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 0)["overClocked"], false);
-  EXPECT_EQ(linesStarting(r.lines[1], "HandleRewardedAdFailedToShow event received with message: "),
+  EXPECT_EQ(fields(r, "Overclock")["overClocked"], false);
+  EXPECT_EQ(linesStarting(r.out("log"), "HandleRewardedAdFailedToShow event received with message: "),
             std::vector<std::string>{"HandleRewardedAdFailedToShow event received with message: Ad failed to show"});
-  EXPECT_EQ(linesStarting(r.lines[1], "Rewarded ad requested again in "),
+  EXPECT_EQ(linesStarting(r.out("log"), "Rewarded ad requested again in "),
             std::vector<std::string>{"Rewarded ad requested again in 1 s"});
-  EXPECT_EQ(fields(r, 2)["rewardedAd"]["loaded"], false);  // still waiting
-  EXPECT_EQ(fields(r, 3)["rewardedAd"]["loaded"], true);   // asked again after 1 s, loaded 1 s later
+  EXPECT_EQ(fields(r, "Overclock", 1)["rewardedAd"]["loaded"], false);  // still waiting
+  EXPECT_EQ(fields(r, "Overclock", 2)["rewardedAd"]["loaded"], true);   // asked again after 1 s, loaded 1 s later
 }
 
 TEST(Overclock, TheCountdownShowsMinutesAndSecondsOnly) {

@@ -31,37 +31,41 @@ constexpr ShopButtons kShops[] = {
 constexpr const char* kShopTypes[] = {"PSUShop",    "CoolingShop", "CPUShop",      "GPUShop",
                                       "RAMShopOne", "RAMShopTwo",  "RAMShopThree", "RAMShopFour"};
 
-// Commands that print the shops' prices and then every shop button, for `Buttons`.
-std::string buttonsScript() {
-  std::string script;
-  for (const char* type : kShopTypes) script += std::string("inspect ") + type + "\n";
+// Where `printButtons` puts the shops' prices and every shop button.
+struct ButtonLines {
+  std::vector<Printed> shops;
+  std::vector<Printed> buttons;
+};
+ButtonLines printButtons(Script& s) {
+  ButtonLines lines;
+  for (const char* type : kShopTypes) lines.shops.push_back(s.print(std::string("inspect ") + type));
   for (const ShopButtons& shop : kShops) {
-    for (int n = 0; n < shop.count; ++n) script += "element " + std::string(shop.prefix) + std::to_string(n) + "\n";
+    for (int n = 0; n < shop.count; ++n) lines.buttons.push_back(s.print("element " + std::string(shop.prefix) + std::to_string(n)));
   }
-  return script;
+  return lines;
 }
 
-// The output of `buttonsScript` from line `first` on: each button with its current price.
+// What `printButtons` printed: each button with its current price.
 struct Button {
   std::string name;
   float price;
   bool powerOrCooling;
   json element;
 };
-std::vector<Button> buttons(const ScriptHarness::Result& r, std::size_t first) {
+std::vector<Button> buttons(const ScriptHarness::Result& r, const ButtonLines& lines) {
   std::map<std::string, json> shops;
-  std::size_t line = first;
-  for (const char* type : kShopTypes) shops[type] = r.lines.at(line++).at("fields");
+  std::size_t line = 0;
+  for (const char* type : kShopTypes) shops[type] = fields(r, lines.shops.at(line++));
   std::vector<Button> out;
+  line = 0;
   for (const ShopButtons& shop : kShops) {
     for (int n = 0; n < shop.count; ++n) {
       const float price = shops[shop.shop][shop.prices][static_cast<std::size_t>(n)].get<float>();
-      out.push_back({shop.prefix + std::to_string(n), price, shop.powerOrCooling, r.lines.at(line++)});
+      out.push_back({shop.prefix + std::to_string(n), price, shop.powerOrCooling, r[lines.buttons.at(line++)]});
     }
   }
   return out;
 }
-constexpr std::size_t kButtonLines = std::size(kShopTypes) + 417;
 
 // Every price label by the format's rule: whole numbers up to the limit, "0.000E0" above.
 void expectPriceLabels(const std::vector<Button>& all, bool engineering) {
@@ -85,8 +89,8 @@ void expectPictures(const std::vector<Button>& all, double balance) {
   }
 }
 
-json prefsOf(const ScriptHarness::Result& r, std::size_t line) {
-  json prefs = r.lines.at(line).at("prefs");
+json prefsOf(const json& line) {
+  json prefs = line.at("prefs");
   prefs.erase("lastOn");  // the offline clock, not ours
   return prefs;
 }
@@ -96,15 +100,17 @@ const json kEngineeringPrefs = {{"format", 1}, {"formatString", "0.000E0"}, {"sh
 
 TEST(ScoreFormat, AFreshInstallWritesEveryPriceAsAWholeNumberAfterTheDelay) {
   ScriptHarness harness;
-  auto r = harness.run("launch main\nadvance 0.04\nprefs\nadvance 0.02\nprefs\ninspect ScoreFormat\nelement format_button\n" +
-                       buttonsScript());
+  Script s;
+  s.run("launch main\nadvance 0.04\nprefs\nadvance 0.02\nprefs\ninspect ScoreFormat\nelement format_button");
+  const ButtonLines lines = printButtons(s);
+  auto r = harness.run(s.text());
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(prefsOf(r, 0), json::object());
+  EXPECT_EQ(prefsOf(r.out("prefs")), json::object());
   // "format" is only read at launch: absent, it means normal.
-  EXPECT_EQ(prefsOf(r, 1), json({{"formatString", "0.0"}, {"shopFormat", "0"}}));
-  EXPECT_EQ(fields(r, 2)["format"], 0);
-  EXPECT_EQ(r.lines[3]["picture"], "ui/format_norm");
-  const auto all = buttons(r, 4);
+  EXPECT_EQ(prefsOf(r.out("prefs", 1)), json({{"formatString", "0.0"}, {"shopFormat", "0"}}));
+  EXPECT_EQ(fields(r, "ScoreFormat")["format"], 0);
+  EXPECT_EQ(r.out("element format_button")["picture"], "ui/format_norm");
+  const auto all = buttons(r, lines);
   expectPriceLabels(all, false);
   EXPECT_EQ(all[17 + 13].name, "cooling_13");  // the table walks the shops in order
 }
@@ -112,12 +118,21 @@ TEST(ScoreFormat, AFreshInstallWritesEveryPriceAsAWholeNumberAfterTheDelay) {
 TEST(ScoreFormat, TheButtonSwitchesTheBalanceAndEveryPriceAndTheChoiceSurvivesARelaunch) {
   ScriptHarness harness;
   writeBalance(harness, 1638400);
-  const std::string look = "prefs\nelement balance\nelement format_button\n" + buttonsScript();
-  const std::size_t lookLines = 3 + kButtonLines;
-  auto r = harness.run("launch main\nadvance 0.3\n" + look +     // normal
-                       "tap format_button\nadvance 0.2\n" + look +  // engineering
-                       "quit\nlaunch main\nadvance 0.1\n" + look +  // still engineering
-                       "tap format_button\nadvance 0.2\n" + look);  // normal again
+  Script s;
+  std::vector<ButtonLines> looks;
+  auto look = [&] {
+    s.run("prefs\nelement balance\nelement format_button");
+    looks.push_back(printButtons(s));
+  };
+  s.run("launch main\nadvance 0.3");
+  look();  // normal
+  s.run("tap format_button\nadvance 0.2");
+  look();  // engineering
+  s.run("quit\nlaunch main\nadvance 0.1");
+  look();  // still engineering
+  s.run("tap format_button\nadvance 0.2");
+  look();  // normal again
+  auto r = harness.run(s.text());
   ASSERT_EQ(r.status, 0) << r.lines.back();
 
   struct Step {
@@ -131,16 +146,15 @@ TEST(ScoreFormat, TheButtonSwitchesTheBalanceAndEveryPriceAndTheChoiceSurvivesAR
                         {"pressed again", false, "1638"}};
   for (std::size_t k = 0; k < std::size(steps); ++k) {
     SCOPED_TRACE(steps[k].what);
-    const std::size_t at = k * lookLines;
     if (k == 0) {
-      EXPECT_EQ(prefsOf(r, at), json({{"formatString", "0.0"}, {"shopFormat", "0"}}));
+      EXPECT_EQ(prefsOf(r.out("prefs", k)), json({{"formatString", "0.0"}, {"shopFormat", "0"}}));
     } else {
-      EXPECT_EQ(prefsOf(r, at), steps[k].engineering ? kEngineeringPrefs : kNormalPrefs);
+      EXPECT_EQ(prefsOf(r.out("prefs", k)), steps[k].engineering ? kEngineeringPrefs : kNormalPrefs);
     }
-    const std::string balance = r.lines[at + 1]["text"];
+    const std::string balance = r.out("element balance", k)["text"];
     EXPECT_EQ(balance.rfind(steps[k].balance, 0), 0u) << balance;
-    EXPECT_EQ(r.lines[at + 2]["picture"], steps[k].engineering ? "ui/format_eng" : "ui/format_norm");
-    const auto all = buttons(r, at + 3);
+    EXPECT_EQ(r.out("element format_button", k)["picture"], steps[k].engineering ? "ui/format_eng" : "ui/format_norm");
+    const auto all = buttons(r, looks[k]);
     expectPriceLabels(all, steps[k].engineering);
     const Button& cpu13 = all[17 + 50 + 13];
     ASSERT_EQ(cpu13.name, "cpu_13");
@@ -157,15 +171,15 @@ TEST(ScoreFormat, AStoredFormatOutsideZeroAndOneChangesNothingAndTheNextPressAdd
   auto r = harness.run("launch main\nadvance 0.3\nprefs\ninspect ScoreFormat\nelement balance\nelement cpu_13\n"
                        "tap format_button\nadvance 0.2\nprefs\ninspect ScoreFormat\nelement cpu_13\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(prefsOf(r, 0), kept);
-  EXPECT_EQ(fields(r, 1)["format"], 5);
-  EXPECT_EQ(r.lines[2]["text"], "1.638E6");  // the stored pattern, still used by the ledger
-  EXPECT_EQ(r.lines[3]["children"][1]["text"], "1638400");  // the authored label, not rewritten
+  EXPECT_EQ(prefsOf(r.out("prefs")), kept);
+  EXPECT_EQ(fields(r, "ScoreFormat")["format"], 5);
+  EXPECT_EQ(r.out("element balance")["text"], "1.638E6");  // the stored pattern, still used by the ledger
+  EXPECT_EQ(r.out("element cpu_13")["children"][1]["text"], "1638400");  // the authored label, not rewritten
   json six = kept;
   six["format"] = 6;
-  EXPECT_EQ(prefsOf(r, 4), six);
-  EXPECT_EQ(fields(r, 5)["format"], 6);
-  EXPECT_EQ(r.lines[6]["children"][1]["text"], "1638400");
+  EXPECT_EQ(prefsOf(r.out("prefs", 1)), six);
+  EXPECT_EQ(fields(r, "ScoreFormat", 1)["format"], 6);
+  EXPECT_EQ(r.out("element cpu_13", 1)["children"][1]["text"], "1638400");
 }
 
 // The first income tick of a launch, read once so a balance can be set to land on a price.
@@ -173,7 +187,7 @@ double firstTick() {
   ScriptHarness harness;
   writeBalance(harness, 0);
   auto r = harness.run("launch main\nframes 1\ninspect Score\n");
-  return r.lines.at(0).at("fields").at("score").get<double>();
+  return r.out("inspect Score").at("fields").at("score").get<double>();
 }
 
 TEST(ScoreFormat, ABalanceEqualToAPriceIsAffordableAndOneCoinLessIsNot) {
@@ -183,11 +197,14 @@ TEST(ScoreFormat, ABalanceEqualToAPriceIsAffordableAndOneCoinLessIsNot) {
     SCOPED_TRACE(target);
     ScriptHarness harness;
     writeBalance(harness, target - tick);
-    auto r = harness.run("launch main\nframes 1\ninspect Score\n" + buttonsScript());
+    Script s;
+    s.run("launch main\nframes 1\ninspect Score");
+    const ButtonLines lines = printButtons(s);
+    auto r = harness.run(s.text());
     ASSERT_EQ(r.status, 0) << r.lines.back();
-    const double balance = fields(r, 0)["score"];
+    const double balance = fields(r, "Score")["score"];
     ASSERT_EQ(balance, target);
-    const auto all = buttons(r, 1);
+    const auto all = buttons(r, lines);
     expectPictures(all, balance);
     const Button& cpu0 = all[17 + 50];
     ASSERT_EQ(cpu0.name, "cpu_0");
@@ -200,14 +217,17 @@ TEST(ScoreFormat, ARemovedPowerSupplyButtonIsSkippedWhileTheOthersStillChange) {
   ScriptHarness harness;
   // Enough for "100 Watts" (390) and, before buying it, for the next one (780).
   writeBalance(harness, 390 + 700);
-  auto r = harness.run("launch main\nadvance 0.3\nelement psu_1\ntap shop_psu\ntap psu_0\nadvance 0.3\n"
-                       "inspect ScoreFormat\ninspect Score\n" + buttonsScript());
+  Script s;
+  s.run("launch main\nadvance 0.3\nelement psu_1\ntap shop_psu\ntap psu_0\nadvance 0.3\n"
+        "inspect ScoreFormat\ninspect Score");
+  const ButtonLines lines = printButtons(s);
+  auto r = harness.run(s.text());
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(r.lines[0]["picture"], "ui/afford2");
-  EXPECT_TRUE(fields(r, 1)["psuShopButtons"][0].is_null());  // taken out of the screen
-  const double balance = fields(r, 2)["score"];
+  EXPECT_EQ(r.out("element psu_1")["picture"], "ui/afford2");
+  EXPECT_TRUE(fields(r, "ScoreFormat")["psuShopButtons"][0].is_null());  // taken out of the screen
+  const double balance = fields(r, "Score")["score"];
   ASSERT_LT(balance, 780);
-  auto all = buttons(r, 3);
+  auto all = buttons(r, lines);
   all.erase(all.begin());  // psu_0: gone, left as it was
   expectPictures(all, balance);
   EXPECT_EQ(all[0].name, "psu_1");

@@ -54,7 +54,7 @@ TEST(UsageGraphs, EveryGraphStartsAsAFlatLineAtTheBottom) {
   // Before the first feed: activation drew seven zeros.
   auto r = harness.run("launch main\ninspect cpu_graph/WindowGraph\ninspect ram_graph/WindowGraph\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  for (std::size_t g = 0; g < 2; ++g) {
+  for (const char* g : {"cpu_graph/WindowGraph", "ram_graph/WindowGraph"}) {
     const json& graph = fields(r, g);
     EXPECT_EQ(graph["valueList"], json::array({0, 0, 0, 0, 0, 0, 0}));
     expectDrawn(graph, 100);
@@ -71,18 +71,18 @@ TEST(UsageGraphs, TheMemoryFigureFeedsItsGraphEveryHalfSecond) {
   for (int i = 0; i < 12; ++i) script += "advance 0.5\ninspect ram_graph/WindowGraph\ninspect MemoryUpdate\n";
   auto r = harness.run(script);
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  const float height = f(r.lines[0]["size"][1]);
+  const float height = f(r.out("element ram_graph")["size"][1]);
   for (std::size_t k = 0; k < 12; ++k) {
     SCOPED_TRACE(k);
-    const json& graph = fields(r, 1 + 2 * k);
-    const json& memory = fields(r, 2 + 2 * k);
+    const json& graph = fields(r, "ram_graph/WindowGraph", k);
+    const json& memory = fields(r, "MemoryUpdate", k);
     const int usage = memory["usageVal"];
     EXPECT_GE(usage, 15);
     EXPECT_LE(usage, 79);
     EXPECT_EQ(memory["usage"]["text"], std::to_string(usage) + "%");
     EXPECT_EQ(graph["valueList"][6], usage);
     if (k > 0) {
-      EXPECT_EQ(graph["valueList"][5], fields(r, 2 * k - 1)["valueList"][6]);
+      EXPECT_EQ(graph["valueList"][5], fields(r, "ram_graph/WindowGraph", k - 1)["valueList"][6]);
     }
     expectDrawn(graph, height);
   }
@@ -95,14 +95,14 @@ TEST(UsageGraphs, TheTaskManagerCarriesItsFourGraphsWhenDragged) {
   for (const char* g : graphs) look += std::string("element ") + g + "\n";
   auto r = harness.run("launch main\n" + look + "drag task_manager 540 380 540 600\n" + look);
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  const std::size_t after = 1 + std::size(graphs);
-  const float moved = f(r.lines[after]["position"][1]) - f(r.lines[0]["position"][1]);
+  const float moved = f(r.out("element task_manager", 1)["position"][1]) - f(r.out("element task_manager")["position"][1]);
   EXPECT_EQ(moved, 220);
   for (std::size_t g = 0; g < std::size(graphs); ++g) {
     SCOPED_TRACE(graphs[g]);
-    EXPECT_EQ(r.lines[1 + g]["shown"], true);
-    EXPECT_EQ(f(r.lines[after + 1 + g]["position"][1]) - f(r.lines[1 + g]["position"][1]), moved);
-    EXPECT_EQ(r.lines[after + 1 + g]["position"][0], r.lines[1 + g]["position"][0]);
+    const std::string element = std::string("element ") + graphs[g];
+    EXPECT_EQ(r.out(element)["shown"], true);
+    EXPECT_EQ(f(r.out(element, 1)["position"][1]) - f(r.out(element)["position"][1]), moved);
+    EXPECT_EQ(r.out(element, 1)["position"][0], r.out(element)["position"][0]);
   }
 }
 

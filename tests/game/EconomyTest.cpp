@@ -26,23 +26,23 @@ TEST(Economy, TheFirstTickAddsPointEightAndLaterTicksPayTheFormulaLessHeat) {
   auto r = harness.run("launch main\nframes 1\ninspect Score\nadvance 1\ninspect Score\ninspect SystemHeat\n");
   ASSERT_EQ(r.status, 0);
   // Before the first label refresh the base rate is 1: 1 - 1 x 20 / 100.
-  EXPECT_EQ(scoreOf(r.lines[0]), static_cast<double>(0.8f));
-  EXPECT_EQ(r.lines[0]["fields"]["perSecond"], 4);
+  EXPECT_EQ(scoreOf(r.out("inspect Score")), static_cast<double>(0.8f));
+  EXPECT_EQ(r.out("inspect Score")["fields"]["perSecond"], 4);
   // The second tick, at 1 s, sees the heat of the aggregation at 0.9 s.
-  const float heat = r.lines[2]["fields"]["systemHeat"].get<float>();
+  const float heat = r.out("inspect SystemHeat")["fields"]["systemHeat"].get<float>();
   const float increment = 4.0f * (heat / -100.0f) + 1.0f * (0.0f + 0.0f + 0.0f + 0.0f + 4.0f);
-  EXPECT_EQ(scoreOf(r.lines[1]), static_cast<double>(0.8f) + static_cast<double>(increment));
+  EXPECT_EQ(scoreOf(r.out("inspect Score", 1)), static_cast<double>(0.8f) + static_cast<double>(increment));
 }
 
 TEST(Economy, TheIncrementIsComputedInSinglePrecisionAndWidenedOnce) {
   ScriptHarness harness;
   auto r = harness.run("launch main\nadvance 1\ninspect SystemHeat\ninspect Score\n");
-  const float heat = r.lines[0]["fields"]["systemHeat"].get<float>();
+  const float heat = r.out("inspect SystemHeat")["fields"]["systemHeat"].get<float>();
   const double asFloat = static_cast<double>(0.8f) +
                          static_cast<double>(4.0f * (heat / -100.0f) + 4.0f);
   const double asDouble = 0.8 + (4.0 * (static_cast<double>(heat) / -100.0) + 4.0);
   ASSERT_NE(asFloat, asDouble);  // the case shows the difference
-  EXPECT_EQ(scoreOf(r.lines[1]), asFloat);
+  EXPECT_EQ(scoreOf(r.out("inspect Score")), asFloat);
 }
 
 TEST(Economy, AtFullSystemHeatTheBalanceFreezesAndTheRateReadsZero) {
@@ -50,9 +50,9 @@ TEST(Economy, AtFullSystemHeatTheBalanceFreezesAndTheRateReadsZero) {
   // Nothing cooled: the processor reaches 100 after about 27 s and stays there.
   auto r = harness.run("launch main\nadvance 30\ninspect Score\nadvance 5\ninspect Score\ninspect SystemHeat\n");
   ASSERT_EQ(r.status, 0);
-  EXPECT_GE(r.lines[2]["fields"]["systemHeat"].get<double>(), 100.0);
-  EXPECT_EQ(scoreOf(r.lines[0]), scoreOf(r.lines[1]));
-  EXPECT_EQ(r.lines[1]["fields"]["perSec"]["text"], "0.0/S");
+  EXPECT_GE(r.out("inspect SystemHeat")["fields"]["systemHeat"].get<double>(), 100.0);
+  EXPECT_EQ(scoreOf(r.out("inspect Score")), scoreOf(r.out("inspect Score", 1)));
+  EXPECT_EQ(r.out("inspect Score", 1)["fields"]["perSec"]["text"], "0.0/S");
 }
 
 TEST(Economy, ABalanceJustUnderTenThousandRoundsUpInTheNormalPattern) {
@@ -61,9 +61,9 @@ TEST(Economy, ABalanceJustUnderTenThousandRoundsUpInTheNormalPattern) {
   writeScore(harness, 9999.16, 9999.16);
   auto r = harness.run("launch main\nframes 1\ninspect Score\n");
   ASSERT_EQ(r.status, 0);
-  EXPECT_NEAR(scoreOf(r.lines[0]), 9999.96, 1e-6);
-  EXPECT_EQ(r.lines[0]["fields"]["scoreTM"]["text"], "10000.0");
-  EXPECT_EQ(r.lines[0]["fields"]["starterText"]["shown"], false);
+  EXPECT_NEAR(scoreOf(r.out("inspect Score")), 9999.96, 1e-6);
+  EXPECT_EQ(r.out("inspect Score")["fields"]["scoreTM"]["text"], "10000.0");
+  EXPECT_EQ(r.out("inspect Score")["fields"]["starterText"]["shown"], false);
 }
 
 TEST(Economy, TheProcessorFirstReachesItsCeilingOnThe267thHeatStep) {
@@ -71,29 +71,29 @@ TEST(Economy, TheProcessorFirstReachesItsCeilingOnThe267thHeatStep) {
   // Heat steps run at 0, 0.1, 0.2 ... s: step 266 at 26.5 s, step 267 at 26.6 s.
   auto r = harness.run("launch main\nadvance 26.55\ninspect CPUHeat\nadvance 0.1\ninspect CPUHeat\ninspect GPUHeat\n");
   ASSERT_EQ(r.status, 0);
-  EXPECT_LT(r.lines[0]["fields"]["overheatValue"].get<double>(), 100.0);
-  const double ceiling = r.lines[1]["fields"]["overheatValue"].get<double>();
+  EXPECT_LT(r.out("inspect CPUHeat")["fields"]["overheatValue"].get<double>(), 100.0);
+  const double ceiling = r.out("inspect CPUHeat", 1)["fields"]["overheatValue"].get<double>();
   EXPECT_GE(ceiling, 100.0);
   EXPECT_NEAR(ceiling, 100.1, 0.05);
-  EXPECT_LT(r.lines[2]["fields"]["overheatValue"].get<double>(), 100.0);  // cards grow slower
+  EXPECT_LT(r.out("inspect GPUHeat")["fields"]["overheatValue"].get<double>(), 100.0);  // cards grow slower
 }
 
 TEST(Economy, SystemHeatIsTwentyBeforeItsFirstAggregation) {
   ScriptHarness harness;
   auto r = harness.run("launch main\nadvance 0.45\ninspect SystemHeat\nadvance 0.1\ninspect SystemHeat\n");
-  EXPECT_EQ(r.lines[0]["fields"]["systemHeat"], 20);
-  EXPECT_NE(r.lines[1]["fields"]["systemHeat"], 20);
+  EXPECT_EQ(r.out("inspect SystemHeat")["fields"]["systemHeat"], 20);
+  EXPECT_NE(r.out("inspect SystemHeat", 1)["fields"]["systemHeat"], 20);
 }
 
 TEST(Economy, HeatLabelsShowTheTemperatureBeforeTheStepAndTheOverlayReddens) {
   ScriptHarness harness;
   auto r = harness.run("launch main\nframes 1\ninspect CPUHeat\nadvance 20\ninspect CPUHeat\n");
-  const json& first = r.lines[0]["fields"];
+  const json& first = r.out("inspect CPUHeat")["fields"];
   EXPECT_EQ(first["overHeatText"]["text"], "20°C");
   EXPECT_EQ(first["cpuUsage"]["text"], "20%");
   EXPECT_FLOAT_EQ(first["overheatValue"].get<float>(), 20.3f);
   EXPECT_EQ(first["overheatImg"]["color"], json::parse("[1, 0, 0, 0.0029999912]"));
-  const json& later = r.lines[1]["fields"];
+  const json& later = r.out("inspect CPUHeat", 1)["fields"];
   EXPECT_GT(later["overheatImg"]["color"][3].get<double>(), 0.5);
 }
 
@@ -101,9 +101,9 @@ TEST(Economy, TheBalanceAndHighScoreSurviveARelaunch) {
   ScriptHarness harness;
   auto first = harness.run("launch main\nadvance 5\ninspect Score\nquit\n");
   auto second = harness.run("launch main\ninspect Score\n");
-  EXPECT_EQ(scoreOf(second.lines[0]), scoreOf(first.lines[0]));
-  EXPECT_EQ(second.lines[0]["fields"]["highscore"], first.lines[0]["fields"]["highscore"]);
-  EXPECT_EQ(second.lines[0]["fields"]["scoreData"]["score"], first.lines[0]["fields"]["score"]);
+  EXPECT_EQ(scoreOf(second.out("inspect Score")), scoreOf(first.out("inspect Score")));
+  EXPECT_EQ(second.out("inspect Score")["fields"]["highscore"], first.out("inspect Score")["fields"]["highscore"]);
+  EXPECT_EQ(second.out("inspect Score")["fields"]["scoreData"]["score"], first.out("inspect Score")["fields"]["score"]);
 }
 
 TEST(Economy, TheHighScoreIsReportedEveryTickOnPhonesAndNowhereElse) {
@@ -118,7 +118,7 @@ TEST(Economy, TheHighScoreIsReportedEveryTickOnPhonesAndNowhereElse) {
     options.platform = c.platform;
     auto r = harness.run("launch main\nlog\nadvance 2\nlog\n", options);
     int reports = 0;
-    for (const auto& line : r.lines[1]["log"]) reports += line == "Highscore update success: True";
+    for (const auto& line : r.out("log", 1)["log"]) reports += line == "Highscore update success: True";
     EXPECT_EQ(reports, c.reports) << static_cast<int>(c.platform);
   }
 }
@@ -127,9 +127,9 @@ TEST(Economy, AFailingGamesServiceOnlyLogsFalse) {
   ScriptHarness harness;
   auto r = harness.run("games fail\nlaunch main\nadvance 1\nlog\ninspect Score\n");
   int failures = 0;
-  for (const auto& line : r.lines[0]["log"]) failures += line == "Highscore update success: False";
+  for (const auto& line : r.out("log")["log"]) failures += line == "Highscore update success: False";
   EXPECT_EQ(failures, 2);
-  EXPECT_GT(scoreOf(r.lines[1]), 0.0);
+  EXPECT_GT(scoreOf(r.out("inspect Score")), 0.0);
 }
 
 TEST(Economy, AHighScoreBeyondTheLeaderboardsRangeIsReportedAsItsLargestValue) {

@@ -62,7 +62,7 @@ TEST(SignIn, ALaunchSignsInOnlyWhenThePlayerIsNotSignedIn) {
                                                                : "games " + std::string(c.service) + "\n";
     const auto result = harness.run(setup + "launch main\nadvance 0.5\nlog\n", on(c.platform));
     ASSERT_EQ(result.status, 0);
-    EXPECT_EQ(onlineLines(result.lines.at(0)), c.lines);
+    EXPECT_EQ(onlineLines(result.out("log")), c.lines);
     EXPECT_EQ(signedInOnDisk(harness), c.signedInAfter);
   }
 }
@@ -84,13 +84,13 @@ tap leaderboard_button
 log
 )");
   ASSERT_EQ(result.status, 0);
-  EXPECT_EQ(onlineLines(result.lines[0]), std::vector<std::string>{});
+  EXPECT_EQ(onlineLines(result.out("log")), std::vector<std::string>{});
   // Signing out writes nothing at all.
-  EXPECT_EQ(result.lines[1], json::parse(R"({"log": []})"));
+  EXPECT_EQ(result.out("log", 1), json::parse(R"({"log": []})"));
   // Signed out on android: the leaderboard control only writes its line.
-  EXPECT_EQ(result.lines[2], (json{{"log", {kNoLeaderboard}}}));
-  EXPECT_EQ(onlineLines(result.lines[3]), std::vector<std::string>{kSignedIn});
-  EXPECT_EQ(result.lines[4], json::parse(R"({"log": []})"));
+  EXPECT_EQ(result.out("log", 2), (json{{"log", {kNoLeaderboard}}}));
+  EXPECT_EQ(onlineLines(result.out("log", 3)), std::vector<std::string>{kSignedIn});
+  EXPECT_EQ(result.out("log", 4), json::parse(R"({"log": []})"));
   EXPECT_TRUE(signedInOnDisk(harness));
 }
 
@@ -101,7 +101,7 @@ TEST(SignIn, AwayFromAndroidTheLeaderboardControlWritesNothing) {
     const auto result =
         harness.run("games signedout\nlaunch main\nadvance 0.5\nlog\ntap leaderboard_button\nlog\n", on(platform));
     ASSERT_EQ(result.status, 0);
-    EXPECT_EQ(result.lines[1], json::parse(R"({"log": []})"));
+    EXPECT_EQ(result.out("log", 1), json::parse(R"({"log": []})"));
   }
 }
 
@@ -111,7 +111,7 @@ TEST(SignIn, TheSignInControlTalksToTheServiceOnEveryPlatform) {
   const auto result = harness.run("games signedout\nlaunch main\ntap signin_button\nadvance 0.1\nlog\n",
                                   on(PlatformId::Other));
   ASSERT_EQ(result.status, 0);
-  EXPECT_EQ(onlineLines(result.lines[0]), std::vector<std::string>{kSignedIn});
+  EXPECT_EQ(onlineLines(result.out("log")), std::vector<std::string>{kSignedIn});
   EXPECT_TRUE(signedInOnDisk(harness));
 }
 

@@ -158,18 +158,20 @@ constexpr const char* kObserve = "inspect Installed\ninspect CaseFans\ninspect C
 // After one visibility pass: the fans and the case-fan state again.
 constexpr const char* kAfterPass = "advance 0.2\ninspect CaseFans\nelement top_fan\nelement left_fan\nelement right_fan\n";
 
-json lookAt(const ScriptHarness::Result& r, std::size_t first) {
-  return observedLook(fields(r, first), fields(r, first + 1), fields(r, first + 2), r.lines.at(first + 3),
-                      r.lines.at(first + 4));
+// The n-th launch's kObserve; each launch's kAfterPass prints CaseFans once more.
+json lookAt(const ScriptHarness::Result& r, std::size_t n) {
+  return observedLook(fields(r, "Installed", n), fields(r, "CaseFans", 2 * n), fields(r, "CPUFan", n),
+                      r.out("element cpu_fan", n), r.out("element aio", n));
 }
 
 // The visibility pass shows each owned position and stops the right fan's animation while
 // the right position is not owned.
-void expectPassed(const ScriptHarness::Result& r, std::size_t first, const Row& row) {
-  const json& fans = fields(r, first);
-  EXPECT_EQ(r.lines.at(first + 1)["activeSelf"], fans["topOwned"]);
-  EXPECT_EQ(r.lines.at(first + 2)["activeSelf"], fans["leftOwned"]);
-  EXPECT_EQ(r.lines.at(first + 3)["activeSelf"], fans["rightOwned"]);
+// The n-th launch's kAfterPass.
+void expectPassed(const ScriptHarness::Result& r, std::size_t n, const Row& row) {
+  const json& fans = fields(r, "CaseFans", 2 * n + 1);
+  EXPECT_EQ(r.out("element top_fan", n)["activeSelf"], fans["topOwned"]);
+  EXPECT_EQ(r.out("element left_fan", n)["activeSelf"], fans["leftOwned"]);
+  EXPECT_EQ(r.out("element right_fan", n)["activeSelf"], fans["rightOwned"]);
   EXPECT_EQ(fans["right_fan_anim"]["enabled"], row.right > 0 && animatedFan(row.right));
 }
 
@@ -187,27 +189,29 @@ TEST_P(CoolerTable, BuyingTheCoolerShowsItsRowAndARestartShowsItAgain) {
   auto r = harness.run(script, rigOptions());
   ASSERT_EQ(r.status, 0) << lastLine(r);
   ASSERT_EQ(r.lines.size(), 19u);
-  EXPECT_EQ(r.lines[0]["children"][0]["text"], row.name);
+  EXPECT_EQ(r.out("element " + button)["children"][0]["text"], row.name);
 
-  const json bought = lookAt(r, 1);
+  const json bought = lookAt(r, 0);
   EXPECT_EQ(bought, expectedLook(row, kReal));
-  EXPECT_EQ(fields(r, 1)["coolerInstalled"], row.n);
+  EXPECT_EQ(fields(r, "Installed")["coolerInstalled"], row.n);
   // The shop marks the left position owned from entry 4 on and the top from entry 14 on.
-  const json& fans = fields(r, 6);
+  const json& fans = fields(r, "CaseFans", 1);
   EXPECT_EQ(fans["leftOwned"], row.left > 0 || row.n >= 5);
   EXPECT_EQ(fans["topOwned"], row.top > 0 || row.n >= 15);
-  expectPassed(r, 6, row);
+  expectPassed(r, 0, row);
 
   // After the restart the case looks exactly as right after the purchase.
-  EXPECT_EQ(fields(r, 10)["coolerInstalled"], row.n);
-  EXPECT_EQ(lookAt(r, 10), bought);
+  EXPECT_EQ(fields(r, "Installed", 1)["coolerInstalled"], row.n);
+  EXPECT_EQ(lookAt(r, 1), bought);
   // The restarted component also holds the record it loaded; everything else is the same.
-  json restarted = fields(r, 15);
+  json restarted = fields(r, "CaseFans", 3);
   restarted.erase("data");
-  json before = fields(r, 6);
+  json before = fields(r, "CaseFans", 1);
   before.erase("data");
   EXPECT_EQ(restarted, before);
-  for (std::size_t i = 1; i <= 3; ++i) EXPECT_EQ(r.lines[15 + i]["activeSelf"], r.lines[6 + i]["activeSelf"]);
+  for (const char* fan : {"element top_fan", "element left_fan", "element right_fan"}) {
+    EXPECT_EQ(r.out(fan, 1)["activeSelf"], r.out(fan)["activeSelf"]) << fan;
+  }
 }
 
 TEST_P(CoolerTable, RestoringTheSavedCoolerShowsItsRowOverEitherStartingLook) {
@@ -220,14 +224,14 @@ TEST_P(CoolerTable, RestoringTheSavedCoolerShowsItsRowOverEitherStartingLook) {
     auto r = harness.run(std::string("launch main\n") + kObserve + "files\n" + kAfterPass, rigOptions(inverted));
     ASSERT_EQ(r.status, 0) << lastLine(r);
     EXPECT_EQ(lookAt(r, 0), expectedLook(row, inverted ? kInverted : kReal));
-    EXPECT_EQ(fields(r, 0)["coolerInstalled"], row.n);
-    const json& fans = fields(r, 6);
+    EXPECT_EQ(fields(r, "Installed")["coolerInstalled"], row.n);
+    const json& fans = fields(r, "CaseFans", 1);
     EXPECT_EQ(fans["leftOwned"], row.left > 0);
     EXPECT_EQ(fans["topOwned"], row.top > 0);
-    expectPassed(r, 6, row);
+    expectPassed(r, 0, row);
     // A row without fans leaves the case fans alone: their record is written only by them.
     const bool touchesFans = row.left > 0 || row.top > 0 || row.right > 0 || row.aio != Aio::None;
-    EXPECT_EQ(r.lines[5]["files"].contains("caseFans.data"), touchesFans);
+    EXPECT_EQ(r.out("files")["files"].contains("caseFans.data"), touchesFans);
   }
 }
 

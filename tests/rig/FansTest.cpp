@@ -26,16 +26,18 @@ TEST(CPUFan, SpinsAtOneMinusTheProcessorHeatAndStopsPastAHundred) {
   auto r = harness.run(script, rigOptions());
   ASSERT_EQ(r.status, 0) << lastLine(r);
   bool pastHundred = false;
-  for (std::size_t i = 0; i + 1 < r.lines.size(); i += 2) {
-    const float heat = f(fields(r, i)["overheatValue"]);
-    const float speed = f(fields(r, i + 1)["animator"]["speed"]);
+  const std::size_t samples = r.count("inspect CPUFan");
+  ASSERT_EQ(r.count("inspect CPUHeat"), samples);
+  for (std::size_t i = 0; i < samples; ++i) {
+    const float heat = f(fields(r, "CPUHeat", i)["overheatValue"]);
+    const float speed = f(fields(r, "CPUFan", i)["animator"]["speed"]);
     const float expected = 1.0f - heat / 100.0f;
     EXPECT_EQ(speed, expected < 0 ? 0.0f : expected) << "at heat " << heat;
     pastHundred = pastHundred || heat > 100.0f;
   }
   EXPECT_TRUE(pastHundred) << "no sample beyond the ceiling";
-  EXPECT_EQ(f(fields(r, 1)["animator"]["speed"]), 1.0f - 20.3f / 100.0f);
-  EXPECT_EQ(f(fields(r, r.lines.size() - 1)["animator"]["speed"]), 0.0f);
+  EXPECT_EQ(f(fields(r, "CPUFan")["animator"]["speed"]), 1.0f - 20.3f / 100.0f);
+  EXPECT_EQ(f(fields(r, "CPUFan", samples - 1)["animator"]["speed"]), 0.0f);
 }
 
 // The rig content with the two components activated first in the given order.
@@ -81,9 +83,9 @@ TEST(CPUFan, StaysHiddenAfterARestartWithAnAllInOneCoolerWhicheverActivatesFirst
     }
     auto r = harness.run("launch main\ninspect CPUFan\nelement cpu_fan\nadvance 0.5\nelement cpu_fan\n", options);
     ASSERT_EQ(r.status, 0) << lastLine(r);
-    EXPECT_EQ(fields(r, 0)["active"], c.shown);
-    EXPECT_EQ(r.lines[1]["imageEnabled"], c.shown);
-    EXPECT_EQ(r.lines[2]["imageEnabled"], c.shown);
+    EXPECT_EQ(fields(r, "CPUFan")["active"], c.shown);
+    EXPECT_EQ(r.out("element cpu_fan")["imageEnabled"], c.shown);
+    EXPECT_EQ(r.out("element cpu_fan", 1)["imageEnabled"], c.shown);
   }
 }
 
@@ -100,12 +102,12 @@ TEST(CPUFan, ACoolingRecordOfAnotherLengthIsBroughtToTheCatalogueWithALogLine) {
     writeRecord(harness, cooling);
     auto r = harness.run("launch main\ninspect CPUFan\nlog\n", rigOptions());
     ASSERT_EQ(r.status, 0) << lastLine(r);
-    const json& bought = fields(r, 0)["bought"];
+    const json& bought = fields(r, "CPUFan")["bought"];
     ASSERT_EQ(bought.size(), 50u);
     EXPECT_EQ(bought[0], true);
     EXPECT_EQ(bought[49], c.length >= 50);
     const std::string line = "CPUFan: cooling record lists " + std::to_string(c.length) + " coolers, not 50; brought to length";
-    EXPECT_EQ(r.lines[1]["log"].dump().find(line) != std::string::npos, c.logged);
+    EXPECT_EQ(r.out("log")["log"].dump().find(line) != std::string::npos, c.logged);
   }
 }
 
@@ -116,14 +118,14 @@ TEST(CaseFans, ARestoredRecordShowsTheOwnedFansOnTheFirstFrameButNotTheirModels)
       "launch main\nelement top_fan\nframes 1\ninspect CaseFans\nelement top_fan\nelement left_fan\nelement right_fan\n",
       rigOptions());
   ASSERT_EQ(r.status, 0) << lastLine(r);
-  EXPECT_FALSE(r.lines[0]["activeSelf"]);
-  const json& fans = fields(r, 1);
+  EXPECT_FALSE(r.out("element top_fan")["activeSelf"]);
+  const json& fans = fields(r, "CaseFans");
   EXPECT_EQ(fans["topInstalled"], 3);
   EXPECT_EQ(fans["rightInstalled"], 7);
   EXPECT_EQ(fans["leftInstalled"], 8);
-  EXPECT_TRUE(r.lines[2]["activeSelf"]);
-  EXPECT_TRUE(r.lines[3]["activeSelf"]);
-  EXPECT_FALSE(r.lines[4]["activeSelf"]);
+  EXPECT_TRUE(r.out("element top_fan", 1)["activeSelf"]);
+  EXPECT_TRUE(r.out("element left_fan")["activeSelf"]);
+  EXPECT_FALSE(r.out("element right_fan")["activeSelf"]);
   // The models come back with the saved cooler, not from this record.
   EXPECT_EQ(fans["top_fan"]["picture"], nullptr);
   EXPECT_EQ(fans["left_fan_anim"]["enabled"], false);
@@ -143,7 +145,7 @@ TEST(CaseFans, TheSavedStateSurvivesTheCoolersRestoreWhicheverActivatesFirst) {
     auto r = harness.run("launch main\ninspect CaseFans\nquit\nlaunch main\ninspect CaseFans\n", options);
     ASSERT_EQ(r.status, 0) << lastLine(r);
     for (std::size_t i = 0; i < 2; ++i) {
-      const json& fans = fields(r, i);
+      const json& fans = fields(r, "CaseFans", i);
       EXPECT_EQ(fans["topOwned"], true);
       EXPECT_EQ(fans["rightOwned"], false);
       EXPECT_EQ(fans["leftOwned"], true);
@@ -152,7 +154,7 @@ TEST(CaseFans, TheSavedStateSurvivesTheCoolersRestoreWhicheverActivatesFirst) {
       EXPECT_EQ(fans["leftInstalled"], 8);
       EXPECT_EQ(fans["left_fan_anim"], (json{{"enabled", true}, {"index", 8}, {"speed", 1}}));
     }
-    EXPECT_EQ(fields(r, 1)["data"], fields(r, 0)["data"]);
+    EXPECT_EQ(fields(r, "CaseFans", 1)["data"], fields(r, "CaseFans")["data"]);
   }
 }
 
@@ -166,11 +168,11 @@ TEST(CaseFans, ADoubleFanBoughtAfterAnAllInOneIsStillOwnedAfterARestart) {
       "element right_fan\nquit\nlaunch main\nadvance 0.2\ninspect CaseFans\nelement right_fan\ninspect Installed\n",
       rigOptions());
   ASSERT_EQ(r.status, 0) << lastLine(r);
-  EXPECT_EQ(fields(r, 0)["rightOwned"], true);
-  EXPECT_TRUE(r.lines[1]["activeSelf"]);
-  EXPECT_EQ(fields(r, 2)["rightOwned"], true);
-  EXPECT_TRUE(r.lines[3]["activeSelf"]);
-  EXPECT_EQ(fields(r, 4)["coolerInstalled"], 38);
+  EXPECT_EQ(fields(r, "CaseFans")["rightOwned"], true);
+  EXPECT_TRUE(r.out("element right_fan")["activeSelf"]);
+  EXPECT_EQ(fields(r, "CaseFans", 1)["rightOwned"], true);
+  EXPECT_TRUE(r.out("element right_fan", 1)["activeSelf"]);
+  EXPECT_EQ(fields(r, "Installed")["coolerInstalled"], 38);
 }
 
 TEST(CaseFans, AnAllInOneCoolerHidesTheRightFanAtOnceAndTheNextPassStopsIt) {
@@ -183,22 +185,22 @@ TEST(CaseFans, AnAllInOneCoolerHidesTheRightFanAtOnceAndTheNextPassStopsIt) {
       rigOptions());
   ASSERT_EQ(r.status, 0) << lastLine(r);
   // "UNLOCK DOUBLE FAN" installs model 6 on the right, which shows before any frame.
-  EXPECT_TRUE(r.lines[0]["activeSelf"]);
-  EXPECT_EQ(fields(r, 1)["right_fan_anim"], (json{{"enabled", true}, {"index", 6}, {"speed", 1}}));
+  EXPECT_TRUE(r.out("element right_fan")["activeSelf"]);
+  EXPECT_EQ(fields(r, "CaseFans")["right_fan_anim"], (json{{"enabled", true}, {"index", 6}, {"speed", 1}}));
   // "Corsair H80i (AIO)" gives the right position up: hidden at once, still spinning...
-  EXPECT_FALSE(r.lines[2]["activeSelf"]);
-  EXPECT_EQ(fields(r, 3)["rightOwned"], false);
-  EXPECT_EQ(fields(r, 3)["right_fan_anim"]["enabled"], true);
-  EXPECT_EQ(fields(r, 3)["leftInstalled"], 8);
-  EXPECT_EQ(fields(r, 3)["topInstalled"], 8);
+  EXPECT_FALSE(r.out("element right_fan", 1)["activeSelf"]);
+  EXPECT_EQ(fields(r, "CaseFans", 1)["rightOwned"], false);
+  EXPECT_EQ(fields(r, "CaseFans", 1)["right_fan_anim"]["enabled"], true);
+  EXPECT_EQ(fields(r, "CaseFans", 1)["leftInstalled"], 8);
+  EXPECT_EQ(fields(r, "CaseFans", 1)["topInstalled"], 8);
   // ... until the next pass stops its animation.
-  EXPECT_EQ(fields(r, 4)["right_fan_anim"]["enabled"], false);
-  EXPECT_FALSE(r.lines[5]["activeSelf"]);
+  EXPECT_EQ(fields(r, "CaseFans", 2)["right_fan_anim"]["enabled"], false);
+  EXPECT_FALSE(r.out("element right_fan", 2)["activeSelf"]);
   // Every install and owned change saved the whole record.
-  EXPECT_EQ(fields(r, 6)["data"], (json{{"topOwned", true}, {"rightOwned", false}, {"leftOwned", true},
+  EXPECT_EQ(fields(r, "CaseFans", 3)["data"], (json{{"topOwned", true}, {"rightOwned", false}, {"leftOwned", true},
                                         {"topInstalled", 8}, {"rightInstalled", 6}, {"leftInstalled", 8}}));
-  EXPECT_EQ(r.lines[7]["files"]["caseFans.data"], 218);
-  EXPECT_EQ(r.lines[7]["files"]["installed.data"], 220);
+  EXPECT_EQ(r.out("files")["files"]["caseFans.data"], 218);
+  EXPECT_EQ(r.out("files")["files"]["installed.data"], 220);
 }
 
 }  // namespace

@@ -90,12 +90,12 @@ TEST(SpecsButton, FillsTheNameLabelsOfInstalledThenOfTheMemorySlots) {
         rigOptions());
     ASSERT_EQ(r.status, 0) << lastLine(r);
     // The labels keep their authored text until the button asks.
-    for (const char* label : {"cpuText", "gpu1Text", "gpu2Text", "psuText"}) EXPECT_EQ(fields(r, 0)[label]["text"], "");
-    EXPECT_EQ(fields(r, 1)["ram1Text"]["text"], "");
-    expectLabels(fields(r, 3), fields(r, 4), c.labels);
-    const std::string log = r.lines[5]["log"].dump();
+    for (const char* label : {"cpuText", "gpu1Text", "gpu2Text", "psuText"}) EXPECT_EQ(fields(r, "Installed")[label]["text"], "");
+    EXPECT_EQ(fields(r, "RamSlots")["ram1Text"]["text"], "");
+    expectLabels(fields(r, "Installed", 1), fields(r, "RamSlots", 1), c.labels);
+    const std::string log = r.out("log", 1)["log"].dump();
     for (const auto& line : c.logged) EXPECT_NE(log.find(line), std::string::npos) << line << " in " << log;
-    const std::size_t lines = r.lines[5]["log"].size();
+    const std::size_t lines = r.out("log", 1)["log"].size();
     EXPECT_EQ(lines, c.logged.size()) << log;
   }
 }
@@ -108,14 +108,14 @@ TEST(Installed, TheSecondSlotUnlockInstallsTheCardBeforeItAndTheSecondLineKeepsI
       "inspect Installed\ntap specs_button\ninspect Installed\nquit\nlaunch main\ninspect Installed\n",
       rigOptions());
   ASSERT_EQ(r.status, 0) << lastLine(r);
-  const json& bought = fields(r, 0);
+  const json& bought = fields(r, "Installed");
   EXPECT_EQ(bought["gpuInstalled"], 34);
   EXPECT_EQ(bought["gpu1Image"]["picture"], "gpus/gpu34");
   EXPECT_EQ(bought["gpu2Installed"], 35);
   EXPECT_EQ(bought["gpu2Image"]["picture"], "gpus/gpu35");
-  EXPECT_EQ(fields(r, 1)["gpu1Text"]["text"], "GeForce GTX 980 Ti");
-  EXPECT_EQ(fields(r, 1)["gpu2Text"]["text"], "Radeon RX 470");
-  const json& restarted = fields(r, 2);
+  EXPECT_EQ(fields(r, "Installed", 1)["gpu1Text"]["text"], "GeForce GTX 980 Ti");
+  EXPECT_EQ(fields(r, "Installed", 1)["gpu2Text"]["text"], "Radeon RX 470");
+  const json& restarted = fields(r, "Installed", 2);
   EXPECT_EQ(restarted["installedData"], (json{{"cpuInstalled", 0}, {"coolerInstalled", 0}, {"gpuInstalled", 34},
                                               {"gpu2Installed", 35}, {"psuInstalled", 0}}));
   EXPECT_EQ(restarted["gpu1Image"]["picture"], "gpus/gpu34");
@@ -141,7 +141,7 @@ TEST(Installed, ActivationShowsTheSavedCardsAndLeavesTheRestAsAuthored) {
     writeRecord(harness, c.record);
     auto r = harness.run("launch main\ninspect Installed\nfiles\n", rigOptions());
     ASSERT_EQ(r.status, 0) << lastLine(r);
-    const json& installed = fields(r, 0);
+    const json& installed = fields(r, "Installed");
     EXPECT_EQ(installed["gpu1Image"]["picture"], c.gpu1);
     EXPECT_EQ(installed["gpu2Image"]["picture"], c.gpu2);
     EXPECT_EQ(installed["cpuInstalled"], *c.record.cpuInstalled);
@@ -149,7 +149,7 @@ TEST(Installed, ActivationShowsTheSavedCardsAndLeavesTheRestAsAuthored) {
     EXPECT_EQ(installed["psuInstalled"], *c.record.psuInstalled);
     // No cooler: the processor fan and the case fans are left alone.
     EXPECT_EQ(installed["cpuFanAnim"], (json{{"enabled", true}, {"index", 0}, {"speed", 1}}));
-    EXPECT_FALSE(r.lines[1]["files"].contains("caseFans.data"));
+    EXPECT_FALSE(r.out("files")["files"].contains("caseFans.data"));
   }
 }
 
@@ -160,17 +160,17 @@ TEST(Installed, ACoolerIndexBeyondTheCatalogueLeavesTheCaseAsItIsWithALogLine) {
     writeRecord(harness, InstalledData{0, cooler, 0, 0, 0});
     auto r = harness.run("launch main\ninspect Installed\ninspect CaseFans\ninspect CPUFan\nlog\nfiles\n", rigOptions());
     ASSERT_EQ(r.status, 0) << lastLine(r);
-    const json& installed = fields(r, 0);
+    const json& installed = fields(r, "Installed");
     EXPECT_EQ(installed["coolerInstalled"], cooler);
     EXPECT_EQ(installed["cpuFanAnim"]["index"], 0);
     EXPECT_EQ(installed["cpuFanImage"]["picture"], nullptr);
     EXPECT_EQ(installed["aioImage"]["picture"], nullptr);
-    EXPECT_EQ(fields(r, 1)["leftInstalled"], 0);
-    EXPECT_EQ(fields(r, 2)["active"], true);
-    EXPECT_NE(r.lines[3]["log"].dump().find("Installed: cooler index " + std::to_string(cooler) +
+    EXPECT_EQ(fields(r, "CaseFans")["leftInstalled"], 0);
+    EXPECT_EQ(fields(r, "CPUFan")["active"], true);
+    EXPECT_NE(r.out("log")["log"].dump().find("Installed: cooler index " + std::to_string(cooler) +
                                             " names no entry of the cooling shop"),
               std::string::npos);
-    EXPECT_FALSE(r.lines[4]["files"].contains("caseFans.data"));
+    EXPECT_FALSE(r.out("files")["files"].contains("caseFans.data"));
   }
 }
 

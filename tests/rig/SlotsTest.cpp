@@ -13,7 +13,9 @@ namespace {
 
 using nlohmann::json;
 
-bool shown(const ScriptHarness::Result& r, std::size_t line) { return r.lines.at(line)["activeSelf"].get<bool>(); }
+bool shown(const ScriptHarness::Result& r, const std::string& element, std::size_t occurrence = 0) {
+  return r.out("element " + element, occurrence)["activeSelf"].get<bool>();
+}
 
 TEST(GPUSlots, ThePassShowsAndHidesTheSlotsAndButtonsForEveryFlagCombination) {
   const std::vector<std::string> names = {"gpu_slot_one", "gpu2_card", "gpu_slot_one_button", "gpu_slot_two_button"};
@@ -32,16 +34,16 @@ TEST(GPUSlots, ThePassShowsAndHidesTheSlotsAndButtonsForEveryFlagCombination) {
                              rigOptions(inverted));
         ASSERT_EQ(r.status, 0) << lastLine(r);
         // Nothing moves before the first pass at 0.1 s.
-        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(shown(r, i), start[i]) << names[i] << " before the pass";
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(shown(r, names[i]), start[i]) << names[i] << " before the pass";
         const bool expected[4] = {
             one,
             two ? start[1] : false,                // the second card is only ever hidden here
             two ? true : (one ? start[2] : false),  // slot one's button waits for slot two
             two,
         };
-        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(shown(r, 4 + i), expected[i]) << names[i];
-        EXPECT_EQ(fields(r, 8)["slotOne"], one);
-        EXPECT_EQ(fields(r, 8)["slotTwo"], two);
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(shown(r, names[i], 1), expected[i]) << names[i];
+        EXPECT_EQ(fields(r, "GPUSlots")["slotOne"], one);
+        EXPECT_EQ(fields(r, "GPUSlots")["slotTwo"], two);
       }
     }
   }
@@ -64,13 +66,13 @@ TEST(RamSlots, ThePassShowsAndHidesTheSlotsAndButtonsForEveryFlagCombination) {
       writeRecord(harness, persistence::RamSlotData{s[0], s[1], s[2], s[3], 0, 0, 0, 0});
       auto r = harness.run("launch main\nadvance 0.09\n" + look + "advance 0.02\n" + look, rigOptions(inverted));
       ASSERT_EQ(r.status, 0) << lastLine(r);
-      for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(shown(r, i), start[i]) << names[i] << " before the pass";
+      for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(shown(r, names[i]), start[i]) << names[i] << " before the pass";
       const bool expected[8] = {
           s[0], s[1], s[2], s[3],
           s[1] ? true : (s[0] ? start[4] : false),  // slot one's button waits for slot two
           s[1], s[2], s[3],
       };
-      for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(shown(r, 8 + i), expected[i]) << names[i];
+      for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(shown(r, names[i], 1), expected[i]) << names[i];
     }
   }
 }
@@ -86,21 +88,21 @@ TEST(RamSlots, AnUnlockBoughtInTheShopShowsOnTheNextPassAndSurvivesARestart) {
       "tap specs_button\ninspect RamSlots\n",
       rigOptions());
   ASSERT_EQ(r.status, 0) << lastLine(r);
-  const json& bought = fields(r, 0);
+  const json& bought = fields(r, "RamSlots");
   EXPECT_EQ(bought["slotTwo"], true);
   EXPECT_EQ(bought["slotOneInstalled"], 24);
-  EXPECT_FALSE(shown(r, 1)) << "shown before the pass at 1.1 s";
-  EXPECT_TRUE(shown(r, 2));
-  EXPECT_TRUE(shown(r, 3));
-  EXPECT_TRUE(shown(r, 4));
+  EXPECT_FALSE(shown(r, "ram_slot_2")) << "shown before the pass at 1.1 s";
+  EXPECT_TRUE(shown(r, "ram_slot_2", 1));
+  EXPECT_TRUE(shown(r, "ram_slot_2_button"));
+  EXPECT_TRUE(shown(r, "ram_slot_1_button"));
   // The unlock only sets the flag: the record saved just before it still holds slot two locked,
   // and the memory shop unlocks it again when it activates.
-  const json& restarted = fields(r, 5);
+  const json& restarted = fields(r, "RamSlots", 1);
   EXPECT_EQ(restarted["data"]["slotTwo"], false);
   EXPECT_EQ(restarted["data"]["slotOneInstalled"], 24);
   EXPECT_EQ(restarted["slotTwo"], true);
-  EXPECT_TRUE(shown(r, 6));
-  const json& labels = fields(r, 7);
+  EXPECT_TRUE(shown(r, "ram_slot_2", 2));
+  const json& labels = fields(r, "RamSlots", 2);
   EXPECT_EQ(labels["ram1Text"]["text"], "DDR3 10GB");
   EXPECT_EQ(labels["ram2Text"]["text"], "DDR1 256MB");
   EXPECT_EQ(labels["ram3Text"]["text"], "N/A");
@@ -115,12 +117,12 @@ TEST(GPUSlots, BuyingTheSecondSlotShowsBothButtonsWithinATenthOfASecond) {
       "element gpu_slot_two_button\ninspect GPUSlots\n",
       rigOptions());
   ASSERT_EQ(r.status, 0) << lastLine(r);
-  EXPECT_FALSE(shown(r, 0)) << "one slot has no buttons";
-  EXPECT_FALSE(shown(r, 1)) << "the buttons wait for the pass";
-  EXPECT_TRUE(shown(r, 2));
-  EXPECT_TRUE(shown(r, 3));
-  EXPECT_EQ(fields(r, 4)["slotOne"], true);
-  EXPECT_EQ(fields(r, 4)["slotTwo"], true);
+  EXPECT_FALSE(shown(r, "gpu_slot_one_button")) << "one slot has no buttons";
+  EXPECT_FALSE(shown(r, "gpu_slot_one_button", 1)) << "the buttons wait for the pass";
+  EXPECT_TRUE(shown(r, "gpu_slot_one_button", 2));
+  EXPECT_TRUE(shown(r, "gpu_slot_two_button"));
+  EXPECT_EQ(fields(r, "GPUSlots")["slotOne"], true);
+  EXPECT_EQ(fields(r, "GPUSlots")["slotTwo"], true);
 }
 
 }  // namespace

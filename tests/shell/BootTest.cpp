@@ -34,12 +34,12 @@ TEST(Boot, TheMainScreenComesOnTheFrameOfTheThirdCountdownTick) {
   const auto screenAfter = script.print("screen");
   const auto result = harness.run("launch\n" + script.text());
   ASSERT_EQ(result.status, 0);
-  EXPECT_EQ(result.lines[atLaunch]["screen"], 0);
-  EXPECT_EQ(result.lines[countAtLaunch]["fields"]["animationTime"], 3);
-  EXPECT_EQ(result.lines[countAfterFirstTick]["fields"]["animationTime"], 2);
-  EXPECT_EQ(result.lines[screenBefore]["screen"], 0);
-  EXPECT_EQ(result.lines[countBefore]["fields"]["animationTime"], 1);
-  EXPECT_EQ(result.lines[screenAfter]["screen"], 1);
+  EXPECT_EQ(result[atLaunch]["screen"], 0);
+  EXPECT_EQ(result[countAtLaunch]["fields"]["animationTime"], 3);
+  EXPECT_EQ(result[countAfterFirstTick]["fields"]["animationTime"], 2);
+  EXPECT_EQ(result[screenBefore]["screen"], 0);
+  EXPECT_EQ(result[countBefore]["fields"]["animationTime"], 1);
+  EXPECT_EQ(result[screenAfter]["screen"], 1);
 }
 
 TEST(Boot, TheBarWidensOnlySidewaysThenGivesWayToTheLoadingElement) {
@@ -54,10 +54,10 @@ TEST(Boot, TheBarWidensOnlySidewaysThenGivesWayToTheLoadingElement) {
                       {177, false, 0}, {239, false, 0}, {240, false, 1}};
   ScriptHarness harness;
   Script script;
-  struct Printed {
-    std::size_t bar, boot, loading, screen;
+  struct Lines {
+    Printed bar, boot, loading, screen;
   };
-  std::vector<Printed> printed;
+  std::vector<Lines> printed;
   int at = 0;
   for (const Row& row : rows) {
     script.run("frames " + std::to_string(row.frame - at));
@@ -66,7 +66,7 @@ TEST(Boot, TheBarWidensOnlySidewaysThenGivesWayToTheLoadingElement) {
       printed.push_back({script.print("element loading_bar"), script.print("element bios_boot"),
                          script.print("element loading_screen"), script.print("screen")});
     } else {
-      printed.push_back({0, 0, 0, script.print("screen")});
+      printed.push_back({{}, {}, {}, script.print("screen")});
     }
   }
   ScriptOptions options;
@@ -76,13 +76,13 @@ TEST(Boot, TheBarWidensOnlySidewaysThenGivesWayToTheLoadingElement) {
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const Row& row = rows[i];
     SCOPED_TRACE("frame " + std::to_string(row.frame));
-    EXPECT_EQ(result.lines[printed[i].screen]["screen"], row.screen);
+    EXPECT_EQ(result[printed[i].screen]["screen"], row.screen);
     if (row.screen != 0) continue;
-    const json& scale = result.lines[printed[i].bar]["scale"];
+    const json& scale = result[printed[i].bar]["scale"];
     EXPECT_EQ(scale[0].get<float>(), barAfter(row.frame));
     EXPECT_EQ(scale[1].get<float>(), 1.0f);
-    EXPECT_EQ(result.lines[printed[i].boot]["shown"], row.bootShown);
-    EXPECT_EQ(result.lines[printed[i].loading]["shown"], !row.bootShown);
+    EXPECT_EQ(result[printed[i].boot]["shown"], row.bootShown);
+    EXPECT_EQ(result[printed[i].loading]["shown"], !row.bootShown);
   }
 }
 

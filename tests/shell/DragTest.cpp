@@ -21,7 +21,7 @@ TEST(Drag, EachLockKeepsItsAxisAndNoLockKeepsThePanelStill) {
                         {"drag_both", 400, 100}};
   ScriptHarness harness;
   Script script;
-  std::vector<std::size_t> dropped, later;
+  std::vector<Printed> dropped, later;
   for (const Case& c : cases) {
     script.run(std::string("drag ") + c.panel + " 100 100 400 700");
     dropped.push_back(script.print(std::string("element ") + c.panel));
@@ -35,8 +35,8 @@ TEST(Drag, EachLockKeepsItsAxisAndNoLockKeepsThePanelStill) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].panel);
     const json expected = json::array({cases[i].x, cases[i].y, 0});
-    EXPECT_EQ(result.lines[dropped[i]]["position"], expected);
-    EXPECT_EQ(result.lines[later[i]]["position"], expected);  // it stays where it was dropped
+    EXPECT_EQ(result[dropped[i]]["position"], expected);
+    EXPECT_EQ(result[later[i]]["position"], expected);  // it stays where it was dropped
   }
 }
 
@@ -44,7 +44,7 @@ TEST(Drag, TheTaskManagerMovesOnlyUpAndDown) {
   ScriptHarness harness;
   const auto result = harness.run("launch main\ndrag task_manager 540 380 200 900\nelement task_manager\n");
   ASSERT_EQ(result.status, 0);
-  EXPECT_EQ(result.lines[0]["position"], json::parse("[540, 900, 0]"));
+  EXPECT_EQ(result.out("element task_manager")["position"], json::parse("[540, 900, 0]"));
 }
 
 }  // namespace

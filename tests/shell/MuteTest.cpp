@@ -49,15 +49,15 @@ TEST(Mute, TheNineSourcesAndThePictureFollowTheButtonAcrossRelaunches) {
   const auto tappedPrefs = first.print("prefs");
   auto result = harness.run("launch main\n" + first.text());
   ASSERT_EQ(result.status, 0);
-  EXPECT_EQ(sourceFlags(result.lines[fresh]), none);
-  EXPECT_EQ(result.lines[fresh]["fields"]["muted"], false);
-  EXPECT_EQ(result.lines[freshButton]["picture"], "ui/sound_on");
-  EXPECT_FALSE(result.lines[freshPrefs]["prefs"].contains("muted"));  // nothing written before a tap
-  EXPECT_EQ(sourceFlags(result.lines[tapped]), all);
-  EXPECT_EQ(result.lines[tappedButton]["picture"], "ui/sound_off");
+  EXPECT_EQ(sourceFlags(result[fresh]), none);
+  EXPECT_EQ(result[fresh]["fields"]["muted"], false);
+  EXPECT_EQ(result[freshButton]["picture"], "ui/sound_on");
+  EXPECT_FALSE(result[freshPrefs]["prefs"].contains("muted"));  // nothing written before a tap
+  EXPECT_EQ(sourceFlags(result[tapped]), all);
+  EXPECT_EQ(result[tappedButton]["picture"], "ui/sound_off");
   // The purchase sound lives on the shop's own element.
-  EXPECT_EQ(result.lines[processorShop]["sound"]["muted"], true);
-  EXPECT_EQ(result.lines[tappedPrefs]["prefs"]["muted"], 1);
+  EXPECT_EQ(result[processorShop]["sound"]["muted"], true);
+  EXPECT_EQ(result[tappedPrefs]["prefs"]["muted"], 1);
 
   Script second;
   const auto relaunched = second.print("inspect Mute");
@@ -67,11 +67,11 @@ TEST(Mute, TheNineSourcesAndThePictureFollowTheButtonAcrossRelaunches) {
   const auto againPrefs = second.print("prefs");
   result = harness.run("launch main\n" + second.text());
   ASSERT_EQ(result.status, 0);
-  EXPECT_EQ(result.lines[relaunched]["fields"]["muted"], true);
-  EXPECT_EQ(sourceFlags(result.lines[relaunched]), all);
-  EXPECT_EQ(result.lines[relaunchedButton]["picture"], "ui/sound_off");
-  EXPECT_EQ(sourceFlags(result.lines[again]), none);
-  EXPECT_EQ(result.lines[againPrefs]["prefs"]["muted"], 0);
+  EXPECT_EQ(result[relaunched]["fields"]["muted"], true);
+  EXPECT_EQ(sourceFlags(result[relaunched]), all);
+  EXPECT_EQ(result[relaunchedButton]["picture"], "ui/sound_off");
+  EXPECT_EQ(sourceFlags(result[again]), none);
+  EXPECT_EQ(result[againPrefs]["prefs"]["muted"], 0);
 }
 
 TEST(Mute, OnlyAStoredZeroOrOneOverridesTheAuthoredState) {
@@ -108,13 +108,13 @@ TEST(Mute, OnlyAStoredZeroOrOneOverridesTheAuthoredState) {
     options.contentDir = shellFixtureContent();
     const auto result = harness.run("launch main\n" + script.text(), options);
     ASSERT_EQ(result.status, 0);
-    EXPECT_EQ(result.lines[launched]["fields"]["muted"], c.muted);
-    EXPECT_EQ(sourceFlags(result.lines[launched]), c.sources);
-    EXPECT_EQ(result.lines[button]["picture"], c.picture);
+    EXPECT_EQ(result[launched]["fields"]["muted"], c.muted);
+    EXPECT_EQ(sourceFlags(result[launched]), c.sources);
+    EXPECT_EQ(result[button]["picture"], c.picture);
     // Activation never writes the preference.
-    EXPECT_EQ(result.lines[prefs]["prefs"].value("muted", 1000), c.stored.value_or(1000));
-    EXPECT_EQ(sourceFlags(result.lines[tapped]), c.afterTap == 1 ? all : none);
-    EXPECT_EQ(result.lines[tappedPrefs]["prefs"]["muted"], c.afterTap);
+    EXPECT_EQ(result[prefs]["prefs"].value("muted", 1000), c.stored.value_or(1000));
+    EXPECT_EQ(sourceFlags(result[tapped]), c.afterTap == 1 ? all : none);
+    EXPECT_EQ(result[tappedPrefs]["prefs"]["muted"], c.afterTap);
   }
 }
 

@@ -25,7 +25,7 @@ TEST(SlideMenu, EachFixedStepLeavesEightyFivePercentOfTheWayAndTurnsTheArrow) {
   Script script;
   const auto arrowClosed = script.print("element menu_arrow");
   script.run("tap menu_button");
-  std::vector<std::size_t> opening;
+  std::vector<Printed> opening;
   for (int i = 0; i < 20; ++i) {
     script.run("frames 1");
     opening.push_back(script.print("element main_menu"));
@@ -39,21 +39,21 @@ TEST(SlideMenu, EachFixedStepLeavesEightyFivePercentOfTheWayAndTurnsTheArrow) {
   const auto result = harness.run("launch main\n" + script.text(), options);
   ASSERT_EQ(result.status, 0);
 
-  EXPECT_EQ(result.lines[arrowClosed]["rotation"], 0);
+  EXPECT_EQ(result[arrowClosed]["rotation"], 0);
   float remaining = kOpenY - kClosedY;
   for (std::size_t i = 0; i < opening.size(); ++i) {
     SCOPED_TRACE("step " + std::to_string(i + 1));
-    const json& menu = result.lines[opening[i]];
+    const json& menu = result[opening[i]];
     const float now = kOpenY - positionY(menu);
     EXPECT_NEAR(now / remaining, 0.85, 1e-4);
     EXPECT_EQ(menu["position"][0], 540);  // only up and down
     remaining = now;
   }
   // Below a tenth of the way after 15 steps (0.3 s).
-  EXPECT_LT(kOpenY - positionY(result.lines[opening[14]]), 0.1f * (kOpenY - kClosedY));
-  EXPECT_GT(kOpenY - positionY(result.lines[opening[13]]), 0.1f * (kOpenY - kClosedY));
-  EXPECT_EQ(result.lines[arrowOpen]["rotation"], 180);
-  EXPECT_EQ(result.lines[arrowClosedAgain]["rotation"], 0);
+  EXPECT_LT(kOpenY - positionY(result[opening[14]]), 0.1f * (kOpenY - kClosedY));
+  EXPECT_GT(kOpenY - positionY(result[opening[13]]), 0.1f * (kOpenY - kClosedY));
+  EXPECT_EQ(result[arrowOpen]["rotation"], 180);
+  EXPECT_EQ(result[arrowClosedAgain]["rotation"], 0);
 }
 
 TEST(SlideMenu, ADragDecidesByWhereTheMenuEndedAgainstWhereItBegan) {
@@ -86,12 +86,12 @@ TEST(SlideMenu, ADragDecidesByWhereTheMenuEndedAgainstWhereItBegan) {
     const auto settled = script.print("element main_menu");
     const auto result = harness.run("launch main\n" + script.text());
     ASSERT_EQ(result.status, 0);
-    EXPECT_EQ(result.lines[menu]["fields"]["open"], c.openAfter);
-    EXPECT_EQ(result.lines[menu]["fields"]["touching"], false);
+    EXPECT_EQ(result[menu]["fields"]["open"], c.openAfter);
+    EXPECT_EQ(result[menu]["fields"]["touching"], false);
     if (c.yRightAfter) {
-      EXPECT_EQ(positionY(result.lines[right]), *c.yRightAfter);
+      EXPECT_EQ(positionY(result[right]), *c.yRightAfter);
     }
-    EXPECT_NEAR(positionY(result.lines[settled]), c.settlesAt, 0.01);
+    EXPECT_NEAR(positionY(result[settled]), c.settlesAt, 0.01);
   }
 }
 
@@ -100,7 +100,7 @@ TEST(SlideMenu, ADragThatEndsWhereItBeganKeepsTheTargetEvenHalfwayThrough) {
   ScriptHarness harness;
   const auto first = harness.run("launch main\ntap menu_button\nframes 4\nelement main_menu\n");
   ASSERT_EQ(first.status, 0);
-  const float halfway = positionY(first.lines[0]);
+  const float halfway = positionY(first.out("element main_menu"));
   ASSERT_GT(halfway, kClosedY);
   ASSERT_LT(halfway, kOpenY);
 
@@ -116,15 +116,15 @@ TEST(SlideMenu, ADragThatEndsWhereItBeganKeepsTheTargetEvenHalfwayThrough) {
   ScriptHarness again;
   const auto result = again.run("launch main\n" + script.text());
   ASSERT_EQ(result.status, 0);
-  EXPECT_EQ(result.lines[afterDrag]["fields"]["open"], true);
-  EXPECT_EQ(positionY(result.lines[placed]), halfway);
-  EXPECT_GT(positionY(result.lines[eased]), halfway);  // easing goes on upwards
+  EXPECT_EQ(result[afterDrag]["fields"]["open"], true);
+  EXPECT_EQ(positionY(result[placed]), halfway);
+  EXPECT_GT(positionY(result[eased]), halfway);  // easing goes on upwards
 }
 
 // The fixture: menu_a and menu_b draggable, menu_c not; each opens 400 above where it starts
 // (100 to 500).
 struct Menus {
-  std::size_t a, b, c;
+  Printed a, b, c;
 };
 
 Menus printMenus(Script& script) {
@@ -134,8 +134,8 @@ Menus printMenus(Script& script) {
 
 std::string openFlags(const ScriptHarness::Result& result, const Menus& menus) {
   std::string out;
-  for (std::size_t line : {menus.a, menus.b, menus.c}) {
-    out += result.lines.at(line)["fields"]["open"].get<bool>() ? 'o' : '-';
+  for (const Printed& line : {menus.a, menus.b, menus.c}) {
+    out += result[line]["fields"]["open"].get<bool>() ? 'o' : '-';
   }
   return out;
 }
@@ -167,7 +167,7 @@ TEST(SlideMenu, ADownwardDragClosesEveryMenuButCloseOnlyItsOwn) {
   EXPECT_EQ(openFlags(result, toggledB), "--o");
   // An upward drag opens only the menu dragged.
   EXPECT_EQ(openFlags(result, draggedUp), "ooo");
-  EXPECT_EQ(result.lines[draggedUp.a]["fields"]["slideMenu"].size(), 3u);
+  EXPECT_EQ(result[draggedUp.a]["fields"]["slideMenu"].size(), 3u);
 }
 
 TEST(SlideMenu, AMenuThatIsNotDraggableIgnoresDragsButStillEases) {
@@ -187,14 +187,14 @@ TEST(SlideMenu, AMenuThatIsNotDraggableIgnoresDragsButStillEases) {
   options.contentDir = shellFixtureContent();
   const auto result = harness.run("launch main\n" + script.text(), options);
   ASSERT_EQ(result.status, 0);
-  EXPECT_EQ(result.lines[dragged]["fields"]["open"], false);
-  EXPECT_EQ(result.lines[dragged]["fields"]["touching"], false);
-  EXPECT_EQ(result.lines[dragged]["fields"]["dragPos"], json::parse("[0, 0, 0]"));
-  EXPECT_EQ(positionY(result.lines[afterDrag]), 100);
-  EXPECT_EQ(positionY(result.lines[stillClosed]), 100);
-  EXPECT_NEAR(positionY(result.lines[opened]), 500, 0.5);
-  EXPECT_EQ(result.lines[draggedDown]["fields"]["open"], true);
-  EXPECT_EQ(result.lines[others]["fields"]["open"], true);
+  EXPECT_EQ(result[dragged]["fields"]["open"], false);
+  EXPECT_EQ(result[dragged]["fields"]["touching"], false);
+  EXPECT_EQ(result[dragged]["fields"]["dragPos"], json::parse("[0, 0, 0]"));
+  EXPECT_EQ(positionY(result[afterDrag]), 100);
+  EXPECT_EQ(positionY(result[stillClosed]), 100);
+  EXPECT_NEAR(positionY(result[opened]), 500, 0.5);
+  EXPECT_EQ(result[draggedDown]["fields"]["open"], true);
+  EXPECT_EQ(result[others]["fields"]["open"], true);
 }
 
 }  // namespace

@@ -70,8 +70,8 @@ const Step kSteps[] = {
 std::vector<float> floats(const json& triple) { return triple.get<std::vector<float>>(); }
 std::vector<float> floats(float x, float y, float z) { return {x, y, z}; }
 
-struct Printed {
-  std::size_t dialog, tutorial, character, bubble, holder, starter, log;
+struct Lines {
+  Printed dialog, tutorial, character, bubble, holder, starter, log;
 };
 
 TEST(Tutorial, TapByTapTheDialogAndTheTutorialMoveTogether) {
@@ -79,7 +79,7 @@ TEST(Tutorial, TapByTapTheDialogAndTheTutorialMoveTogether) {
   ASSERT_GE(sentences.size(), 7u);
   ScriptHarness harness;
   Script script;
-  std::vector<Printed> printed;
+  std::vector<Lines> printed;
   for (const Step& step : kSteps) {
     script.run(step.command);
     printed.push_back({script.print("inspect Dialog"), script.print("inspect Tutorial"),
@@ -92,10 +92,10 @@ TEST(Tutorial, TapByTapTheDialogAndTheTutorialMoveTogether) {
 
   for (std::size_t i = 0; i < std::size(kSteps); ++i) {
     const Step& step = kSteps[i];
-    const Printed& at = printed[i];
+    const Lines& at = printed[i];
     SCOPED_TRACE(std::string(step.what) + " (row " + std::to_string(i) + ")");
-    const json& dialog = result.lines[at.dialog]["fields"];
-    const json& tutorial = result.lines[at.tutorial]["fields"];
+    const json& dialog = result[at.dialog]["fields"];
+    const json& tutorial = result[at.tutorial]["fields"];
     EXPECT_EQ(tutorial["clicks"], step.clicks);
     EXPECT_EQ(dialog["index"], step.index);
     EXPECT_EQ(dialog["sentenceIndex"], step.sentence);
@@ -109,17 +109,17 @@ TEST(Tutorial, TapByTapTheDialogAndTheTutorialMoveTogether) {
     for (const char* mask : kMasks) {
       EXPECT_EQ(tutorial[mask]["enabled"], std::string(mask) == step.mask) << mask;
     }
-    const json& character = result.lines[at.character];
+    const json& character = result[at.character];
     EXPECT_EQ(character["animation"]["index"], step.pose);
     EXPECT_EQ(floats(character["scale"]), floats(step.wide, 1, 1));
-    EXPECT_EQ(floats(result.lines[at.bubble]["scale"]), floats(step.bubble, 1, 1));
-    const json& holder = result.lines[at.holder];
+    EXPECT_EQ(floats(result[at.bubble]["scale"]), floats(step.bubble, 1, 1));
+    const json& holder = result[at.holder];
     EXPECT_EQ(floats(holder["scale"]), floats(step.holder, 1, 1));
     EXPECT_EQ(floats(holder["localPosition"]), floats(step.holderX, step.holderY, 0));
-    EXPECT_EQ(result.lines[at.starter]["shown"], step.starterShown);
+    EXPECT_EQ(result[at.starter]["shown"], step.starterShown);
     // Every tap on the tutorial writes its new count.
     if (std::string(step.command) == "tap tutorial_tap") {
-      const json& log = result.lines[at.log]["log"];
+      const json& log = result[at.log]["log"];
       ASSERT_FALSE(log.empty());
       EXPECT_EQ(log.back(), std::to_string(step.clicks));
     }
@@ -137,7 +137,7 @@ TEST(Tutorial, ATwentyFiveLetterSentenceIsTypedInOneSecond) {
                       {48, 25, true}, {49, 25, true}, {50, 25, false}};
   ScriptHarness harness;
   Script script;
-  std::vector<std::size_t> printed;
+  std::vector<Printed> printed;
   int at = 0;
   for (const Row& row : rows) {
     if (row.frame > at) script.run("frames " + std::to_string(row.frame - at));
@@ -152,7 +152,7 @@ TEST(Tutorial, ATwentyFiveLetterSentenceIsTypedInOneSecond) {
   const std::string sentence = "Twenty-five letters here.";
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE("frame " + std::to_string(rows[i].frame));
-    const json& fields = result.lines[printed[i]]["fields"];
+    const json& fields = result[printed[i]]["fields"];
     EXPECT_EQ(fields["textDisplay"]["text"], sentence.substr(0, rows[i].letters));
     EXPECT_EQ(fields["typing"], rows[i].typing);
   }
@@ -172,10 +172,10 @@ TEST(Tutorial, ResetDialogWhileTypingStartsTheFirstSentenceAfresh) {
   options.contentDir = shellFixtureContent();
   const auto result = harness.run("launch main\n" + script.text(), options);
   ASSERT_EQ(result.status, 0);
-  EXPECT_EQ(result.lines[midway]["fields"]["textDisplay"]["text"], "Twenty-five l");
-  EXPECT_EQ(result.lines[reset]["fields"]["textDisplay"]["text"], "T");
-  EXPECT_EQ(result.lines[reset]["fields"]["index"], 0);
-  EXPECT_EQ(result.lines[next]["fields"]["textDisplay"]["text"], "Tw");
+  EXPECT_EQ(result[midway]["fields"]["textDisplay"]["text"], "Twenty-five l");
+  EXPECT_EQ(result[reset]["fields"]["textDisplay"]["text"], "T");
+  EXPECT_EQ(result[reset]["fields"]["index"], 0);
+  EXPECT_EQ(result[next]["fields"]["textDisplay"]["text"], "Tw");
 }
 
 TEST(Tutorial, ADialogOfFewerThanSevenSentencesStopsAtItsLastOne) {
@@ -189,7 +189,7 @@ TEST(Tutorial, ADialogOfFewerThanSevenSentencesStopsAtItsLastOne) {
   ScriptHarness harness;
   Script script;
   const auto log = script.print("log");
-  std::vector<std::size_t> printed;
+  std::vector<Printed> printed;
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     script.run("tap short_dialog_tap");
     printed.push_back(script.print("inspect short_dialog_label/Dialog"));
@@ -200,17 +200,17 @@ TEST(Tutorial, ADialogOfFewerThanSevenSentencesStopsAtItsLastOne) {
   options.contentDir = shellFixtureContent();
   const auto result = harness.run("launch main\n" + script.text(), options);
   ASSERT_EQ(result.status, 0);
-  const auto lines = result.lines[log]["log"].get<std::vector<std::string>>();
+  const auto lines = result[log]["log"].get<std::vector<std::string>>();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Dialog on short_dialog_label has 2 sentences; 7 are expected"),
             lines.end());
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE("tap " + std::to_string(i + 1));
-    const json& fields = result.lines[printed[i]]["fields"];
+    const json& fields = result[printed[i]]["fields"];
     EXPECT_EQ(fields["index"], rows[i].index);
     EXPECT_EQ(fields["sentenceIndex"], rows[i].sentence);
     EXPECT_EQ(fields["textDisplay"]["text"], rows[i].text);
   }
-  EXPECT_EQ(result.lines[screen]["screen"], 1);
+  EXPECT_EQ(result[screen]["screen"], 1);
 }
 
 }  // namespace

@@ -118,11 +118,11 @@ TEST(CoolingShop, TheCatalogueAndItsRowsAreAsTabled) {
   ScriptHarness harness;
   Script s;
   s.run("launch main");
-  const std::size_t shop = s.print("inspect CoolingShop");
+  const Printed shop = s.print("inspect CoolingShop");
   for (int i = 0; i < kCoolers; ++i) s.print("element " + row(i));
-  auto r = harness.run(s.text);
+  auto r = harness.run(s.text());
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  const json& fields = r.lines[shop]["fields"];
+  const json& fields = r[shop]["fields"];
   ASSERT_EQ(fields["items"].size(), static_cast<std::size_t>(kCoolers));
   ASSERT_EQ(fields["coolingShopButtons"].size(), static_cast<std::size_t>(kCoolers));
   float cpu = 0;
@@ -136,7 +136,7 @@ TEST(CoolingShop, TheCatalogueAndItsRowsAreAsTabled) {
     EXPECT_EQ(f(fields["cpuCooling"][k]), kCatalogue[i].cpuCooling);
     EXPECT_EQ(f(fields["gpuCooling"][k]), kCatalogue[i].gpuCooling);
     EXPECT_EQ(fields["bought"][k], false);
-    const json& children = r.lines[shop + 1 + k]["children"];
+    const json& children = r.out("element cooling_" + std::to_string(i))["children"];
     EXPECT_EQ(children[0]["text"], kCatalogue[i].name);
     EXPECT_EQ(children[1]["text"], formatNumber(price(i), price(i) > 1e15f ? "0.000E0" : "0"));
     cpu += f(fields["cpuCooling"][k]);
@@ -154,18 +154,18 @@ TEST(CoolingShop, TheExactPriceBuysTheStockFanAndTakesTheFirstRowOut) {
   s.run("launch main");
   s.run("tap shop_cooling");
   s.run("tap cooling_0");
-  const std::size_t score = s.print("inspect Score");
-  const std::size_t cpu = s.print("inspect CPUHeat");
-  const std::size_t gpu = s.print("inspect GPUHeat");
-  const std::size_t gpu2 = s.print("inspect GPU2Heat");
-  const std::size_t installed = s.print("inspect Installed");
-  const std::size_t fans = s.print("inspect CaseFans");
-  const std::size_t fan = s.print("element cpu_fan");
-  const std::size_t shop = s.print("inspect CoolingShop");
-  const std::size_t sound = s.print("element cooling_shop");
-  const std::size_t rows = kList.print(s, {0});
-  const std::size_t files = s.print("files");
-  auto r = harness.run(s.text);
+  const Printed score = s.print("inspect Score");
+  const Printed cpu = s.print("inspect CPUHeat");
+  const Printed gpu = s.print("inspect GPUHeat");
+  const Printed gpu2 = s.print("inspect GPU2Heat");
+  const Printed installed = s.print("inspect Installed");
+  const Printed fans = s.print("inspect CaseFans");
+  const Printed fan = s.print("element cpu_fan");
+  const Printed shop = s.print("inspect CoolingShop");
+  const Printed sound = s.print("element cooling_shop");
+  const auto rows = kList.print(s, {0});
+  const Printed files = s.print("files");
+  auto r = harness.run(s.text());
   ASSERT_EQ(r.status, 0) << r.lines.back();
   EXPECT_EQ(fields(r, score)["score"], 0.0);
   EXPECT_EQ(fields(r, cpu)["maxHeat"], 99);
@@ -173,19 +173,19 @@ TEST(CoolingShop, TheExactPriceBuysTheStockFanAndTakesTheFirstRowOut) {
   EXPECT_EQ(fields(r, gpu2)["maxHeat"], 100);
   EXPECT_EQ(fields(r, installed)["coolerInstalled"], 1);
   EXPECT_EQ(fields(r, installed)["cpuFanAnim"]["index"], 1);
-  EXPECT_EQ(r.lines[fan]["imageEnabled"], true);
+  EXPECT_EQ(r[fan]["imageEnabled"], true);
   for (const char* owned : {"leftOwned", "topOwned", "rightOwned"}) EXPECT_EQ(fields(r, fans)[owned], false) << owned;
   EXPECT_EQ(fields(r, shop)["bought"][0], true);
   EXPECT_TRUE(fields(r, shop)["coolingShopButtons"][0].is_null());
-  EXPECT_EQ(r.lines[sound]["sound"]["plays"], 1);
+  EXPECT_EQ(r[sound]["sound"]["plays"], 1);
   kList.expect(r, rows, {0});
-  EXPECT_EQ(r.lines[files]["files"]["coolingShop.data"], 197);
+  EXPECT_EQ(r[files]["files"]["coolingShop.data"], 197);
   // Byte for byte the file a device holds with only the first cooler bought.
   EXPECT_EQ(bytes(harness.dir() / "coolingShop.data"), bytes(fixture("CoolingShopData_first.data")));
 
   auto again = harness.run("launch main\ninspect CoolingShop\n");
   ASSERT_EQ(again.status, 0);
-  EXPECT_EQ(fields(again, 0)["coolingShopData"]["bought"], fields(r, shop)["bought"]);
+  EXPECT_EQ(fields(again, "CoolingShop")["coolingShopData"]["bought"], fields(r, shop)["bought"]);
 }
 
 TEST(CoolingShop, OneCoinShortDoesNothing) {
@@ -195,15 +195,15 @@ TEST(CoolingShop, OneCoinShortDoesNothing) {
   s.run("launch main");
   s.run("tap shop_cooling");
   s.run("tap cooling_0");
-  const std::size_t score = s.print("inspect Score");
-  const std::size_t cpu = s.print("inspect CPUHeat");
-  const std::size_t sound = s.print("element cooling_shop");
-  const std::size_t rows = kList.print(s, {});
-  auto r = harness.run(s.text);
+  const Printed score = s.print("inspect Score");
+  const Printed cpu = s.print("inspect CPUHeat");
+  const Printed sound = s.print("element cooling_shop");
+  const auto rows = kList.print(s, {});
+  auto r = harness.run(s.text());
   ASSERT_EQ(r.status, 0) << r.lines.back();
   EXPECT_EQ(fields(r, score)["score"], 74.99);
   EXPECT_EQ(fields(r, cpu)["maxHeat"], 100);
-  EXPECT_EQ(r.lines[sound]["sound"]["plays"], 0);
+  EXPECT_EQ(r[sound]["sound"]["plays"], 0);
   kList.expect(r, rows, {});
   EXPECT_FALSE(std::filesystem::exists(harness.dir() / "coolingShop.data"));
   EXPECT_FALSE(std::filesystem::exists(harness.dir() / "installed.data"));
@@ -244,17 +244,17 @@ TEST(CoolingShop, PurchasesLowerTheCeilingsInstallTheBestCoolerAndOwnTheCaseFans
     s.run("launch main");
     s.run("tap shop_cooling");
     for (int i : c.order) s.run("tap " + row(i));
-    const std::size_t score = s.print("inspect Score");
-    const std::size_t cpu = s.print("inspect CPUHeat");
-    const std::size_t gpu = s.print("inspect GPUHeat");
-    const std::size_t gpu2 = s.print("inspect GPU2Heat");
-    const std::size_t installed = s.print("inspect Installed");
-    const std::size_t fans = s.print("inspect CaseFans");
-    const std::size_t fan = s.print("element cpu_fan");
-    const std::size_t sound = s.print("element cooling_shop");
+    const Printed score = s.print("inspect Score");
+    const Printed cpu = s.print("inspect CPUHeat");
+    const Printed gpu = s.print("inspect GPUHeat");
+    const Printed gpu2 = s.print("inspect GPU2Heat");
+    const Printed installed = s.print("inspect Installed");
+    const Printed fans = s.print("inspect CaseFans");
+    const Printed fan = s.print("element cpu_fan");
+    const Printed sound = s.print("element cooling_shop");
     const std::set<int> bought(c.order.begin(), c.order.end());
-    const std::size_t rows = kList.print(s, bought);
-    auto r = harness.run(s.text);
+    const auto rows = kList.print(s, bought);
+    auto r = harness.run(s.text());
     ASSERT_EQ(r.status, 0) << r.lines.back();
     double left = balance;
     for (int i : c.order) left -= static_cast<double>(price(i));
@@ -264,11 +264,11 @@ TEST(CoolingShop, PurchasesLowerTheCeilingsInstallTheBestCoolerAndOwnTheCaseFans
     EXPECT_EQ(f(fields(r, gpu)["maxHeat"]), expected.gpu);
     EXPECT_EQ(f(fields(r, gpu2)["maxHeat"]), expected.gpu);
     EXPECT_EQ(fields(r, installed)["coolerInstalled"], c.cooler);
-    EXPECT_EQ(r.lines[fan]["imageEnabled"], c.fanPicture);
+    EXPECT_EQ(r[fan]["imageEnabled"], c.fanPicture);
     EXPECT_EQ(fields(r, fans)["leftOwned"], c.left);
     EXPECT_EQ(fields(r, fans)["topOwned"], c.top);
     EXPECT_EQ(fields(r, fans)["rightOwned"], c.right);
-    EXPECT_EQ(r.lines[sound]["sound"]["plays"], c.order.size());
+    EXPECT_EQ(r[sound]["sound"]["plays"], c.order.size());
     kList.expect(r, rows, bought);
   }
 }
@@ -278,11 +278,11 @@ TEST(CoolingShop, TheFirstAllInOneSwitchesTheProcessorFanOffAndPutsItsFansIn) {
   writeBalance(harness, 10307921510400.0);
   auto r = harness.run("launch main\ntap shop_cooling\ntap cooling_37\ninspect Installed\ninspect CaseFans\ninspect CPUFan\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 0)["coolerInstalled"], 38);
-  EXPECT_EQ(fields(r, 1)["leftInstalled"], 8);
-  EXPECT_EQ(fields(r, 1)["topInstalled"], 8);
-  EXPECT_EQ(fields(r, 1)["rightOwned"], false);
-  EXPECT_EQ(fields(r, 2)["active"], false);
+  EXPECT_EQ(fields(r, "Installed")["coolerInstalled"], 38);
+  EXPECT_EQ(fields(r, "CaseFans")["leftInstalled"], 8);
+  EXPECT_EQ(fields(r, "CaseFans")["topInstalled"], 8);
+  EXPECT_EQ(fields(r, "CaseFans")["rightOwned"], false);
+  EXPECT_EQ(fields(r, "CPUFan")["active"], false);
 }
 
 struct RecordCase {
@@ -313,16 +313,16 @@ TEST(CoolingShop, ActivationReappliesTheRecordAndTakesTheBoughtRowsOut) {
     writeRecord(harness, c.record);
     Script s;
     s.run("launch main");
-    const std::size_t shop = s.print("inspect CoolingShop");
-    const std::size_t cpu = s.print("inspect CPUHeat");
-    const std::size_t gpu = s.print("inspect GPUHeat");
-    const std::size_t gpu2 = s.print("inspect GPU2Heat");
-    const std::size_t fans = s.print("inspect CaseFans");
-    const std::size_t installed = s.print("inspect Installed");
-    const std::size_t rows = kList.print(s, c.bought);
+    const Printed shop = s.print("inspect CoolingShop");
+    const Printed cpu = s.print("inspect CPUHeat");
+    const Printed gpu = s.print("inspect GPUHeat");
+    const Printed gpu2 = s.print("inspect GPU2Heat");
+    const Printed fans = s.print("inspect CaseFans");
+    const Printed installed = s.print("inspect Installed");
+    const auto rows = kList.print(s, c.bought);
     s.run("advance 1");
-    const std::size_t later = s.print("inspect CPUHeat");
-    auto r = harness.run(s.text);
+    const Printed later = s.print("inspect CPUHeat");
+    auto r = harness.run(s.text());
     ASSERT_EQ(r.status, 0) << r.lines.back();
     ASSERT_EQ(fields(r, shop)["bought"].size(), static_cast<std::size_t>(kCoolers));
     for (int i = 0; i < kCoolers; ++i) {
@@ -349,9 +349,9 @@ TEST(CoolingShop, AFileFromADeviceIsReappliedAtActivation) {
   ASSERT_TRUE(std::filesystem::copy_file(fixture("CoolingShopData_first.data"), harness.dir() / "coolingShop.data"));
   Script s;
   s.run("launch main");
-  const std::size_t cpu = s.print("inspect CPUHeat");
-  const std::size_t rows = kList.print(s, {0});
-  auto r = harness.run(s.text);
+  const Printed cpu = s.print("inspect CPUHeat");
+  const auto rows = kList.print(s, {0});
+  auto r = harness.run(s.text());
   ASSERT_EQ(r.status, 0) << r.lines.back();
   EXPECT_EQ(fields(r, cpu)["maxHeat"], 99);
   kList.expect(r, rows, {0});
@@ -368,8 +368,8 @@ TEST(CoolingShop, ARestartRestoresTheCeilingsTheRowsTheCoolerAndTheCaseFans) {
   s.run("launch main");
   s.run("tap shop_cooling");
   for (int i : order) s.run("tap " + row(i));
-  std::vector<std::size_t> look[2];
-  std::size_t rows[2];
+  std::vector<Printed> look[2];
+  OneTimeRows::Listed rows[2];
   const char* components[] = {"CPUHeat", "GPUHeat", "GPU2Heat", "CaseFans", "Installed", "CoolingShop"};
   for (int run = 0; run < 2; ++run) {
     if (run == 1) {
@@ -379,7 +379,7 @@ TEST(CoolingShop, ARestartRestoresTheCeilingsTheRowsTheCoolerAndTheCaseFans) {
     for (const char* component : components) look[run].push_back(s.print(std::string("inspect ") + component));
     rows[run] = kList.print(s, bought);
   }
-  auto r = harness.run(s.text);
+  auto r = harness.run(s.text());
   ASSERT_EQ(r.status, 0) << r.lines.back();
   EXPECT_EQ(f(fields(r, look[0][0])["maxHeat"]), ceilings(bought).cpu);
   for (std::size_t n : {0u, 1u, 2u}) EXPECT_EQ(fields(r, look[1][n])["maxHeat"], fields(r, look[0][n])["maxHeat"]);
@@ -412,9 +412,9 @@ TEST(CoolingShop, WithoutCardHeatWiredOnlyTheProcessorIsCooled) {
   auto r = harness.run("launch main\ntap shop_cooling\ntap cooling_41\ninspect CPUHeat\ninspect GPUHeat\ninspect GPU2Heat\n",
                        options);
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(f(fields(r, 0)["maxHeat"]), 100 - 3 - 3);
-  EXPECT_EQ(fields(r, 1)["maxHeat"], 100);
-  EXPECT_EQ(fields(r, 2)["maxHeat"], 100);
+  EXPECT_EQ(f(fields(r, "CPUHeat")["maxHeat"]), 100 - 3 - 3);
+  EXPECT_EQ(fields(r, "GPUHeat")["maxHeat"], 100);
+  EXPECT_EQ(fields(r, "GPU2Heat")["maxHeat"], 100);
 }
 
 }  // namespace

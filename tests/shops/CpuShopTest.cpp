@@ -25,20 +25,20 @@ TEST(CpuShop, AnExactBalanceBuysTheFirstModelAndSetsItsRowInstalledAndRates) {
   auto r = harness.run(std::string("launch main\ninspect Score\ninspect CPUHeat\ntap cpu_0\n") + kLook +
                        "element cpu_0\nelement cpu_shop\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  const json& before = fields(r, 0);
-  const json& shop = fields(r, 2);
-  const json& score = fields(r, 3);
+  const json& before = fields(r, "Score");
+  const json& shop = fields(r, "CPUShop");
+  const json& score = fields(r, "Score", 1);
   EXPECT_EQ(score["score"], 0.0);
   EXPECT_EQ(f(score["cpuMining"]), f(before["cpuMining"]) + 1.0f);
-  EXPECT_EQ(f(fields(r, 4)["heatGrowth"]), f(fields(r, 1)["heatGrowth"]));  // reduction 0
-  EXPECT_EQ(fields(r, 5)["cpuInstalled"], 1);
+  EXPECT_EQ(f(fields(r, "CPUHeat", 1)["heatGrowth"]), f(fields(r, "CPUHeat")["heatGrowth"]));  // reduction 0
+  EXPECT_EQ(fields(r, "Installed")["cpuInstalled"], 1);
   EXPECT_EQ(shop["owned"][0], 1);
   EXPECT_EQ(shop["bought"][0], true);
   EXPECT_EQ(f(shop["prices"][0]), 200.0f * 1.11f);
-  const json& row = r.lines[6]["children"];
+  const json& row = r.out("element cpu_0")["children"];
   EXPECT_EQ(row[1]["text"], "222");
   EXPECT_EQ(row[2]["text"], "1");
-  EXPECT_EQ(r.lines[7]["sound"]["plays"], 1);
+  EXPECT_EQ(r.out("element cpu_shop")["sound"]["plays"], 1);
   EXPECT_TRUE(std::filesystem::exists(harness.dir() / "cpuShop.data"));
 }
 
@@ -47,10 +47,10 @@ TEST(CpuShop, OneCoinShortDoesNothingAtAll) {
   writeBalance(harness, 199.99);
   auto r = harness.run("launch main\ntap cpu_0\ninspect CPUShop\ninspect Score\nelement cpu_shop\nelement cpu_0\n");
   ASSERT_EQ(r.status, 0);
-  EXPECT_EQ(fields(r, 0)["owned"][0], 0);
-  EXPECT_EQ(fields(r, 1)["score"], 199.99);
-  EXPECT_EQ(r.lines[2]["sound"]["plays"], 0);
-  EXPECT_EQ(r.lines[3]["children"][2]["text"], "0");
+  EXPECT_EQ(fields(r, "CPUShop")["owned"][0], 0);
+  EXPECT_EQ(fields(r, "Score")["score"], 199.99);
+  EXPECT_EQ(r.out("element cpu_shop")["sound"]["plays"], 0);
+  EXPECT_EQ(r.out("element cpu_0")["children"][2]["text"], "0");
   EXPECT_FALSE(std::filesystem::exists(harness.dir() / "cpuShop.data"));
 }
 
@@ -61,13 +61,13 @@ TEST(CpuShop, ASecondUnitCostsMoreAndLowersTheHeatGrowthOnlyOnce) {
       "launch main\ninspect CPUHeat\ninspect Score\n"
       "tap cpu_5\nelement cpu_5\ninspect CPUHeat\ntap cpu_5\nelement cpu_5\ninspect CPUHeat\ninspect Score\n");
   ASSERT_EQ(r.status, 0);
-  EXPECT_EQ(r.lines[2]["children"][1]["text"], "7104");
-  EXPECT_EQ(r.lines[4]["children"][1]["text"], "7885");
-  EXPECT_EQ(r.lines[4]["children"][2]["text"], "2");
-  const float growth = f(fields(r, 0)["heatGrowth"]);
-  EXPECT_EQ(f(fields(r, 3)["heatGrowth"]), growth - 0.00638f);
-  EXPECT_EQ(f(fields(r, 5)["heatGrowth"]), growth - 0.00638f);
-  EXPECT_EQ(f(fields(r, 6)["cpuMining"]), f(fields(r, 1)["cpuMining"]) + 6.0f + 6.0f);
+  EXPECT_EQ(r.out("element cpu_5")["children"][1]["text"], "7104");
+  EXPECT_EQ(r.out("element cpu_5", 1)["children"][1]["text"], "7885");
+  EXPECT_EQ(r.out("element cpu_5", 1)["children"][2]["text"], "2");
+  const float growth = f(fields(r, "CPUHeat")["heatGrowth"]);
+  EXPECT_EQ(f(fields(r, "CPUHeat", 1)["heatGrowth"]), growth - 0.00638f);
+  EXPECT_EQ(f(fields(r, "CPUHeat", 2)["heatGrowth"]), growth - 0.00638f);
+  EXPECT_EQ(f(fields(r, "Score", 1)["cpuMining"]), f(fields(r, "Score")["cpuMining"]) + 6.0f + 6.0f);
 }
 
 TEST(CpuShop, PricesFromTenThousandToOneE15UseThePlayersShopPattern) {
@@ -81,9 +81,9 @@ TEST(CpuShop, PricesFromTenThousandToOneE15UseThePlayersShopPattern) {
   script += "tap cpu_9\nelement cpu_9\n";
   auto r = harness.run(script);
   ASSERT_EQ(r.status, 0);
-  EXPECT_EQ(r.lines[3]["children"][1]["text"], "9716");
-  EXPECT_EQ(r.lines[4]["children"][1]["text"], "1.078E4");
-  EXPECT_EQ(r.lines[5]["children"][1]["text"], "1.137E5");
+  EXPECT_EQ(r.out("element cpu_5", 3)["children"][1]["text"], "9716");
+  EXPECT_EQ(r.out("element cpu_5", 4)["children"][1]["text"], "1.078E4");
+  EXPECT_EQ(r.out("element cpu_9")["children"][1]["text"], "1.137E5");
 }
 
 TEST(CpuShop, BuyingALowerModelLaterKeepsTheBestInstalled) {
@@ -91,7 +91,7 @@ TEST(CpuShop, BuyingALowerModelLaterKeepsTheBestInstalled) {
   writeBalance(harness, 1e9);
   auto r = harness.run("launch main\ntap cpu_20\ntap cpu_10\ninspect Installed\n");
   ASSERT_EQ(r.status, 0);
-  EXPECT_EQ(fields(r, 0)["cpuInstalled"], 21);
+  EXPECT_EQ(fields(r, "Installed")["cpuInstalled"], 21);
 }
 
 struct RecordCase {
@@ -133,13 +133,13 @@ TEST(CpuShop, ActivationReappliesEveryBoughtEntryOfTheRecord) {
                          std::to_string(c.entry) + "\n");
     ASSERT_EQ(r.status, 0);
     const auto k = static_cast<std::size_t>(c.entry);
-    EXPECT_EQ(fields(r, 0)["owned"][k], c.owned);
-    EXPECT_EQ(f(fields(r, 0)["prices"][k]), c.price);
-    EXPECT_EQ(f(fields(r, 1)["cpuMining"]), f(fields(base, 0)["cpuMining"]) + c.mining);
-    EXPECT_EQ(f(fields(r, 2)["heatGrowth"]),
-              f(fields(base, 1)["heatGrowth"]) - static_cast<float>(c.reductions) * 0.00638f);
-    EXPECT_EQ(r.lines[3]["children"][2]["text"], std::to_string(c.owned));
-    EXPECT_EQ(fields(r, 0)["owned"].size(), 50u);
+    EXPECT_EQ(fields(r, "CPUShop")["owned"][k], c.owned);
+    EXPECT_EQ(f(fields(r, "CPUShop")["prices"][k]), c.price);
+    EXPECT_EQ(f(fields(r, "Score")["cpuMining"]), f(fields(base, "Score")["cpuMining"]) + c.mining);
+    EXPECT_EQ(f(fields(r, "CPUHeat")["heatGrowth"]),
+              f(fields(base, "CPUHeat")["heatGrowth"]) - static_cast<float>(c.reductions) * 0.00638f);
+    EXPECT_EQ(r.out("element cpu_" + std::to_string(c.entry))["children"][2]["text"], std::to_string(c.owned));
+    EXPECT_EQ(fields(r, "CPUShop")["owned"].size(), 50u);
   }
 }
 
@@ -152,10 +152,10 @@ TEST(CpuShop, AnOversizedRecordIsCutToTheCatalogueAndSavedAtItsLength) {
   writeBalance(harness, 300);
   auto r = harness.run("launch main\ntap cpu_0\ninspect CPUShop\n");
   ASSERT_EQ(r.status, 0);
-  EXPECT_EQ(fields(r, 0)["owned"].size(), 50u);
-  EXPECT_EQ(fields(r, 0)["owned"][0], 2);
+  EXPECT_EQ(fields(r, "CPUShop")["owned"].size(), 50u);
+  EXPECT_EQ(fields(r, "CPUShop")["owned"][0], 2);
   auto check = harness.run("launch main\ninspect CPUShop\n");
-  EXPECT_EQ(fields(check, 0)["cpuShopData"]["bought"].size(), 50u);
+  EXPECT_EQ(fields(check, "CPUShop")["cpuShopData"]["bought"].size(), 50u);
 }
 
 TEST(ShopPattern, ButtonIndicesParseOnlyWholeNumbersInsideTheCatalogue) {

@@ -49,7 +49,7 @@ TEST(GpuShop, BothLinesHoldTheCatalogueAndTheListsShowIt) {
   for (int i = 0; i < 50; ++i) script += "element " + row(1, i) + "\nelement " + row(2, i) + "\n";
   auto r = harness.run(script);
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  const json& shop = fields(r, 0);
+  const json& shop = fields(r, "GPUShop");
   for (int i = 0; i < 50; ++i) {
     SCOPED_TRACE(i);
     const auto k = static_cast<std::size_t>(i);
@@ -61,8 +61,8 @@ TEST(GpuShop, BothLinesHoldTheCatalogueAndTheListsShowIt) {
     EXPECT_EQ(f(shop["prices2"][k]), price);
     EXPECT_EQ(f(shop["mining"][k]), i == 34 ? 0.0f : static_cast<float>(i + 1));
     EXPECT_EQ(f(shop["mining2"][k]), static_cast<float>(i + 1));
-    const json& one = r.lines[1 + 2 * k]["children"];
-    const json& two = r.lines[2 + 2 * k]["children"];
+    const json& one = r.out("element " + row(1, i))["children"];
+    const json& two = r.out("element " + row(2, i))["children"];
     EXPECT_EQ(one[0]["text"], line1);
     EXPECT_EQ(two[0]["text"], kCards[i]);
     EXPECT_EQ(one[2]["text"], "0");
@@ -70,8 +70,8 @@ TEST(GpuShop, BothLinesHoldTheCatalogueAndTheListsShowIt) {
   }
   EXPECT_EQ(f(shop["prices"][34]), 2576980377600.0f);
   EXPECT_EQ(f(shop["prices"][49]), 84442493013196800.0f);
-  EXPECT_EQ(r.lines[1 + 2 * 34]["children"][1]["text"], "2576980377600");
-  EXPECT_EQ(r.lines[1 + 2 * 49]["children"][1]["text"], "8.444E16");
+  EXPECT_EQ(r.out("element gpu1_34")["children"][1]["text"], "2576980377600");
+  EXPECT_EQ(r.out("element gpu1_49")["children"][1]["text"], "8.444E16");
 }
 
 TEST(GpuShop, TheFirstCardUnlocksSlotOneInstallsItAndShowsItsPicture) {
@@ -82,24 +82,24 @@ TEST(GpuShop, TheFirstCardUnlocksSlotOneInstallsItAndShowsItsPicture) {
                        "inspect Installed\nelement gpu1_0\nelement gpu_card\nelement gpu_data_text\n"
                        "element gpu_shop\nelement gpu2_card\nelement gpu2_data_text\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  const json& shop = fields(r, 1);
-  EXPECT_EQ(fields(r, 2)["score"], 0.0);
-  EXPECT_EQ(f(fields(r, 2)["gpuMining"]), f(fields(r, 0)["gpuMining"]) + 1.0f);
-  EXPECT_EQ(f(fields(r, 2)["gpu2Mining"]), f(fields(r, 0)["gpu2Mining"]));
-  EXPECT_EQ(fields(r, 3)["slotOne"], true);
-  EXPECT_EQ(fields(r, 3)["slotTwo"], false);
-  EXPECT_EQ(fields(r, 4)["gpuInstalled"], 1);
+  const json& shop = fields(r, "GPUShop");
+  EXPECT_EQ(fields(r, "Score", 1)["score"], 0.0);
+  EXPECT_EQ(f(fields(r, "Score", 1)["gpuMining"]), f(fields(r, "Score")["gpuMining"]) + 1.0f);
+  EXPECT_EQ(f(fields(r, "Score", 1)["gpu2Mining"]), f(fields(r, "Score")["gpu2Mining"]));
+  EXPECT_EQ(fields(r, "GPUSlots")["slotOne"], true);
+  EXPECT_EQ(fields(r, "GPUSlots")["slotTwo"], false);
+  EXPECT_EQ(fields(r, "Installed")["gpuInstalled"], 1);
   EXPECT_EQ(shop["owned"][0], 1);
   EXPECT_EQ(f(shop["prices"][0]), 150.0f * 1.11f);
   EXPECT_EQ(f(shop["prices"][0]), 166.5f);
-  EXPECT_EQ(r.lines[5]["children"][2]["text"], "1");
-  EXPECT_EQ(r.lines[5]["children"][1]["text"], "167");
-  EXPECT_EQ(r.lines[6]["imageEnabled"], true);
-  EXPECT_EQ(r.lines[7]["shown"], true);
-  EXPECT_EQ(r.lines[8]["sound"]["plays"], 1);
+  EXPECT_EQ(r.out("element gpu1_0")["children"][2]["text"], "1");
+  EXPECT_EQ(r.out("element gpu1_0")["children"][1]["text"], "167");
+  EXPECT_EQ(r.out("element gpu_card")["imageEnabled"], true);
+  EXPECT_EQ(r.out("element gpu_data_text")["shown"], true);
+  EXPECT_EQ(r.out("element gpu_shop")["sound"]["plays"], 1);
   // Line 1 leaves the second card alone.
-  EXPECT_EQ(r.lines[9]["activeSelf"], false);
-  EXPECT_EQ(r.lines[10]["activeSelf"], false);
+  EXPECT_EQ(r.out("element gpu2_card")["activeSelf"], false);
+  EXPECT_EQ(r.out("element gpu2_data_text")["activeSelf"], false);
   // The slot record is written by the unlock itself, the shop record by the purchase.
   auto slots = readRecord<persistence::GPUSlotData>(harness);
   ASSERT_TRUE(slots);
@@ -116,12 +116,12 @@ TEST(GpuShop, AnUnaffordableCardChangesNothingNotEvenSlotOne) {
                        "tap gpu1_0\ninspect GPUShop\ninspect Score\ninspect GPUSlots\nelement gpu_shop\n"
                        "element gpu_card\nelement gpu1_0\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 0)["owned"][0], 0);
-  EXPECT_EQ(fields(r, 1)["score"], 149.99);
-  EXPECT_EQ(fields(r, 2)["slotOne"], false);
-  EXPECT_EQ(r.lines[3]["sound"]["plays"], 0);
-  EXPECT_EQ(r.lines[4]["imageEnabled"], false);
-  EXPECT_EQ(r.lines[5]["children"][1]["text"], "150");
+  EXPECT_EQ(fields(r, "GPUShop")["owned"][0], 0);
+  EXPECT_EQ(fields(r, "Score")["score"], 149.99);
+  EXPECT_EQ(fields(r, "GPUSlots")["slotOne"], false);
+  EXPECT_EQ(r.out("element gpu_shop")["sound"]["plays"], 0);
+  EXPECT_EQ(r.out("element gpu_card")["imageEnabled"], false);
+  EXPECT_EQ(r.out("element gpu1_0")["children"][1]["text"], "150");
   EXPECT_FALSE(std::filesystem::exists(harness.dir() / "gpuShop.data"));
   EXPECT_FALSE(std::filesystem::exists(harness.dir() / "gpuSlots.data"));
 }
@@ -135,22 +135,22 @@ TEST(GpuShop, TheLinesKeepTheirOwnPricesCountsAndRates) {
                        "tap gpu_page_2\ntap gpu2_1\ninspect Score\ninspect GPUShop\ninspect Installed\n"
                        "element gpu2_1\nelement gpu1_1\nelement gpu2_card\nelement gpu2_data_text\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  const double before = fields(r, 0)["score"].get<double>();
-  EXPECT_EQ(before - fields(r, 1)["score"].get<double>(), 300.0);
-  EXPECT_EQ(f(fields(r, 1)["gpuMining"]), 6.0f);
-  EXPECT_EQ(f(fields(r, 1)["gpu2Mining"]), 2.0f);
-  const json& shop = fields(r, 2);
+  const double before = fields(r, "Score")["score"].get<double>();
+  EXPECT_EQ(before - fields(r, "Score", 1)["score"].get<double>(), 300.0);
+  EXPECT_EQ(f(fields(r, "Score", 1)["gpuMining"]), 6.0f);
+  EXPECT_EQ(f(fields(r, "Score", 1)["gpu2Mining"]), 2.0f);
+  const json& shop = fields(r, "GPUShop");
   EXPECT_EQ(shop["owned"][1], 3);
   EXPECT_EQ(shop["owned2"][1], 1);
   EXPECT_EQ(f(shop["prices2"][1]), 300.0f * 1.11f);
-  EXPECT_EQ(fields(r, 3)["gpuInstalled"], 2);
-  EXPECT_EQ(fields(r, 3)["gpu2Installed"], 2);
-  EXPECT_EQ(r.lines[4]["children"][2]["text"], "1");
-  EXPECT_EQ(r.lines[4]["children"][1]["text"], "333");
-  EXPECT_EQ(r.lines[5]["children"][2]["text"], "3");
+  EXPECT_EQ(fields(r, "Installed")["gpuInstalled"], 2);
+  EXPECT_EQ(fields(r, "Installed")["gpu2Installed"], 2);
+  EXPECT_EQ(r.out("element gpu2_1")["children"][2]["text"], "1");
+  EXPECT_EQ(r.out("element gpu2_1")["children"][1]["text"], "333");
+  EXPECT_EQ(r.out("element gpu1_1")["children"][2]["text"], "3");
   // A line 2 purchase brings out the second card and its label.
-  EXPECT_EQ(r.lines[6]["activeSelf"], true);
-  EXPECT_EQ(r.lines[7]["activeSelf"], true);
+  EXPECT_EQ(r.out("element gpu2_card")["activeSelf"], true);
+  EXPECT_EQ(r.out("element gpu2_data_text")["activeSelf"], true);
 }
 
 TEST(GpuShop, ALineTwoPurchaseWithItsLabelAlreadyShownLeavesTheCardPictureAlone) {
@@ -177,8 +177,8 @@ TEST(GpuShop, ALineTwoPurchaseWithItsLabelAlreadyShownLeavesTheCardPictureAlone)
   options.contentDir = content;
   auto r = harness.run(std::string(kOpenLineTwo) + "tap gpu2_0\ninspect GPUShop\nelement gpu2_card\n", options);
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 0)["owned2"][0], 1);
-  EXPECT_EQ(r.lines[1]["activeSelf"], false);
+  EXPECT_EQ(fields(r, "GPUShop")["owned2"][0], 1);
+  EXPECT_EQ(r.out("element gpu2_card")["activeSelf"], false);
 }
 
 std::string lookAtLineOne() {
@@ -188,21 +188,22 @@ std::string lookAtLineOne() {
 }
 
 // Checks line 1 with its unlock row gone: rows before it where they were, each row after it
-// one place up, the list one row shorter, and the row itself out of the list.
+// one place up, the list one row shorter, and the row itself out of the list. `look` counts
+// the lookAtLineOne of `r`; `fresh` printed one.
 void expectUnlockRowRemoved(const ScriptHarness::Result& r, std::size_t look, const ScriptHarness::Result& fresh) {
-  const json& shop = fields(r, look);
+  const json& shop = fields(r, "GPUShop", look);
   EXPECT_TRUE(shop["gpuShopButtons"][34].is_null());
-  EXPECT_EQ(fields(r, look + 1)["slotTwo"], true);
-  const json& content = r.lines[look + 4];
+  EXPECT_EQ(fields(r, "GPUSlots", look)["slotTwo"], true);
+  const json& content = r.out("element gpu_shop_content", look);
   EXPECT_EQ(content["size"][1], 5500 - 110);
   EXPECT_EQ(content["children"].size(), 49u);
   for (const json& child : content["children"]) EXPECT_NE(child["name"], "gpu1_34");
   for (std::size_t k = 0; k < 50; ++k) {
     if (k == 34) continue;
     SCOPED_TRACE(k);
-    const json& was = fresh.lines[5 + k]["localPosition"];
-    const json& now = r.lines[look + 5 + k]["localPosition"];
-    EXPECT_EQ(now, k < 34 ? was : fresh.lines[5 + k - 1]["localPosition"]);
+    const json& was = fresh.out("element " + row(1, static_cast<int>(k)))["localPosition"];
+    const json& now = r.out("element " + row(1, static_cast<int>(k)), look)["localPosition"];
+    EXPECT_EQ(now, k < 34 ? was : fresh.out("element " + row(1, static_cast<int>(k) - 1))["localPosition"]);
   }
 }
 
@@ -216,23 +217,23 @@ TEST(GpuShop, TheUnlockEntryOpensSlotTwoAndLeavesTheListAlsoAfterARestart) {
   auto r = harness.run(std::string(kOpenShop) + "tap gpu1_0\ninspect Score\ntap gpu1_34\n" + lookAtLineOne() +
                        "element gpu_shop\nquit\nlaunch main\n" + lookAtLineOne() + "advance 0.2\nelement gpu_slot_two_button\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  const json& before = fields(r, 0);
-  const json& score = fields(r, 3);
+  const json& before = fields(r, "Score");
+  const json& score = fields(r, "Score", 1);
   EXPECT_EQ(score["score"], 0.0);
   EXPECT_EQ(f(score["gpuMining"]), f(before["gpuMining"]));
-  EXPECT_EQ(fields(r, 1)["owned"][34], 1);
+  EXPECT_EQ(fields(r, "GPUShop")["owned"][34], 1);
   // The unlock entry is no card: the card before it stays the installed one.
-  EXPECT_EQ(fields(r, 4)["gpuInstalled"], 34);
-  EXPECT_EQ(r.lines[56]["sound"]["plays"], 2);
+  EXPECT_EQ(fields(r, "Installed")["gpuInstalled"], 34);
+  EXPECT_EQ(r.out("element gpu_shop")["sound"]["plays"], 2);
   {
     SCOPED_TRACE("after the purchase");
-    expectUnlockRowRemoved(r, 1, layout);
+    expectUnlockRowRemoved(r, 0, layout);
   }
   {
     SCOPED_TRACE("after a restart");
-    expectUnlockRowRemoved(r, 57, layout);
-    EXPECT_EQ(f(fields(r, 59)["gpuMining"]), 1.0f);
-    EXPECT_EQ(r.lines[57 + 55]["shown"], true);
+    expectUnlockRowRemoved(r, 1, layout);
+    EXPECT_EQ(f(fields(r, "Score", 2)["gpuMining"]), 1.0f);
+    EXPECT_EQ(r.out("element gpu_slot_two_button")["shown"], true);
   }
 }
 
@@ -241,8 +242,8 @@ TEST(GpuShop, TheUnlockKeepsABetterCardInstalled) {
   writeBalance(harness, 82463372083200.0 + kUnlockPrice);
   auto r = harness.run(std::string(kOpenShop) + "tap gpu1_39\ntap gpu1_34\ninspect Installed\ninspect GPUShop\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 0)["gpuInstalled"], 40);
-  EXPECT_EQ(fields(r, 1)["owned"][34], 1);
+  EXPECT_EQ(fields(r, "Installed")["gpuInstalled"], 40);
+  EXPECT_EQ(fields(r, "GPUShop")["owned"][34], 1);
 }
 
 TEST(GpuShop, PriceLabelsFollowTheRuleOnBothLines) {
@@ -272,7 +273,7 @@ TEST(GpuShop, PriceLabelsFollowTheRuleOnBothLines) {
     auto r = harness.run(std::string(kOpenLineTwo) + (c.line == 1 ? "tap gpu_page_1\n" : "") + "tap " +
                          row(c.line, c.entry) + "\nelement " + row(c.line, c.entry) + "\n");
     ASSERT_EQ(r.status, 0) << r.lines.back();
-    EXPECT_EQ(r.lines[0]["children"][1]["text"], c.label);
+    EXPECT_EQ(r.out("element " + row(c.line, c.entry))["children"][1]["text"], c.label);
   }
 }
 
@@ -327,23 +328,23 @@ TEST(GpuShop, ActivationReappliesBothLinesOfTheRecord) {
                          "element gpu2_data_text\nelement gpu_data_text\nelement gpu1_3\nelement gpu2_5\n"
                          "element gpu_card\n");
     ASSERT_EQ(r.status, 0) << r.lines.back();
-    const json& shop = fields(r, 0);
-    EXPECT_EQ(f(fields(r, 1)["gpuMining"]), c.gpuMining);
-    EXPECT_EQ(f(fields(r, 1)["gpu2Mining"]), c.gpu2Mining);
+    const json& shop = fields(r, "GPUShop");
+    EXPECT_EQ(f(fields(r, "Score")["gpuMining"]), c.gpuMining);
+    EXPECT_EQ(f(fields(r, "Score")["gpu2Mining"]), c.gpu2Mining);
     // Slot one is unlocked by line 1 cards only, at a launch as at a purchase.
     const auto& lineOne = c.record.bought;
     const bool anyLineOne = lineOne && std::find(lineOne->begin(), lineOne->end(), true) != lineOne->end();
-    EXPECT_EQ(fields(r, 2)["slotOne"], anyLineOne);
-    EXPECT_EQ(fields(r, 2)["slotTwo"], c.slotTwo);
-    EXPECT_EQ(r.lines[3]["activeSelf"], c.card2Shown);
-    EXPECT_EQ(r.lines[4]["activeSelf"], c.card2Shown);
+    EXPECT_EQ(fields(r, "GPUSlots")["slotOne"], anyLineOne);
+    EXPECT_EQ(fields(r, "GPUSlots")["slotTwo"], c.slotTwo);
+    EXPECT_EQ(r.out("element gpu2_card")["activeSelf"], c.card2Shown);
+    EXPECT_EQ(r.out("element gpu2_data_text")["activeSelf"], c.card2Shown);
     // The first card's label and picture come back with a line 1 card, as buying one shows them.
-    EXPECT_EQ(r.lines[5]["activeSelf"], anyLineOne);
-    EXPECT_EQ(r.lines[8]["imageEnabled"], anyLineOne);
+    EXPECT_EQ(r.out("element gpu_data_text")["activeSelf"], anyLineOne);
+    EXPECT_EQ(r.out("element gpu_card")["imageEnabled"], anyLineOne);
     EXPECT_EQ(shop["owned"].size(), 50u);
     EXPECT_EQ(shop["owned2"].size(), 50u);
-    EXPECT_EQ(r.lines[6]["children"][2]["text"], std::to_string(shop["owned"][3].get<int>()));
-    EXPECT_EQ(r.lines[7]["children"][2]["text"], std::to_string(shop["owned2"][5].get<int>()));
+    EXPECT_EQ(r.out("element gpu1_3")["children"][2]["text"], std::to_string(shop["owned"][3].get<int>()));
+    EXPECT_EQ(r.out("element gpu2_5")["children"][2]["text"], std::to_string(shop["owned2"][5].get<int>()));
     // Each bought entry's price is its catalogue price grown once per unit.
     for (std::size_t k = 0; k < 50; ++k) {
       for (const char* line : {"", "2"}) {
@@ -379,10 +380,10 @@ TEST(GpuShop, AButtonNamingNoLineOrNoEntryIsIgnoredWithALogLine) {
                        "inspect Score\ninspect GPUSlots\nelement gpu_shop\nlog\n",
                        options);
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 1)["score"], 1e30);
-  EXPECT_EQ(fields(r, 2)["slotOne"], false);
-  EXPECT_EQ(r.lines[3]["sound"]["plays"], 0);
-  const json& log = r.lines[4]["log"];
+  EXPECT_EQ(fields(r, "Score")["score"], 1e30);
+  EXPECT_EQ(fields(r, "GPUSlots")["slotOne"], false);
+  EXPECT_EQ(r.out("element gpu_shop")["sound"]["plays"], 0);
+  const json& log = r.out("log", 1)["log"];
   ASSERT_EQ(log.size(), 6u) << log.dump();
   EXPECT_EQ(log[0], "GPUShop: button 'gpu3_0' names no line of the shop; tap ignored");
   EXPECT_EQ(log[1], "GPUShop: button 'gpu0_1' names no line of the shop; tap ignored");

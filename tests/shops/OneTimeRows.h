@@ -19,16 +19,6 @@
 
 namespace coinrig::app {
 
-// A script that counts the commands that print, so checks can name their line.
-struct Script {
-  std::string text;
-  std::size_t printed = 0;
-  void run(const std::string& command) { text += command + "\n"; }
-  std::size_t print(const std::string& command) {
-    run(command);
-    return printed++;
-  }
-};
 
 // The reference save files, kept in tests/fixtures.
 inline std::filesystem::path fixture(const char* name) {
@@ -53,46 +43,50 @@ class OneTimeRows {
       ScriptHarness harness;
       Script s;
       s.run("launch main");
-      s.print("element " + content_);
-      for (int j = 0; j < count_; ++j) s.print("element " + row(j));
-      auto r = harness.run(s.text);
+      const Printed content = s.print("element " + content_);
+      std::vector<Printed> rows;
+      for (int j = 0; j < count_; ++j) rows.push_back(s.print("element " + row(j)));
+      auto r = harness.run(s.text());
       Layout l;
-      l.contentSize = r.lines.at(0).at("size");
-      for (int j = 0; j < count_; ++j) l.rows.push_back(r.lines.at(1 + static_cast<std::size_t>(j)).at("localPosition"));
+      l.contentSize = r[content].at("size");
+      for (const Printed& printed : rows) l.rows.push_back(r[printed].at("localPosition"));
       layout_ = std::move(l);
     }
     return *layout_;
   }
 
-  // Prints the list content and every row still listed; returns the line of the content.
-  std::size_t print(Script& s, const std::set<int>& removed) const {
-    const std::size_t first = s.print("element " + content_);
+  // Where a print of the list lands: the content first, then every row still listed.
+  using Listed = std::vector<Printed>;
+
+  // Prints the list content and every row still listed.
+  Listed print(Script& s, const std::set<int>& removed) const {
+    Listed listed{s.print("element " + content_)};
     for (int j = 0; j < count_; ++j) {
-      if (!removed.contains(j)) s.print("element " + row(j));
+      if (!removed.contains(j)) listed.push_back(s.print("element " + row(j)));
     }
-    return first;
+    return listed;
   }
 
   // Each listed row stands where the authored row as many places above it as rows were taken
   // out before it stood, and the content is one row shorter per row taken out.
-  void expect(const ScriptHarness::Result& r, std::size_t first, const std::set<int>& removed) const {
+  void expect(const ScriptHarness::Result& r, const Listed& listed, const std::set<int>& removed) const {
     const Layout& fresh = authored();
     const float height = fresh.contentSize[1].get<float>();
     const float rowHeight = height / static_cast<float>(count_);
     float expected = height;
     for (std::size_t n = 0; n < removed.size(); ++n) expected -= rowHeight;
-    const nlohmann::json& content = r.lines.at(first);
+    const nlohmann::json& content = r[listed.at(0)];
     EXPECT_EQ(content["size"][0], fresh.contentSize[0]);
     EXPECT_EQ(content["size"][1].get<float>(), expected);
     EXPECT_EQ(content["children"].size(), static_cast<std::size_t>(count_) - removed.size());
-    std::size_t line = first + 1;
+    std::size_t line = 1;
     int gone = 0;
     for (int j = 0; j < count_; ++j) {
       if (removed.contains(j)) {
         ++gone;
         continue;
       }
-      const nlohmann::json& element = r.lines.at(line++);
+      const nlohmann::json& element = r[listed.at(line++)];
       EXPECT_EQ(element["element"], row(j));
       EXPECT_EQ(element["localPosition"], fresh.rows[static_cast<std::size_t>(j - gone)]) << "row " << j;
     }

@@ -60,11 +60,11 @@ TEST(PsuShop, TheCatalogueAndItsRowsAreAsTabled) {
   ScriptHarness harness;
   Script s;
   s.run("launch main");
-  const std::size_t shop = s.print("inspect PSUShop");
+  const Printed shop = s.print("inspect PSUShop");
   for (int i = 0; i < kSupplies; ++i) s.print("element psu_" + std::to_string(i));
-  auto r = harness.run(s.text);
+  auto r = harness.run(s.text());
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  const json& fields = r.lines[shop]["fields"];
+  const json& fields = r[shop]["fields"];
   ASSERT_EQ(fields["items"].size(), static_cast<std::size_t>(kSupplies));
   ASSERT_EQ(fields["psuShopButtons"].size(), static_cast<std::size_t>(kSupplies));
   for (int i = 0; i < kSupplies; ++i) {
@@ -75,7 +75,7 @@ TEST(PsuShop, TheCatalogueAndItsRowsAreAsTabled) {
     EXPECT_EQ(f(fields["timer"][k]), kCatalogue[i].timer);
     EXPECT_EQ(f(fields["offline"][k]), kCatalogue[i].offline);
     EXPECT_EQ(fields["bought"][k], false);
-    const json& row = r.lines[shop + 1 + k]["children"];
+    const json& row = r.out("element psu_" + std::to_string(i))["children"];
     EXPECT_EQ(row[0]["text"], kCatalogue[i].name);
     EXPECT_EQ(row[1]["text"], formatNumber(price(i), "0"));
   }
@@ -90,17 +90,17 @@ TEST(PsuShop, TheExactPriceBuysTheFirstSupplyAndTakesItsRowOut) {
   writeBalance(harness, 390);
   Script s;
   s.run("launch main");
-  const std::size_t before = s.print("inspect Score");
+  const Printed before = s.print("inspect Score");
   s.run("tap shop_psu");
   s.run("tap psu_0");
-  const std::size_t shop = s.print("inspect PSUShop");
-  const std::size_t time = s.print("inspect PSUTime");
-  const std::size_t score = s.print("inspect Score");
-  const std::size_t installed = s.print("inspect Installed");
-  const std::size_t sound = s.print("element psu_shop");
-  const std::size_t rows = kList.print(s, {0});
-  const std::size_t files = s.print("files");
-  auto r = harness.run(s.text);
+  const Printed shop = s.print("inspect PSUShop");
+  const Printed time = s.print("inspect PSUTime");
+  const Printed score = s.print("inspect Score");
+  const Printed installed = s.print("inspect Installed");
+  const Printed sound = s.print("element psu_shop");
+  const auto rows = kList.print(s, {0});
+  const Printed files = s.print("files");
+  auto r = harness.run(s.text());
   ASSERT_EQ(r.status, 0) << r.lines.back();
   EXPECT_EQ(fields(r, score)["score"], 0.0);
   // "100 Watts" adds nothing offline: it only starts the countdown, with its label.
@@ -112,15 +112,15 @@ TEST(PsuShop, TheExactPriceBuysTheFirstSupplyAndTakesItsRowOut) {
   EXPECT_EQ(fields(r, installed)["psuInstalled"], 1);
   EXPECT_EQ(fields(r, shop)["bought"][0], true);
   EXPECT_TRUE(fields(r, shop)["psuShopButtons"][0].is_null());
-  EXPECT_EQ(r.lines[sound]["sound"]["plays"], 1);
+  EXPECT_EQ(r[sound]["sound"]["plays"], 1);
   kList.expect(r, rows, {0});
-  EXPECT_EQ(r.lines[files]["files"]["psuShop.data"], 160);
+  EXPECT_EQ(r[files]["files"]["psuShop.data"], 160);
   EXPECT_EQ(fields(r, shop)["prices"][0], 390);  // prices never change
 
   // The record holds the purchase for the next launch.
   auto again = harness.run("launch main\ninspect PSUShop\n");
   ASSERT_EQ(again.status, 0);
-  EXPECT_EQ(fields(again, 0)["data"]["bought"], json(fields(r, shop)["bought"]));
+  EXPECT_EQ(fields(again, "PSUShop")["data"]["bought"], json(fields(r, shop)["bought"]));
 }
 
 TEST(PsuShop, OneCoinShortDoesNothing) {
@@ -130,15 +130,15 @@ TEST(PsuShop, OneCoinShortDoesNothing) {
   s.run("launch main");
   s.run("tap shop_psu");
   s.run("tap psu_0");
-  const std::size_t time = s.print("inspect PSUTime");
-  const std::size_t score = s.print("inspect Score");
-  const std::size_t sound = s.print("element psu_shop");
-  const std::size_t rows = kList.print(s, {});
-  auto r = harness.run(s.text);
+  const Printed time = s.print("inspect PSUTime");
+  const Printed score = s.print("inspect Score");
+  const Printed sound = s.print("element psu_shop");
+  const auto rows = kList.print(s, {});
+  auto r = harness.run(s.text());
   ASSERT_EQ(r.status, 0) << r.lines.back();
   EXPECT_EQ(fields(r, score)["score"], 389.99);
   EXPECT_EQ(fields(r, time)["psuOwned"], false);
-  EXPECT_EQ(r.lines[sound]["sound"]["plays"], 0);
+  EXPECT_EQ(r[sound]["sound"]["plays"], 0);
   kList.expect(r, rows, {});
   EXPECT_FALSE(std::filesystem::exists(harness.dir() / "psuShop.data"));
   EXPECT_FALSE(std::filesystem::exists(harness.dir() / "installed.data"));
@@ -154,10 +154,11 @@ TEST(PsuShop, EachPurchaseShortensThePeriodAddsItsShareAndIsInstalled) {
   const std::vector<int> order = {6, 16, 1, 0, 13};
   Script s;
   s.run("launch main");
-  const std::size_t start = s.print("inspect Score");
+  const Printed start = s.print("inspect Score");
   s.run("tap shop_psu");
   struct Step {
-    std::size_t time, score, installed, rows, sound;
+    Printed time, score, installed, sound;
+    OneTimeRows::Listed rows;
   };
   std::vector<Step> steps;
   std::set<int> removed;
@@ -172,7 +173,7 @@ TEST(PsuShop, EachPurchaseShortensThePeriodAddsItsShareAndIsInstalled) {
     step.rows = kList.print(s, removed);
     steps.push_back(step);
   }
-  auto r = harness.run(s.text);
+  auto r = harness.run(s.text());
   ASSERT_EQ(r.status, 0) << r.lines.back();
 
   float offline = f(fields(r, start)["offlinePercent"]);
@@ -197,7 +198,7 @@ TEST(PsuShop, EachPurchaseShortensThePeriodAddsItsShareAndIsInstalled) {
     EXPECT_EQ(fields(r, step.time)["psuOwned"], owned);
     EXPECT_EQ(fields(r, step.time)["psuTime"]["shown"], owned);
     EXPECT_EQ(fields(r, step.installed)["psuInstalled"], i + 1);
-    EXPECT_EQ(r.lines[step.sound]["sound"]["plays"], n + 1);
+    EXPECT_EQ(r[step.sound]["sound"]["plays"], n + 1);
     kList.expect(r, step.rows, removed);
   }
   // "400 Watts" alone takes the share from 0.1 to 0.15.
@@ -229,11 +230,11 @@ TEST(PsuShop, ActivationReappliesTheRecordAndTakesTheBoughtRowsOut) {
     writeRecord(harness, c.record);
     Script s;
     s.run("launch main");
-    const std::size_t shop = s.print("inspect PSUShop");
-    const std::size_t time = s.print("inspect PSUTime");
-    const std::size_t score = s.print("inspect Score");
-    const std::size_t rows = kList.print(s, c.bought);
-    auto r = harness.run(s.text);
+    const Printed shop = s.print("inspect PSUShop");
+    const Printed time = s.print("inspect PSUTime");
+    const Printed score = s.print("inspect Score");
+    const auto rows = kList.print(s, c.bought);
+    auto r = harness.run(s.text());
     ASSERT_EQ(r.status, 0) << r.lines.back();
     float offline = 0.1f;
     float period = 30;
@@ -262,14 +263,14 @@ TEST(PsuShop, ASixteenFlagRecordFillsTheFirstPlacesAndLeavesTheLastSupplyForSale
   for (int i = 0; i < 16; ++i) first16.insert(i);
   Script s;
   s.run("launch main");
-  const std::size_t shop = s.print("inspect PSUShop");
-  const std::size_t time = s.print("inspect PSUTime");
-  const std::size_t rows = kList.print(s, first16);
+  const Printed shop = s.print("inspect PSUShop");
+  const Printed time = s.print("inspect PSUTime");
+  const auto rows = kList.print(s, first16);
   s.run("tap shop_psu");
   s.run("tap psu_16");
-  const std::size_t after = s.print("inspect PSUTime");
-  const std::size_t files = s.print("files");
-  auto r = harness.run(s.text);
+  const Printed after = s.print("inspect PSUTime");
+  const Printed files = s.print("files");
+  auto r = harness.run(s.text());
   ASSERT_EQ(r.status, 0) << r.lines.back();
   ASSERT_EQ(fields(r, shop)["bought"].size(), static_cast<std::size_t>(kSupplies));
   EXPECT_EQ(fields(r, shop)["bought"][15], true);
@@ -279,10 +280,10 @@ TEST(PsuShop, ASixteenFlagRecordFillsTheFirstPlacesAndLeavesTheLastSupplyForSale
   kList.expect(r, rows, first16);  // "2500 Watts" now heads the list
   EXPECT_EQ(fields(r, after)["startTime"], 0);
   // The next save writes the whole catalogue.
-  EXPECT_EQ(r.lines[files]["files"]["psuShop.data"], 160);
+  EXPECT_EQ(r[files]["files"]["psuShop.data"], 160);
   auto again = harness.run("launch main\ninspect PSUShop\n");
-  EXPECT_EQ(fields(again, 0)["data"]["bought"].size(), static_cast<std::size_t>(kSupplies));
-  EXPECT_EQ(fields(again, 0)["data"]["bought"][16], true);
+  EXPECT_EQ(fields(again, "PSUShop")["data"]["bought"].size(), static_cast<std::size_t>(kSupplies));
+  EXPECT_EQ(fields(again, "PSUShop")["data"]["bought"][16], true);
 }
 
 // A file from the shorter catalogue, as players' devices hold it: entries 0 and 15 bought.
@@ -291,11 +292,11 @@ TEST(PsuShop, AnOldSixteenEntryFileFromADeviceLoadsIntoTheFirstPlaces) {
   ASSERT_TRUE(std::filesystem::copy_file(fixture("PSUShopData_len16.data"), harness.dir() / "psuShop.data"));
   Script s;
   s.run("launch main");
-  const std::size_t shop = s.print("inspect PSUShop");
-  const std::size_t time = s.print("inspect PSUTime");
-  const std::size_t score = s.print("inspect Score");
-  const std::size_t rows = kList.print(s, {0, 15});
-  auto r = harness.run(s.text);
+  const Printed shop = s.print("inspect PSUShop");
+  const Printed time = s.print("inspect PSUTime");
+  const Printed score = s.print("inspect Score");
+  const auto rows = kList.print(s, {0, 15});
+  auto r = harness.run(s.text());
   ASSERT_EQ(r.status, 0) << r.lines.back();
   ASSERT_EQ(fields(r, shop)["data"]["bought"].size(), 16u);
   for (int i = 0; i < kSupplies; ++i) {
@@ -316,19 +317,19 @@ TEST(PsuShop, ARestartRestoresTheOfflineShareThePeriodTheRowsAndTheInstalledSupp
   s.run("launch main");
   s.run("tap shop_psu");
   for (int i : {3, 0, 12, 9}) s.run("tap psu_" + std::to_string(i));
-  const std::size_t time = s.print("inspect PSUTime");
-  const std::size_t score = s.print("inspect Score");
-  const std::size_t installed = s.print("inspect Installed");
-  const std::size_t shop = s.print("inspect PSUShop");
-  const std::size_t rows = kList.print(s, bought);
+  const Printed time = s.print("inspect PSUTime");
+  const Printed score = s.print("inspect Score");
+  const Printed installed = s.print("inspect Installed");
+  const Printed shop = s.print("inspect PSUShop");
+  const auto rows = kList.print(s, bought);
   s.run("quit");
   s.run("launch main");
-  const std::size_t time2 = s.print("inspect PSUTime");
-  const std::size_t score2 = s.print("inspect Score");
-  const std::size_t installed2 = s.print("inspect Installed");
-  const std::size_t shop2 = s.print("inspect PSUShop");
-  const std::size_t rows2 = kList.print(s, bought);
-  auto r = harness.run(s.text);
+  const Printed time2 = s.print("inspect PSUTime");
+  const Printed score2 = s.print("inspect Score");
+  const Printed installed2 = s.print("inspect Installed");
+  const Printed shop2 = s.print("inspect PSUShop");
+  const auto rows2 = kList.print(s, bought);
+  auto r = harness.run(s.text());
   ASSERT_EQ(r.status, 0) << r.lines.back();
   for (const char* field : {"startTime", "psuTimer", "psuOwned"}) {
     EXPECT_EQ(fields(r, time2)[field], fields(r, time)[field]) << field;

@@ -26,9 +26,11 @@ struct Second {
   const json& gpu2;
 };
 
-Second second(const ScriptHarness::Result& r, std::size_t first, int k) {
-  const std::size_t at = first + 4 * static_cast<std::size_t>(k - 1);
-  return {fields(r, at), fields(r, at + 1), fields(r, at + 2), fields(r, at + 3)};
+// The k-th kSecond (from 1), after `earlierTimes` other `inspect PSUTime`.
+Second second(const ScriptHarness::Result& r, std::size_t earlierTimes, int k) {
+  const auto n = static_cast<std::size_t>(k - 1);
+  return {fields(r, "PSUTime", earlierTimes + n), fields(r, "CPUHeat", n), fields(r, "GPUHeat", n),
+          fields(r, "GPU2Heat", n)};
 }
 
 TEST(PsuTime, TheCountdownRunsFromThirtyToZeroThenClearsEveryHeatSourceAndStartsAgain) {
@@ -38,7 +40,7 @@ TEST(PsuTime, TheCountdownRunsFromThirtyToZeroThenClearsEveryHeatSourceAndStarts
   for (int k = 1; k <= 32; ++k) script += kSecond;
   auto r = harness.run(script);
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 0)["psuTimer"], 30);
+  EXPECT_EQ(fields(r, "PSUTime")["psuTimer"], 30);
   for (int k = 1; k <= 30; ++k) {
     SCOPED_TRACE(k);
     const Second s = second(r, 1, k);
@@ -92,9 +94,9 @@ TEST(PsuTime, APurchaseThatTakesTheCountBelowZeroMakesTheNextTickReset) {
   script += kSecond;
   auto r = harness.run(script);
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 0)["psuTimer"], 2);
-  EXPECT_EQ(fields(r, 1)["psuTimer"], -1);
-  EXPECT_EQ(fields(r, 1)["startTime"], 27);
+  EXPECT_EQ(fields(r, "PSUTime")["psuTimer"], 2);
+  EXPECT_EQ(fields(r, "PSUTime", 1)["psuTimer"], -1);
+  EXPECT_EQ(fields(r, "PSUTime", 1)["startTime"], 27);
   const Second reset = second(r, 2, 1);
   EXPECT_EQ(reset.time["psuTimer"], 27);
   EXPECT_EQ(reset.time["psuTime"]["text"], label(27));

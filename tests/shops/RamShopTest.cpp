@@ -78,7 +78,6 @@ std::string look(int k) {
   for (int i = 0; i < 50; ++i) s += "element " + row(k, i) + "\n";
   return s;
 }
-constexpr std::size_t kLookLines = 54;
 
 TEST(RamShop, EachShopSellsTheModulesAroundItsUnlockEntryAndItsListShowsThem) {
   ScriptHarness harness;
@@ -90,8 +89,7 @@ TEST(RamShop, EachShopSellsTheModulesAroundItsUnlockEntryAndItsListShowsThem) {
   auto r = harness.run(script);
   ASSERT_EQ(r.status, 0) << r.lines.back();
   for (const Shop& s : kShops) {
-    const std::size_t at = static_cast<std::size_t>(s.k - 1) * 51;
-    const json& shop = fields(r, at);
+    const json& shop = fields(r, s.type);
     for (int i = 0; i < 50; ++i) {
       SCOPED_TRACE(row(s.k, i));
       const auto k = static_cast<std::size_t>(i);
@@ -110,24 +108,24 @@ TEST(RamShop, EachShopSellsTheModulesAroundItsUnlockEntryAndItsListShowsThem) {
       EXPECT_EQ(shop["items"][k], name);
       EXPECT_EQ(f(shop["mining"][k]), mining);
       EXPECT_EQ(f(shop["prices"][k]), static_cast<float>(price(i)));
-      const json& labels = r.lines[at + 1 + k]["children"];
+      const json& labels = r.out("element " + row(s.k, i))["children"];
       EXPECT_EQ(labels[0]["text"], name);
       EXPECT_EQ(labels[2]["text"], "0");
     }
   }
   // The same module at another position costs what that position costs.
-  const json& one = fields(r, 0);
-  const json& three = fields(r, 2 * 51);
+  const json& one = fields(r, "RAMShopOne");
+  const json& three = fields(r, "RAMShopThree");
   EXPECT_EQ(one["items"][25], "DDR3 12GB");
   EXPECT_EQ(f(one["mining"][25]), 5.6f);
   EXPECT_EQ(f(one["prices"][25]), 1677721600.0f);
   EXPECT_EQ(three["items"][24], "DDR3 12GB");
   EXPECT_EQ(f(three["prices"][24]), 838860800.0f);
   EXPECT_EQ(f(one["prices"][24]), 838860800.0f);
-  EXPECT_EQ(f(fields(r, 51)["prices"][39]), 27487790694400.0f);
+  EXPECT_EQ(f(fields(r, "RAMShopTwo")["prices"][39]), 27487790694400.0f);
   EXPECT_EQ(f(three["prices"][49]), 28147497671065600.0f);
-  EXPECT_EQ(r.lines[1 + 24]["children"][1]["text"], "838860800");
-  EXPECT_EQ(r.lines[3 * 51 + 1 + 49]["children"][1]["text"], "2.815E16");
+  EXPECT_EQ(r.out("element ram1_24")["children"][1]["text"], "838860800");
+  EXPECT_EQ(r.out("element ram4_49")["children"][1]["text"], "2.815E16");
 }
 
 TEST(RamShop, APurchaseChargesAddsItsRateAndRaisesOnlyItsOwnSlot) {
@@ -157,8 +155,8 @@ TEST(RamShop, APurchaseChargesAddsItsRateAndRaisesOnlyItsOwnSlot) {
               row(c.k, c.taps[0]) + "\nelement ram_shop\n";
     auto r = harness.run(script);
     ASSERT_EQ(r.status, 0) << r.lines.back();
-    const json& before = fields(r, 0);
-    const json& after = fields(r, 2);
+    const json& before = fields(r, "Score");
+    const json& after = fields(r, "Score", 1);
     EXPECT_EQ(before["score"].get<double>() - after["score"].get<double>(), cost);
     EXPECT_EQ(f(after[s.rate]), f(before[s.rate]) + c.rate);
     for (const Shop& other : kShops) {
@@ -166,17 +164,17 @@ TEST(RamShop, APurchaseChargesAddsItsRateAndRaisesOnlyItsOwnSlot) {
         EXPECT_EQ(f(after[other.rate]), f(before[other.rate])) << other.rate;
       }
     }
-    EXPECT_EQ(fields(r, 3)[s.installed], c.installed);
+    EXPECT_EQ(fields(r, "RamSlots", 1)[s.installed], c.installed);
     for (const Shop& other : kShops) {
       if (&other != &s) {
-        EXPECT_EQ(fields(r, 3)[other.installed], 0) << other.installed;
+        EXPECT_EQ(fields(r, "RamSlots", 1)[other.installed], 0) << other.installed;
       }
     }
     const auto first = static_cast<std::size_t>(c.taps[0]);
-    EXPECT_EQ(fields(r, 4)["owned"][first], 1);
-    EXPECT_EQ(f(fields(r, 4)["prices"][first]), static_cast<float>(price(c.taps[0])) * 1.11f);
-    EXPECT_EQ(r.lines[5]["children"][2]["text"], "1");
-    EXPECT_EQ(r.lines[6]["sound"]["plays"], static_cast<int>(c.taps.size()));
+    EXPECT_EQ(fields(r, s.type)["owned"][first], 1);
+    EXPECT_EQ(f(fields(r, s.type)["prices"][first]), static_cast<float>(price(c.taps[0])) * 1.11f);
+    EXPECT_EQ(r.out("element " + row(c.k, c.taps[0]))["children"][2]["text"], "1");
+    EXPECT_EQ(r.out("element ram_shop")["sound"]["plays"], static_cast<int>(c.taps.size()));
     auto slots = readRecord<persistence::RamSlotData>(harness);
     ASSERT_TRUE(slots);
     EXPECT_EQ(snapshotIndex(*slots, c.k), c.installed);
@@ -188,10 +186,10 @@ TEST(RamShop, TheFirstModuleCostsFiftyAndShowsItsNewPrice) {
   writeBalance(harness, 50);
   auto r = harness.run("launch main\ntap shop_ram\ntap ram1_0\ninspect Score\nelement ram1_0\ninspect RAMShopOne\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 0)["score"], 0.0);
-  EXPECT_EQ(f(fields(r, 2)["prices"][0]), 55.5f);
-  EXPECT_EQ(r.lines[1]["children"][1]["text"], "56");
-  EXPECT_EQ(r.lines[1]["children"][2]["text"], "1");
+  EXPECT_EQ(fields(r, "Score")["score"], 0.0);
+  EXPECT_EQ(f(fields(r, "RAMShopOne")["prices"][0]), 55.5f);
+  EXPECT_EQ(r.out("element ram1_0")["children"][1]["text"], "56");
+  EXPECT_EQ(r.out("element ram1_0")["children"][2]["text"], "1");
 }
 
 TEST(RamShop, AnUnaffordableModuleChangesNothing) {
@@ -200,11 +198,11 @@ TEST(RamShop, AnUnaffordableModuleChangesNothing) {
   auto r = harness.run("launch main\ntap shop_ram\ntap ram1_0\ninspect Score\ninspect RamSlots\nelement ram_shop\n"
                        "element ram1_0\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 0)["score"], 49.99);
-  EXPECT_EQ(f(fields(r, 0)["ramOneMining"]), 0.0f);
-  EXPECT_EQ(fields(r, 1)["slotOneInstalled"], 0);
-  EXPECT_EQ(r.lines[2]["sound"]["plays"], 0);
-  EXPECT_EQ(r.lines[3]["children"][1]["text"], "50");
+  EXPECT_EQ(fields(r, "Score")["score"], 49.99);
+  EXPECT_EQ(f(fields(r, "Score")["ramOneMining"]), 0.0f);
+  EXPECT_EQ(fields(r, "RamSlots")["slotOneInstalled"], 0);
+  EXPECT_EQ(r.out("element ram_shop")["sound"]["plays"], 0);
+  EXPECT_EQ(r.out("element ram1_0")["children"][1]["text"], "50");
   EXPECT_FALSE(std::filesystem::exists(harness.dir() / "ramShopOne.data"));
   EXPECT_FALSE(std::filesystem::exists(harness.dir() / "ramSlots.data"));
 }
@@ -232,25 +230,22 @@ TEST(RamShop, PriceLabelsFollowTheRule) {
     auto r = harness.run("launch main\n" + openPage(c.k) + "tap " + row(c.k, c.entry) + "\nelement " +
                          row(c.k, c.entry) + "\n");
     ASSERT_EQ(r.status, 0) << r.lines.back();
-    EXPECT_EQ(r.lines[0]["children"][1]["text"], c.label);
+    EXPECT_EQ(r.out("element " + row(c.k, c.entry))["children"][1]["text"], c.label);
   }
 }
 
-// Row u of shop k gone from the list: rows before it where the fresh layout has them, each row
-// after it one place up, the content one row shorter.
-void expectRowRemoved(const ScriptHarness::Result& r, std::size_t at, const ScriptHarness::Result& layout,
-                      std::size_t layoutAt, int u) {
-  const json& content = r.lines[at + 3];
+// Row u of shop k gone from the list in the look(k) of `r`: rows before it where the look(k)
+// of the fresh layout has them, each row after it one place up, the content one row shorter.
+void expectRowRemoved(const ScriptHarness::Result& r, int k, const ScriptHarness::Result& layout, int u) {
+  const json& content = r.out("element ram_shop_content_" + std::to_string(k));
   EXPECT_EQ(content["size"][1], 5500 - 110);
   EXPECT_EQ(content["children"].size(), 49u);
-  EXPECT_TRUE(fields(r, at)["ramShopButtons"][static_cast<std::size_t>(u)].is_null());
+  EXPECT_TRUE(fields(r, kShops[k - 1].type)["ramShopButtons"][static_cast<std::size_t>(u)].is_null());
   for (int i = 0; i < 50; ++i) {
     if (i == u) continue;
     SCOPED_TRACE(i);
-    const auto k = static_cast<std::size_t>(i);
-    const json& now = r.lines[at + 4 + k]["localPosition"];
-    const std::size_t from = i < u ? k : k - 1;
-    EXPECT_EQ(now, layout.lines[layoutAt + 4 + from]["localPosition"]);
+    const json& now = r.out("element " + row(k, i))["localPosition"];
+    EXPECT_EQ(now, layout.out("element " + row(k, i < u ? i : i - 1))["localPosition"]);
   }
 }
 
@@ -273,15 +268,15 @@ TEST(RamShop, EachUnlockOpensTheNextSlotAndStaysBoughtAcrossRestarts) {
       bought = harness.run("launch main\n" + openPage(s.k) + "inspect Score\ntap " + row(s.k, s.unlock) + "\n" + look(s.k));
       ASSERT_EQ(bought.status, 0) << bought.lines.back();
     }
-    const json& rateBefore = fields(bought, 0)[s.rate];
-    const json& slots = fields(bought, 2);
-    EXPECT_EQ(f(fields(bought, 3)[s.rate]), f(rateBefore));
+    const json& rateBefore = fields(bought, "Score")[s.rate];
+    const json& slots = fields(bought, "RamSlots");
+    EXPECT_EQ(f(fields(bought, "Score", 1)[s.rate]), f(rateBefore));
     EXPECT_EQ(slots[s.installed], s.unlock);
     EXPECT_EQ(slots[s.nextSlot], true);
-    EXPECT_EQ(fields(bought, 1)["owned"][static_cast<std::size_t>(s.unlock)], 1);
+    EXPECT_EQ(fields(bought, s.type)["owned"][static_cast<std::size_t>(s.unlock)], 1);
     {
       SCOPED_TRACE("after the purchase");
-      expectRowRemoved(bought, 1, layout, static_cast<std::size_t>(step) * kLookLines, s.unlock);
+      expectRowRemoved(bought, s.k, layout, s.unlock);
     }
     // The slot record was written before the flag was set: on disk the next slot is still locked.
     auto record = readRecord<persistence::RamSlotData>(harness);
@@ -296,12 +291,13 @@ TEST(RamShop, EachUnlockOpensTheNextSlotAndStaysBoughtAcrossRestarts) {
     ASSERT_EQ(restarted.status, 0) << restarted.lines.back();
     SCOPED_TRACE("after a restart");
     for (int earlier = 0; earlier <= step; ++earlier) {
-      EXPECT_EQ(fields(restarted, 1)[kShops[earlier].nextSlot], true) << kShops[earlier].nextSlot;
+      EXPECT_EQ(fields(restarted, "RamSlots")[kShops[earlier].nextSlot], true) << kShops[earlier].nextSlot;
     }
-    EXPECT_EQ(fields(restarted, 1)[s.installed], s.unlock);
-    expectRowRemoved(restarted, 0, layout, static_cast<std::size_t>(step) * kLookLines, s.unlock);
-    EXPECT_EQ(restarted.lines[kLookLines]["shown"], true);
-    EXPECT_EQ(restarted.lines[kLookLines + 1]["shown"], true);
+    EXPECT_EQ(fields(restarted, "RamSlots")[s.installed], s.unlock);
+    expectRowRemoved(restarted, s.k, layout, s.unlock);
+    const std::string next = "element ram_slot_" + std::to_string(s.k + 1);
+    EXPECT_EQ(restarted.out(next)["shown"], true);
+    EXPECT_EQ(restarted.out(next + "_button")["shown"], true);
   }
 }
 
@@ -321,10 +317,10 @@ TEST(RamShop, TheOrderOfActivationIsWhatKeepsAnUnlockedSlotOpen) {
   writeBalance(harness, 1e10);
   auto r = harness.run("launch main\ntap shop_ram\ntap ram1_24\nquit\nlaunch main\ninspect RamSlots\n", reordered);
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 0)["slotTwo"], false);
+  EXPECT_EQ(fields(r, "RamSlots")["slotTwo"], false);
   auto shipped = harness.run("launch main\ninspect RamSlots\n");
   ASSERT_EQ(shipped.status, 0) << shipped.lines.back();
-  EXPECT_EQ(fields(shipped, 0)["slotTwo"], true);
+  EXPECT_EQ(fields(shipped, "RamSlots")["slotTwo"], true);
 }
 
 TEST(RamShop, TheLastShopNeverRemovesARow) {
@@ -336,11 +332,11 @@ TEST(RamShop, TheLastShopNeverRemovesARow) {
   writeBalance(harness, 1e18);
   auto r = harness.run("launch main\n" + openPage(4) + "tap ram4_49\n" + look(4));
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(r.lines[3]["size"][1], 5500);
-  EXPECT_EQ(r.lines[3]["children"].size(), 50u);
-  EXPECT_EQ(fields(r, 0)["owned"][49], 2);
-  EXPECT_EQ(r.lines[4 + 49]["children"][2]["text"], "2");
-  EXPECT_EQ(fields(r, 1)["slotFourInstalled"], 50);
+  EXPECT_EQ(r.out("element ram_shop_content_4")["size"][1], 5500);
+  EXPECT_EQ(r.out("element ram_shop_content_4")["children"].size(), 50u);
+  EXPECT_EQ(fields(r, "RAMShopFour")["owned"][49], 2);
+  EXPECT_EQ(r.out("element ram4_49")["children"][2]["text"], "2");
+  EXPECT_EQ(fields(r, "RamSlots")["slotFourInstalled"], 50);
 }
 
 struct RecordCase {
@@ -391,20 +387,20 @@ TEST(RamShop, ActivationReappliesTheRecordOfEachShop) {
     writeRam(harness, c);
     auto r = harness.run("launch main\n" + look(c.k));
     ASSERT_EQ(r.status, 0) << r.lines.back();
-    const json& shop = fields(r, 0);
-    EXPECT_EQ(f(fields(r, 2)[s.rate]), c.rate);
+    const json& shop = fields(r, s.type);
+    EXPECT_EQ(f(fields(r, "Score")[s.rate]), c.rate);
     if (s.nextSlot != nullptr) {
-      EXPECT_EQ(fields(r, 1)[s.nextSlot], c.nextSlot);
+      EXPECT_EQ(fields(r, "RamSlots")[s.nextSlot], c.nextSlot);
     }
     EXPECT_EQ(shop["owned"].size(), 50u);
-    EXPECT_EQ(r.lines[3]["children"].size(), c.nextSlot ? 49u : 50u);
+    EXPECT_EQ(r.out("element ram_shop_content_" + std::to_string(c.k))["children"].size(), c.nextSlot ? 49u : 50u);
     for (std::size_t i = 0; i < 50; ++i) {
       const int units = shop["owned"][i].get<int>();
       const float grown = static_cast<float>(price(static_cast<int>(i))) *
                           static_cast<float>(std::pow(static_cast<double>(1.11f), static_cast<double>(units)));
       EXPECT_EQ(f(shop["prices"][i]), grown) << i;
       if (static_cast<int>(i) != s.unlock || !c.nextSlot) {
-        EXPECT_EQ(r.lines[4 + i]["children"][2]["text"], std::to_string(units)) << i;
+        EXPECT_EQ(r.out("element " + row(c.k, static_cast<int>(i)))["children"][2]["text"], std::to_string(units)) << i;
       }
     }
     for (auto [i, n] : c.entries) {
@@ -438,9 +434,9 @@ TEST(RamShop, AButtonNamingNoEntryIsIgnoredWithALogLine) {
                        "inspect Score\nelement ram_shop\nlog\n",
                        options);
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 1)["score"], 1e30);
-  EXPECT_EQ(r.lines[2]["sound"]["plays"], 0);
-  const json& log = r.lines[3]["log"];
+  EXPECT_EQ(fields(r, "Score")["score"], 1e30);
+  EXPECT_EQ(r.out("element ram_shop")["sound"]["plays"], 0);
+  const json& log = r.out("log", 1)["log"];
   ASSERT_EQ(log.size(), 4u) << log.dump();
   EXPECT_EQ(log[0], "RAMShopOne: button 'ram1_50' names no entry of the catalogue; tap ignored");
   EXPECT_EQ(log[1], "RAMShopOne: button 'ram1_x' names no entry of the catalogue; tap ignored");

@@ -62,12 +62,12 @@ TEST_P(RestartFidelity, ARandomRunOfPurchasesComesBackWhole) {
       {0, "owned"}, {1, "owned"}, {1, "owned2"}, {2, "owned"}, {3, "owned"},
       {4, "owned"}, {5, "owned"}, {6, "bought"}, {8, "bought"}};
   for (const auto& [component, field] : lists) {
-    EXPECT_GT(countOf(fields(r, component)[field]), 2) << watched()[component].address << "." << field;
+    EXPECT_GT(countOf(fields(r, watched()[component].address)[field]), 2) << watched()[component].address << "." << field;
   }
 
   for (std::size_t i = 0; i < n; ++i) {
     const Watched& w = watched()[i];
-    for (const std::string& difference : restartDifferences(w, fields(r, i), fields(r, n + i))) {
+    for (const std::string& difference : restartDifferences(w, fields(r, w.address), fields(r, w.address, 1))) {
       ADD_FAILURE() << difference;
     }
   }

@@ -50,9 +50,9 @@ TEST_P(ShopButtonNames, ANameThatNamesNoEntryIsIgnoredWithALogLine) {
   script += std::string("inspect Score\nelement ") + c.shop + "\nlog\n";
   auto r = harness.run(script, options);
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  EXPECT_EQ(fields(r, 0)["score"], 1e30);
-  EXPECT_EQ(r.lines[1]["sound"]["plays"], 0);
-  const std::string log = r.lines[2]["log"].dump();
+  EXPECT_EQ(fields(r, "Score")["score"], 1e30);
+  EXPECT_EQ(r.out(std::string("element ") + c.shop)["sound"]["plays"], 0);
+  const std::string log = r.out("log")["log"].dump();
   for (const std::string& name : c.names) {
     EXPECT_NE(log.find(std::string(c.component) + ": button '" + name + "' names no entry of the catalogue; tap ignored"),
               std::string::npos)
