@@ -34,6 +34,11 @@ std::optional<R> readRecord(const ScriptHarness& harness) {
   return persistence::decodeRecord<R>(bytes).record;
 }
 
+// Writes the preference store as the game keeps it.
+inline void writePrefs(const ScriptHarness& harness, const nlohmann::json& prefs) {
+  std::ofstream(harness.dir() / "prefs.json") << prefs.dump();
+}
+
 inline void writeBalance(const ScriptHarness& harness, double balance) {
   writeRecord(harness, persistence::ScoreData{balance, balance});
 }

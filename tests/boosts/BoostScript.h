@@ -16,10 +16,6 @@
 
 namespace coinrig::app {
 
-inline void writePrefs(const ScriptHarness& harness, const nlohmann::json& prefs) {
-  std::ofstream(harness.dir() / "prefs.json") << prefs.dump();
-}
-
 // Four units of the 5-coin module in the first memory shop: 20 coins a second, which at the
 // starting offline share of 10 % pays exactly 2 coins per second away.
 inline void writeTwoCoinsPerSecondOffline(const ScriptHarness& harness) {

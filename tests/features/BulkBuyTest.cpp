@@ -105,16 +105,11 @@ TEST_P(BulkBuy, OneTapEqualsTheSameNumberOfSingleTaps) {
   const std::size_t n = watched().size() + 5;
   // Output lines: the balance right after the taps, everything, everything after the
   // relaunch, the bulk amount.
-  const std::size_t shopLine = [&] {
-    for (std::size_t i = 0; i < watched().size(); ++i)
-      if (watched()[i].address == std::string(list.shop)) return i + 1;
-    return std::size_t{0};
-  }();
 
   const Played bulk = play(list, button, c.balance, c.amountTaps, 1);
   ASSERT_EQ(bulk.result.status, 0) << bulk.result.lines.back();
   ASSERT_EQ(bulk.result.lines.size(), 2 * n + 2);
-  const int units = fields(bulk.result, shopLine)[list.owned][c.row].get<int>();
+  const int units = fields(bulk.result, list.shop)[list.owned][c.row].get<int>();
   const int expected = c.amountTaps == 1 ? 10 : 100;
   if (c.row == list.unlockRow) {
     EXPECT_EQ(units, 1) << "an unlock entry buys once";
@@ -124,8 +119,8 @@ TEST_P(BulkBuy, OneTapEqualsTheSameNumberOfSingleTaps) {
       EXPECT_LT(units, expected) << "the balance should run out mid-way: " << c.what;
     }
     // MAX stopped because the next unit was dearer than what was left.
-    const double left = fields(bulk.result, 0)["score"].get<double>();
-    EXPECT_LT(left, fields(bulk.result, shopLine)[list.prices][c.row].get<double>()) << c.what;
+    const double left = fields(bulk.result, "Score")["score"].get<double>();
+    EXPECT_LT(left, fields(bulk.result, list.shop)[list.prices][c.row].get<double>()) << c.what;
   } else {
     EXPECT_EQ(units, expected) << c.what;
   }
@@ -162,16 +157,17 @@ TEST(BulkBuyLabels, PriceLabelsShowTheTotalOfTheAmount) {
       "element buy_amount_text\ntap buy_amount\ntap buy_amount\nelement cpu_0\nelement buy_amount_text\n"
       "tap buy_amount\nelement cpu_0\nelement buy_amount_text\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  const auto price = [&](std::size_t line) { return r.lines[line]["children"][1]["text"].get<std::string>(); };
+  const auto price = [&](std::size_t n) { return r.out("element cpu_0", n)["children"][1]["text"].get<std::string>(); };
+  const auto amount = [&](std::size_t n) { return r.out("element buy_amount_text", n)["text"]; };
   EXPECT_EQ(price(0), "200");
   // 200 x (1 + 1.11 + ... + 1.11^9)
   EXPECT_EQ(price(1), "3344");
-  EXPECT_EQ(r.lines[2]["text"], "x10");
+  EXPECT_EQ(amount(0), "x10");
   // MAX at a balance of about 1000: 200 + 222 + 246.42 + 273.53 = 941.95 for four units.
-  EXPECT_EQ(price(3), "942");
-  EXPECT_EQ(r.lines[4]["text"], "MAX");
-  EXPECT_EQ(price(5), "200");
-  EXPECT_EQ(r.lines[6]["text"], "x1");
+  EXPECT_EQ(price(2), "942");
+  EXPECT_EQ(amount(1), "MAX");
+  EXPECT_EQ(price(3), "200");
+  EXPECT_EQ(amount(2), "x1");
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ void expectCaseComesBack(const std::vector<Purchase>& purchases) {
   const std::size_t n = caseElements().size();
   ASSERT_EQ(r.lines.size(), 2 * n);
   for (std::size_t i = 0; i < n; ++i) {
-    EXPECT_EQ(looks(r.lines[i]), looks(r.lines[n + i])) << caseElements()[i];
+    const std::string element = "element " + caseElements()[i];
+    EXPECT_EQ(looks(r.out(element)), looks(r.out(element, 1))) << caseElements()[i];
   }
 }
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "BoostScript.h"
+#include "RecordScript.h"
 #include "GameHost.h"
 #include "thermal/WindowGraph.h"
 

@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "BoostScript.h"
+#include "RecordScript.h"
 #include "economy/NumberPattern.h"
 
 namespace coinrig::app {

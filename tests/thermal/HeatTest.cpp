@@ -1,0 +1,44 @@
+// The heat model, played through `coinrig script` on the real screen.
+
+#include <gtest/gtest.h>
+
+#include "ScriptHarness.h"
+
+namespace coinrig::app {
+namespace {
+
+using nlohmann::json;
+
+TEST(Economy, TheProcessorFirstReachesItsCeilingOnThe267thHeatStep) {
+  ScriptHarness harness;
+  // Heat steps run at 0, 0.1, 0.2 ... s: step 266 at 26.5 s, step 267 at 26.6 s.
+  auto r = harness.run("launch main\nadvance 26.55\ninspect CPUHeat\nadvance 0.1\ninspect CPUHeat\ninspect GPUHeat\n");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_LT(r.out("inspect CPUHeat")["fields"]["overheatValue"].get<double>(), 100.0);
+  const double ceiling = r.out("inspect CPUHeat", 1)["fields"]["overheatValue"].get<double>();
+  EXPECT_GE(ceiling, 100.0);
+  EXPECT_NEAR(ceiling, 100.1, 0.05);
+  EXPECT_LT(r.out("inspect GPUHeat")["fields"]["overheatValue"].get<double>(), 100.0);  // cards grow slower
+}
+
+TEST(Economy, SystemHeatIsTwentyBeforeItsFirstAggregation) {
+  ScriptHarness harness;
+  auto r = harness.run("launch main\nadvance 0.45\ninspect SystemHeat\nadvance 0.1\ninspect SystemHeat\n");
+  EXPECT_EQ(r.out("inspect SystemHeat")["fields"]["systemHeat"], 20);
+  EXPECT_NE(r.out("inspect SystemHeat", 1)["fields"]["systemHeat"], 20);
+}
+
+TEST(Economy, HeatLabelsShowTheTemperatureBeforeTheStepAndTheOverlayReddens) {
+  ScriptHarness harness;
+  auto r = harness.run("launch main\nframes 1\ninspect CPUHeat\nadvance 20\ninspect CPUHeat\n");
+  const json& first = r.out("inspect CPUHeat")["fields"];
+  EXPECT_EQ(first["overHeatText"]["text"], "20°C");
+  EXPECT_EQ(first["cpuUsage"]["text"], "20%");
+  EXPECT_FLOAT_EQ(first["overheatValue"].get<float>(), 20.3f);
+  EXPECT_EQ(first["overheatImg"]["color"], json::parse("[1, 0, 0, 0.0029999912]"));
+  const json& later = r.out("inspect CPUHeat", 1)["fields"];
+  EXPECT_GT(later["overheatImg"]["color"][3].get<double>(), 0.5);
+}
+
+}  // namespace
+}  // namespace coinrig::app
