@@ -49,16 +49,16 @@ TEST(SaveFileScript, AnAppendedStreamIsIgnoredOnceAndTheNextSaveWritesTheUsualFi
   auto run = harness.run("launch main\ninspect Score\nlog\nadvance 2\nfiles\nlog\nquit\n");
   ASSERT_EQ(run.status, 0);
   ASSERT_EQ(run.lines.size(), 4u);
-  EXPECT_EQ(run.lines[0]["fields"]["score"], 1234.5);
-  EXPECT_EQ(run.lines[0]["fields"]["highscore"], 2000);
-  const auto noted = linesWith(run.lines[1]["log"], "read as the .NET runtime reads it");
-  ASSERT_EQ(noted.size(), 1u) << run.lines[1].dump();
+  EXPECT_EQ(run.out("inspect Score")["fields"]["score"], 1234.5);
+  EXPECT_EQ(run.out("inspect Score")["fields"]["highscore"], 2000);
+  const auto noted = linesWith(run.out("log")["log"], "read as the .NET runtime reads it");
+  ASSERT_EQ(noted.size(), 1u) << run.out("log").dump();
   EXPECT_NE(noted[0].find(score.string()), std::string::npos) << noted[0];
   EXPECT_NE(noted[0].find("153 bytes after the message end"), std::string::npos) << noted[0];
   // Income saved the score file: our own 153 bytes, nothing set aside, nothing noted again.
-  EXPECT_EQ(run.lines[2]["files"]["score.data"], 153);
-  EXPECT_FALSE(run.lines[2]["files"].contains("score.data.corrupt"));
-  EXPECT_TRUE(linesWith(run.lines[3]["log"], "score.data").empty()) << run.lines[3].dump();
+  EXPECT_EQ(run.out("files")["files"]["score.data"], 153);
+  EXPECT_FALSE(run.out("files")["files"].contains("score.data.corrupt"));
+  EXPECT_TRUE(linesWith(run.out("log", 1)["log"], "score.data").empty()) << run.out("log", 1).dump();
 
   int status = 1;
   const json line = checkLine(harness.dir(), status);
@@ -93,9 +93,9 @@ TEST(SaveFileScript, AFileThatIsNotItsRecordIsKeptAsideLoggedAndReported) {
     auto run = harness.run("launch main\ninspect Score\nlog\nadvance 2\nquit\n");
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(run.lines.size(), 2u);
-    EXPECT_EQ(run.lines[0]["fields"]["scoreData"], nullptr);
-    const auto damaged = linesWith(run.lines[1]["log"], "is damaged");
-    ASSERT_EQ(damaged.size(), 1u) << run.lines[1].dump();
+    EXPECT_EQ(run.out("inspect Score")["fields"]["scoreData"], nullptr);
+    const auto damaged = linesWith(run.out("log")["log"], "is damaged");
+    ASSERT_EQ(damaged.size(), 1u) << run.out("log").dump();
     EXPECT_NE(damaged[0].find(c.reason), std::string::npos) << damaged[0];
     EXPECT_NE(damaged[0].find("kept as " + score.string() + ".corrupt"), std::string::npos)
         << damaged[0];
