@@ -5,6 +5,7 @@
 #include "GameComponents.h"
 #include "coinrig/platform/Clock.h"
 #include "coinrig/platform/Settings.h"
+#include "persistence/SaveSet.h"
 
 namespace coinrig::app {
 
@@ -29,6 +30,7 @@ GameHost::GameHost(const HostOptions& options)
     : dataDir_(prepared(options.dataDir)),
       log_(dataDir_ / "coinrig.log", options.logToStderr),
       files_(options.syncFiles),
+      interruptedChange_(persistence::finishInterruptedChange(files_, log_, dataDir_)),
       prefs_(files_, log_, dataDir_ / "prefs.json"),
       clock_(loop_, platform::SystemClock().localNow()),
       random_(options.randomSeed),

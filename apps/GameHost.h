@@ -55,6 +55,9 @@ class GameHost {
   runtime::FrameLoop loop_;
   platform::AppLog log_;
   platform::RealFileSystem files_;
+  // A swap of the save set that a crash interrupted is finished (or dropped) before anything
+  // reads the set, the preferences first.
+  bool interruptedChange_;
   platform::FilePreferenceStore prefs_;
   runtime::VirtualWallClock clock_;
   platform::SeededRandom random_;

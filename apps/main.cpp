@@ -9,6 +9,7 @@
 #ifdef COINRIG_WITH_FRONTEND
 #include "GameWindow.h"
 #endif
+#include "SaveArchive.h"
 #include "SaveTools.h"
 #include "ScriptDriver.h"
 
@@ -47,13 +48,29 @@ int run(int argc, char** argv) {
 
   std::string saveFile;
   std::string saveDir;
-  CLI::App* saveCommand = app.add_subcommand("save", "Look into the save files (changes nothing)");
+  CLI::App* saveCommand = app.add_subcommand("save", "Look into, export, import and restore the save files");
   saveCommand->require_subcommand(1);
   CLI::App* saveShowCommand = saveCommand->add_subcommand("show", "Print a save file as JSON");
   saveShowCommand->add_option("FILE", saveFile, "The save file")->required();
   CLI::App* saveCheckCommand =
       saveCommand->add_subcommand("check", "Check the thirteen save files, one JSON line each");
   saveCheckCommand->add_option("DIR", saveDir, "Data directory (default: the per-user one)");
+  std::string archiveFile;
+  std::string backupNumber;
+  CLI::App* saveExportCommand =
+      saveCommand->add_subcommand("export", "Write the save files and preferences to one archive (POSIX tar)");
+  saveExportCommand->add_option("FILE", archiveFile, "The archive to write")->required();
+  saveExportCommand->add_option("DIR", saveDir, "Data directory (default: the per-user one)");
+  CLI::App* saveImportCommand = saveCommand->add_subcommand(
+      "import", "Check an archive and, when every file in it is sound, swap its set in (the old set is kept as a backup)");
+  saveImportCommand->add_option("FILE", archiveFile, "The archive to read")->required();
+  saveImportCommand->add_option("DIR", saveDir, "Data directory (default: the per-user one)");
+  CLI::App* saveBackupsCommand = saveCommand->add_subcommand("backups", "List the backups of the save set, newest first");
+  saveBackupsCommand->add_option("DIR", saveDir, "Data directory (default: the per-user one)");
+  CLI::App* saveRestoreCommand = saveCommand->add_subcommand(
+      "restore", "Bring backup N back (the current set becomes a backup first)");
+  saveRestoreCommand->add_option("N", backupNumber, "The backup's number in `coinrig save backups`")->required();
+  saveRestoreCommand->add_option("DIR", saveDir, "Data directory (default: the per-user one)");
 
   // No subcommand: the window.
   std::string windowDataDir;
@@ -83,11 +100,13 @@ int run(int argc, char** argv) {
     return runScriptCommand(script, file);
   }
   if (saveShowCommand->parsed()) return coinrig::app::saveShow(saveFile, std::cout);
-  if (saveCheckCommand->parsed()) {
-    const std::filesystem::path dir = saveDir.empty() ? coinrig::platform::defaultDataDirectory()
-                                                      : std::filesystem::path(saveDir);
-    return coinrig::app::saveCheck(dir, std::cout);
-  }
+  const std::filesystem::path dir = saveDir.empty() ? coinrig::platform::defaultDataDirectory()
+                                                    : std::filesystem::path(saveDir);
+  if (saveCheckCommand->parsed()) return coinrig::app::saveCheck(dir, std::cout);
+  if (saveExportCommand->parsed()) return coinrig::app::saveExport(archiveFile, dir, std::cout);
+  if (saveImportCommand->parsed()) return coinrig::app::saveImport(archiveFile, dir, std::cout);
+  if (saveBackupsCommand->parsed()) return coinrig::app::saveBackups(dir, std::cout);
+  if (saveRestoreCommand->parsed()) return coinrig::app::saveRestore(backupNumber, dir, std::cout);
 #ifdef COINRIG_WITH_FRONTEND
   coinrig::app::WindowOptions window;
   window.host.dataDir = windowDataDir.empty() ? coinrig::platform::defaultDataDirectory()

@@ -6,7 +6,9 @@
 #include "coinrig/platform/Preferences.h"
 #include "coinrig/platform/Services.h"
 #include "economy/NumberPattern.h"
+#include "coinrig/runtime/Runtime.h"
 #include "economy/Score.h"
+#include "economy/Tally.h"
 
 namespace coinrig::game {
 
@@ -121,6 +123,7 @@ void OfflineIncome::HandleUserEarnedReward(const platform::AdReward& reward) {
            reward.type);
   // The label keeps the undoubled figure; `add` pays the doubled one.
   scoreToAdd *= 2;
+  runtime().extension<Tally>().doubledOffline();
   log.info("score doubled: " + formatNumber(scoreToAdd, ""));
 }
 

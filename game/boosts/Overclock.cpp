@@ -9,6 +9,7 @@
 #include "coinrig/runtime/Runtime.h"
 #include "economy/NumberPattern.h"
 #include "economy/Score.h"
+#include "economy/Tally.h"
 #include "shell/SlideMenu.h"
 
 namespace coinrig::game {
@@ -151,6 +152,7 @@ void Overclock::HandleUserEarnedReward(const platform::AdReward& reward) {
   services().log.info("HandleRewardedAdRewarded event received for " + formatNumber(reward.amount, "") +
                       " " + reward.type);
   startOverClock();
+  runtime().extension<Tally>().overclock();
 }
 
 void Overclock::HandleRewardedAdClosed() {

@@ -10,6 +10,7 @@
 #include "coinrig/runtime/Runtime.h"
 #include "economy/NumberPattern.h"
 #include "economy/ScoreFormat.h"
+#include "economy/Tally.h"
 #include "online/GPGSIds.h"
 #include "persistence/SaveLoad.h"
 #include "thermal/SystemHeat.h"
@@ -33,6 +34,7 @@ std::int64_t leaderboardValue(double highscore) {
 }  // namespace
 
 void Score::activate() {
+  tally_ = &runtime().extension<Tally>();
   repeat(0, 1, [this] { addScore(); });
   repeat(0, 0.2, [this] { scoreText(); });
   scoreData = saveLoad(runtime()).LoadScore();
@@ -53,9 +55,16 @@ void Score::addScore() {
   const float heat = systemHeat->getSystemHeat();
   // Written so that a heat that is not a number also stops the income.
   if (!(heat / 100.0f < 1.0f)) return;
-  score += static_cast<double>(increment(heat));
+  const auto earned = static_cast<double>(increment(heat));
+  score += earned;
+  if (tally_ != nullptr) tally_->income(earned);
   updateHighscore();
   saveLoad(runtime()).SaveScore(*this);
+}
+
+void Score::addOffline(double offline) {
+  score += offline;
+  if (tally_ != nullptr) tally_->offlinePayout(offline);
 }
 
 void Score::scoreText() {

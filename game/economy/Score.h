@@ -11,6 +11,7 @@ namespace coinrig::game {
 
 class ScoreFormat;
 class SystemHeat;
+struct Tally;
 
 // The coin ledger: the balance, the high score and every mining rate. Adds the rig's income
 // once a second, refreshes the balance and rate labels five times a second, and reports the
@@ -62,7 +63,7 @@ class Score : public runtime::Component {
   void addRamThreeMining(float value) { ramThreeMining += value; }
   void addRamFourMining(float value) { ramFourMining += value; }
   double getOffline() const;
-  void addOffline(double offline) { score += offline; }
+  void addOffline(double offline);
   void setOfflinePercent(float value) { offlinePercent += value; }
   float getOfflinePercent() const { return offlinePercent; }
   void setOverClock(float multiplier) { overClock = multiplier; }
@@ -101,6 +102,7 @@ class Score : public runtime::Component {
   runtime::Label* perSec = nullptr;
 
   std::string text_;  // reused for every label text, so a refresh allocates nothing
+  Tally* tally_ = nullptr;  // the statistics' account of coins earned
 };
 
 }  // namespace coinrig::game

@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "coinrig/platform/Clock.h"
 #include "coinrig/platform/FileSystem.h"
 #include "coinrig/platform/Log.h"
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
 #include "economy/Score.h"
+#include "persistence/SaveSet.h"
 
 namespace coinrig::persistence {
 
@@ -17,7 +19,14 @@ SaveLoad::SaveLoad(platform::FileSystem& files, platform::Log& log, const std::s
 }
 
 SaveLoad::SaveLoad(runtime::Runtime& runtime)
-    : SaveLoad(runtime.services().files, runtime.services().log, runtime.services().dataPath) {}
+    : SaveLoad(runtime.services().files, runtime.services().log, runtime.services().dataPath) {
+  clock_ = &runtime.services().clock;
+  daily_ = std::make_unique<DailyBackup>(files_, log_, runtime.services().dataPath);
+  // Made at the first load of a launch, before anything of it is written.
+  daily_->beforeSave(clock_->localNow());
+}
+
+SaveLoad::~SaveLoad() = default;
 
 void SaveLoad::SaveScore(const game::Score& score) { save(score.snapshot()); }
 
@@ -40,6 +49,7 @@ std::optional<ScoreData> SaveLoad::LoadScore() {
 bool SaveLoad::write(RecordKind kind) {
   auto& held = known(kind);
   if (held && *held == buffer_) return true;
+  if (daily_) daily_->beforeSave(clock_->localNow());
   std::string error;
   if (files_.writeAtomic(path(kind), buffer_, error)) {
     if (held) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "persistence/SnapshotRecords.h"
 
 namespace coinrig::platform {
+class Clock;
 class FileSystem;
 class Log;
 }  // namespace coinrig::platform
@@ -21,6 +23,8 @@ class Score;
 }
 
 namespace coinrig::persistence {
+
+class DailyBackup;
 
 // The save layer: one file per snapshot record in the data directory. The paths are the
 // data directory exactly as the platform reports it followed by the record's file name.
@@ -39,6 +43,7 @@ class SaveLoad {
   SaveLoad(platform::FileSystem& files, platform::Log& log, const std::string& dataPath);
   // Made on first use from the runtime's services (see `runtime::Runtime::extension`).
   explicit SaveLoad(runtime::Runtime& runtime);
+  ~SaveLoad();
 
   const std::string& path(RecordKind kind) const { return paths_[static_cast<std::size_t>(kind)]; }
   const std::string& scorePath() const { return path(RecordKind::Score); }
@@ -81,6 +86,9 @@ class SaveLoad {
   std::vector<std::uint8_t> buffer_;
   // What each file holds as far as this game knows; empty when unknown.
   std::vector<std::optional<std::vector<std::uint8_t>>> known_;
+  // Keeps a copy of the set before the first save of each day (the game's own saves only).
+  std::unique_ptr<DailyBackup> daily_;
+  const platform::Clock* clock_ = nullptr;
 };
 
 }  // namespace coinrig::persistence

@@ -10,6 +10,17 @@
 #include "shell/Drag.h"
 #include "shell/Dialog.h"
 #include "shell/Tutorial.h"
+#include "shell/Statistics.h"
+// Components that the statistics refer to, complete so that their wiring is checked.
+#include "economy/Score.h"
+#include "shops/CPUShop.h"
+#include "shops/CoolingShop.h"
+#include "shops/GPUShop.h"
+#include "shops/PSUShop.h"
+#include "shops/RAMShopFour.h"
+#include "shops/RAMShopOne.h"
+#include "shops/RAMShopThree.h"
+#include "shops/RAMShopTwo.h"
 
 namespace coinrig::game {
 
@@ -23,6 +34,7 @@ void registerShell(runtime::ComponentRegistry& registry) {
   registry.add<Drag>();
   registry.add<Dialog>();
   registry.add<Tutorial>();
+  registry.add<Statistics>();
 }
 
 }  // namespace coinrig::game

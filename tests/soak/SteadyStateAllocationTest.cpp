@@ -12,6 +12,7 @@
 #include "ScriptHarness.h"
 #include "economy/Score.h"
 #include "persistence/SaveLoad.h"
+#include "shell/Statistics.h"
 
 namespace coinrig::app {
 namespace {
@@ -26,6 +27,7 @@ void runFrames(GameHost& host, std::int64_t& frame, int count) {
 struct SavePath {
   std::size_t perSecond = 0;
   std::size_t stamp = 0;
+  std::size_t statistics = 0;  // the statistics file, every five seconds too
 };
 
 SavePath allocationsOfTheSavePath(GameHost& host) {
@@ -46,6 +48,11 @@ SavePath allocationsOfTheSavePath(GameHost& host) {
     AllocationCounter counter;
     host.prefs().setInt("lastOn", stamp);
     path.stamp = counter.count();
+  }
+  if (auto* statistics = dynamic_cast<game::Statistics*>(host.runtime().screen()->findComponent("Statistics"))) {
+    AllocationCounter counter;
+    statistics->save();
+    path.statistics = counter.count();
   }
   return path;
 }
@@ -69,7 +76,7 @@ TEST(SteadyState, ASimulatedMinuteAllocatesOnlyForItsSaves) {
   // Sixty seconds of saves and twelve clock stamps, and a few label texts that grew past
   // their buffers (a balance gaining a digit); nothing else may allocate.
   constexpr std::size_t kGrownLabels = 8;
-  const std::size_t budget = 60 * path.perSecond + 12 * path.stamp + kGrownLabels;
+  const std::size_t budget = 60 * path.perSecond + 12 * (path.stamp + path.statistics) + kGrownLabels;
   EXPECT_LE(minute, budget) << path.perSecond << " allocations a second and " << path.stamp << " a stamp";
   std::printf("a simulated minute: %zu allocations; its saves: %zu\n", minute, budget);
 }

@@ -1,0 +1,143 @@
+#include "SaveArchive.h"
+
+#include <charconv>
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+
+#include "coinrig/platform/Clock.h"
+#include "coinrig/platform/FileSystem.h"
+#include "coinrig/platform/Log.h"
+#include "persistence/SaveSet.h"
+
+namespace coinrig::app {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Line = nlohmann::ordered_json;
+using persistence::FileSet;
+
+void print(std::ostream& out, const Line& line) {
+  out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+int refuse(std::ostream& out, const std::string& reason) {
+  print(out, Line{{"error", reason}});
+  return 1;
+}
+
+Line names(const FileSet& set) {
+  Line list = Line::array();
+  for (const std::string& name : persistence::saveSetNames()) {
+    if (set.count(name) != 0) list.push_back(name);
+  }
+  return list;
+}
+
+// What every command does first: finish or drop a change a crash interrupted, logged in the
+// game's own log.
+struct DataDir {
+  explicit DataDir(const fs::path& dir) : path(dir), log(dir / "coinrig.log", false) {
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) persistence::finishInterruptedChange(files, log, dir);
+  }
+  fs::path path;
+  platform::RealFileSystem files;
+  platform::AppLog log;
+};
+
+bool isDirectory(const fs::path& dir) {
+  std::error_code ec;
+  return fs::is_directory(dir, ec);
+}
+
+// Keeps the set in `dir` as a backup before it is replaced; a directory without one is fine.
+bool keepCurrent(DataDir& data, const char* reason, std::string& error) {
+  if (persistence::readSet(data.files, data.path).empty()) return true;
+  return persistence::keepBackup(data.files, data.path, platform::SystemClock().localNow(), reason, error);
+}
+
+std::int64_t unixNow() {
+  const platform::DateTime epoch = platform::DateTime::fromCivil(1970, 1, 1);
+  return (platform::SystemClock().utcNow().ticks - epoch.ticks) / platform::kTicksPerSecond;
+}
+
+}  // namespace
+
+int saveExport(const fs::path& archive, const fs::path& dir, std::ostream& out) {
+  if (!isDirectory(dir)) return refuse(out, "no such directory: " + dir.string());
+  DataDir data(dir);
+  std::string error;
+  const FileSet set = persistence::readSet(data.files, dir, &error);
+  if (!error.empty()) return refuse(out, error);
+  if (set.empty()) return refuse(out, "no save files in " + dir.string());
+  for (const auto& [name, bytes] : set) {
+    if (const auto reason = persistence::unsoundReason(name, bytes)) return refuse(out, name + " " + *reason);
+  }
+  const std::vector<std::uint8_t> bytes = persistence::writeArchive(set, unixNow());
+  if (!data.files.writeAtomic(archive, bytes, error)) return refuse(out, error);
+  print(out, Line{{"exported", archive.string()}, {"files", names(set)}});
+  return 0;
+}
+
+int saveImport(const fs::path& archive, const fs::path& dir, std::ostream& out) {
+  platform::RealFileSystem reader;
+  std::string error;
+  const auto bytes = reader.readAll(archive, error);
+  if (!bytes) return refuse(out, error);
+  const std::optional<FileSet> set = persistence::readArchive(*bytes, error);
+  if (!set) return refuse(out, "cannot import " + archive.string() + ": " + error);
+  if (!reader.createDirectories(dir, error)) return refuse(out, error);
+  DataDir data(dir);
+  if (!keepCurrent(data, "import", error)) return refuse(out, "cannot keep the current set as a backup: " + error);
+  if (!persistence::installSet(data.files, dir, *set, error)) return refuse(out, error);
+  data.log.info("Imported the save set of " + archive.string());
+  print(out, Line{{"imported", archive.string()}, {"files", names(*set)}});
+  return 0;
+}
+
+int saveBackups(const fs::path& dir, std::ostream& out) {
+  if (!isDirectory(dir)) return refuse(out, "no such directory: " + dir.string());
+  DataDir data(dir);
+  int n = 0;
+  for (const persistence::BackupInfo& backup : persistence::listBackups(dir)) {
+    print(out, Line{{"backup", ++n},
+                    {"made", backup.made},
+                    {"reason", backup.reason},
+                    {"files", backup.files},
+                    {"dir", backup.dir.string()}});
+  }
+  return 0;
+}
+
+int saveRestore(const std::string& number, const fs::path& dir, std::ostream& out) {
+  if (!isDirectory(dir)) return refuse(out, "no such directory: " + dir.string());
+  DataDir data(dir);
+  const std::vector<persistence::BackupInfo> backups = persistence::listBackups(dir);
+  std::size_t n = 0;
+  const auto [end, err] = std::from_chars(number.data(), number.data() + number.size(), n);
+  if (err != std::errc() || end != number.data() + number.size() || n < 1 || n > backups.size()) {
+    return refuse(out, "no backup " + number + " (there are " + std::to_string(backups.size()) +
+                           "; `coinrig save backups` lists them)");
+  }
+  const persistence::BackupInfo& chosen = backups[n - 1];
+  std::string error;
+  // Read whole before the current set becomes a backup, which may retire the oldest one.
+  const FileSet set = persistence::readSet(data.files, chosen.dir, &error);
+  if (!error.empty()) return refuse(out, error);
+  if (set.empty()) return refuse(out, "backup " + number + " holds no save files");
+  for (const auto& [name, bytes] : set) {
+    if (const auto reason = persistence::unsoundReason(name, bytes)) {
+      return refuse(out, "backup " + number + ": " + name + " " + *reason);
+    }
+  }
+  const std::string made = chosen.made;
+  if (!keepCurrent(data, "restore", error)) return refuse(out, "cannot keep the current set as a backup: " + error);
+  if (!persistence::installSet(data.files, dir, set, error)) return refuse(out, error);
+  data.log.info("Restored the backup made " + made);
+  print(out, Line{{"restored", static_cast<int>(n)}, {"made", made}, {"files", names(set)}});
+  return 0;
+}
+
+}  // namespace coinrig::app

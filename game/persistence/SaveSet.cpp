@@ -1,0 +1,441 @@
+#include "persistence/SaveSet.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "coinrig/platform/FileSystem.h"
+#include "coinrig/platform/Log.h"
+#include "persistence/SaveInspect.h"
+#include "persistence/SnapshotRecords.h"
+
+namespace coinrig::persistence {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr std::string_view kStagingDir = "import.new";
+constexpr std::string_view kJournalFile = "import.journal";
+constexpr std::string_view kBackupPrefix = "backup-";
+constexpr std::string_view kBackupInfoFile = "backup.json";
+constexpr std::size_t kBlock = 512;
+
+std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::uint8_t b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+std::span<const std::uint8_t> asBytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+bool isSaveFile(std::string_view name) {
+  return std::any_of(kSaveFiles.begin(), kSaveFiles.end(),
+                     [&](const SaveFileInfo& info) { return info.fileName.substr(1) == name; });
+}
+
+bool inSet(std::string_view name) {
+  const auto& names = saveSetNames();
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// --- ustar ---------------------------------------------------------------------------------
+
+void putOctal(std::uint8_t* field, std::size_t width, std::uint64_t value) {
+  // width - 1 digits and a NUL, as tar writes them.
+  for (std::size_t i = width - 1; i-- > 0;) {
+    field[i] = static_cast<std::uint8_t>('0' + (value & 7));
+    value >>= 3;
+  }
+  field[width - 1] = 0;
+}
+
+std::optional<std::uint64_t> getOctal(const std::uint8_t* field, std::size_t width) {
+  std::uint64_t value = 0;
+  std::size_t i = 0;
+  while (i < width && field[i] == ' ') ++i;
+  bool digits = false;
+  for (; i < width && field[i] >= '0' && field[i] <= '7'; ++i) {
+    if (value > (std::uint64_t{1} << 60)) return std::nullopt;
+    value = value * 8 + (field[i] - '0');
+    digits = true;
+  }
+  for (; i < width; ++i) {
+    if (field[i] != 0 && field[i] != ' ') return std::nullopt;
+  }
+  if (!digits) return std::nullopt;
+  return value;
+}
+
+std::uint64_t headerSum(const std::uint8_t* header) {
+  std::uint64_t sum = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) sum += (i >= 148 && i < 156) ? ' ' : header[i];
+  return sum;
+}
+
+void appendEntry(std::vector<std::uint8_t>& out, std::string_view name, std::span<const std::uint8_t> bytes,
+                 std::int64_t mtime) {
+  std::array<std::uint8_t, kBlock> header{};
+  std::memcpy(header.data(), name.data(), std::min<std::size_t>(name.size(), 99));
+  putOctal(&header[100], 8, 0644);
+  putOctal(&header[108], 8, 0);
+  putOctal(&header[116], 8, 0);
+  putOctal(&header[124], 12, bytes.size());
+  putOctal(&header[136], 12, static_cast<std::uint64_t>(std::max<std::int64_t>(mtime, 0)));
+  header[156] = '0';
+  std::memcpy(&header[257], "ustar", 6);
+  header[263] = '0';
+  header[264] = '0';
+  std::memcpy(&header[265], "coinrig", 7);
+  std::memcpy(&header[297], "coinrig", 7);
+  putOctal(&header[148], 7, headerSum(header.data()));
+  header[155] = ' ';
+  out.insert(out.end(), header.begin(), header.end());
+  out.insert(out.end(), bytes.begin(), bytes.end());
+  out.resize(out.size() + (kBlock - bytes.size() % kBlock) % kBlock, 0);
+}
+
+// --- staging and journal -------------------------------------------------------------------
+
+bool removeAll(const fs::path& path, std::string& error) {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+  if (ec) error = "cannot remove " + path.string() + ": " + ec.message();
+  return !ec;
+}
+
+// Moves the staged files over the set and removes what the new set lacks; safe to repeat.
+bool applyJournal(platform::FileSystem& files, const fs::path& dir, const json& journal, std::string& error) {
+  const fs::path staging = dir / kStagingDir;
+  for (const json& name : journal.at("files")) {
+    const std::string file = name.get<std::string>();
+    if (!inSet(file)) continue;
+    if (files.exists(staging / file) && !files.rename(staging / file, dir / file, error)) return false;
+  }
+  for (const json& name : journal.at("remove")) {
+    const std::string file = name.get<std::string>();
+    if (!inSet(file)) continue;
+    std::error_code ec;
+    fs::remove(dir / file, ec);
+    if (ec) {
+      error = "cannot remove " + (dir / file).string() + ": " + ec.message();
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::remove(dir / kJournalFile, ec);
+  if (ec) {
+    error = "cannot remove the journal: " + ec.message();
+    return false;
+  }
+  return removeAll(staging, error);
+}
+
+std::optional<json> readJson(platform::FileSystem& files, const fs::path& path) {
+  std::string error;
+  const auto bytes = files.readAll(path, error);
+  if (!bytes) return std::nullopt;
+  json parsed = json::parse(bytes->begin(), bytes->end(), nullptr, false);
+  if (parsed.is_discarded()) return std::nullopt;
+  return parsed;
+}
+
+std::string isoDay(const std::string& iso) { return iso.substr(0, 10); }
+
+std::int64_t dayOf(platform::DateTime time) { return time.ticks / platform::kTicksPerDay; }
+
+}  // namespace
+
+const std::vector<std::string>& saveSetNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const SaveFileInfo& info : kSaveFiles) out.emplace_back(info.fileName.substr(1));
+    out.emplace_back(kPrefsFile);
+    out.emplace_back(kStatsFile);
+    return out;
+  }();
+  return names;
+}
+
+std::optional<std::string> unsoundReason(std::string_view name, std::span<const std::uint8_t> bytes) {
+  if (isSaveFile(name)) {
+    const SaveFileBytes file{name, bytes};
+    for (const SaveFileReport& report : checkSaveFiles(std::span<const SaveFileBytes>(&file, 1))) {
+      if (saveFileInfo(report.kind).fileName.substr(1) != name) continue;
+      if (report.status == SaveFileStatus::Ok) return std::nullopt;
+      return report.detail.empty() ? std::string("cannot be decoded") : report.detail;
+    }
+    return std::string("is not a save file");
+  }
+  if (name == kPrefsFile || name == kStatsFile) {
+    const json parsed = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return std::string("is not a JSON object");
+    return std::nullopt;
+  }
+  return std::string("is not one of the game's files");
+}
+
+FileSet readSet(platform::FileSystem& files, const fs::path& dir, std::string* error) {
+  FileSet set;
+  for (const std::string& name : saveSetNames()) {
+    const fs::path path = dir / name;
+    if (!files.exists(path)) continue;
+    std::string reason;
+    auto bytes = files.readAll(path, reason);
+    if (!bytes) {
+      if (error != nullptr && error->empty()) *error = reason;
+      continue;
+    }
+    set.emplace(name, std::move(*bytes));
+  }
+  return set;
+}
+
+std::vector<std::uint8_t> writeArchive(const FileSet& set, std::int64_t mtime) {
+  json manifest = {{"game", "coinrig"}, {"format", 1}, {"files", json::array()}};
+  for (const std::string& name : saveSetNames()) {
+    const auto file = set.find(name);
+    if (file == set.end()) continue;
+    manifest["files"].push_back({{"name", name}, {"size", file->second.size()}, {"crc32", crc32(file->second)}});
+  }
+  const std::string manifestText = manifest.dump(1) + "\n";
+  std::vector<std::uint8_t> out;
+  appendEntry(out, kManifestFile, asBytes(manifestText), mtime);
+  for (const std::string& name : saveSetNames()) {
+    const auto file = set.find(name);
+    if (file != set.end()) appendEntry(out, name, file->second, mtime);
+  }
+  out.resize(out.size() + 2 * kBlock, 0);
+  return out;
+}
+
+std::optional<FileSet> readArchive(std::span<const std::uint8_t> archive, std::string& error) {
+  FileSet entries;
+  std::vector<std::string> order;
+  std::size_t at = 0;
+  bool ended = false;
+  while (at + kBlock <= archive.size()) {
+    const std::uint8_t* header = archive.data() + at;
+    if (std::all_of(header, header + kBlock, [](std::uint8_t b) { return b == 0; })) {
+      ended = true;
+      break;
+    }
+    const auto sum = getOctal(header + 148, 8);
+    if (!sum || *sum != headerSum(header)) {
+      error = "the archive is damaged (a header's checksum is wrong at byte " + std::to_string(at) + ")";
+      return std::nullopt;
+    }
+    const std::string name(reinterpret_cast<const char*>(header), strnlen(reinterpret_cast<const char*>(header), 100));
+    const auto size = getOctal(header + 124, 12);
+    const char type = static_cast<char>(header[156]);
+    if (!size || (type != '0' && type != '\0')) {
+      error = "the archive holds '" + name + "', which is not a plain file";
+      return std::nullopt;
+    }
+    at += kBlock;
+    if (*size > archive.size() - at) {
+      error = "the archive is cut short in '" + name + "'";
+      return std::nullopt;
+    }
+    if (entries.count(name) != 0) {
+      error = "the archive holds '" + name + "' twice";
+      return std::nullopt;
+    }
+    entries.emplace(name, std::vector<std::uint8_t>(archive.begin() + static_cast<std::ptrdiff_t>(at),
+                                                    archive.begin() + static_cast<std::ptrdiff_t>(at + *size)));
+    order.push_back(name);
+    at += (*size + kBlock - 1) / kBlock * kBlock;
+  }
+  if (!ended) {
+    error = "the archive is cut short (no end marker)";
+    return std::nullopt;
+  }
+  if (order.empty() || order.front() != kManifestFile) {
+    error = "not a Coin Rig save archive (no " + std::string(kManifestFile) + " first)";
+    return std::nullopt;
+  }
+  const auto& manifestBytes = entries.at(std::string(kManifestFile));
+  const json manifest = json::parse(manifestBytes.begin(), manifestBytes.end(), nullptr, false);
+  if (manifest.is_discarded() || !manifest.is_object() || manifest.value("game", "") != "coinrig" ||
+      !manifest.contains("files") || !manifest["files"].is_array()) {
+    error = "the archive's manifest is damaged";
+    return std::nullopt;
+  }
+  FileSet set;
+  for (const json& file : manifest["files"]) {
+    if (!file.is_object() || !file.contains("name") || !file["name"].is_string() || !file.contains("size") ||
+        !file["size"].is_number_unsigned() || !file.contains("crc32") || !file["crc32"].is_number_unsigned()) {
+      error = "the archive's manifest is damaged";
+      return std::nullopt;
+    }
+    const std::string name = file["name"].get<std::string>();
+    if (!inSet(name)) {
+      error = "the manifest names '" + name + "', which is not one of the game's files";
+      return std::nullopt;
+    }
+    const auto entry = entries.find(name);
+    if (entry == entries.end()) {
+      error = name + " is missing from the archive";
+      return std::nullopt;
+    }
+    if (entry->second.size() != file["size"].get<std::uint64_t>() ||
+        crc32(entry->second) != file["crc32"].get<std::uint32_t>()) {
+      error = name + " is damaged (its size or checksum differs from the manifest's)";
+      return std::nullopt;
+    }
+    if (const auto reason = unsoundReason(name, entry->second)) {
+      error = name + " " + *reason;
+      return std::nullopt;
+    }
+    set.emplace(name, std::move(entry->second));
+  }
+  for (const std::string& name : order) {
+    if (name != kManifestFile && set.count(name) == 0) {
+      error = "the archive holds '" + name + "', which its manifest does not list";
+      return std::nullopt;
+    }
+  }
+  return set;
+}
+
+bool installSet(platform::FileSystem& files, const fs::path& dir, const FileSet& set, std::string& error) {
+  const fs::path staging = dir / kStagingDir;
+  if (!removeAll(staging, error) || !files.createDirectories(staging, error)) return false;
+  json journal = {{"files", json::array()}, {"remove", json::array()}};
+  for (const auto& [name, bytes] : set) {
+    if (!files.writeAtomic(staging / name, bytes, error)) return false;
+    journal["files"].push_back(name);
+  }
+  for (const std::string& name : saveSetNames()) {
+    if (set.count(name) == 0 && files.exists(dir / name)) journal["remove"].push_back(name);
+  }
+  // The commit: from here on the new set is what a start finds.
+  const std::string text = journal.dump();
+  if (!files.writeAtomic(dir / kJournalFile, asBytes(text), error)) {
+    std::string ignored;
+    removeAll(staging, ignored);
+    return false;
+  }
+  if (!applyJournal(files, dir, journal, error)) {
+    error = "the new files are in place only in part (" + error + "); the next start finishes the change";
+    return false;
+  }
+  return true;
+}
+
+bool finishInterruptedChange(platform::FileSystem& files, platform::Log& log, const fs::path& dir) {
+  const fs::path staging = dir / kStagingDir;
+  const fs::path journalPath = dir / kJournalFile;
+  std::string error;
+  if (files.exists(journalPath)) {
+    const std::optional<json> journal = readJson(files, journalPath);
+    if (journal && journal->is_object() && journal->contains("files") && journal->contains("remove") &&
+        (*journal)["files"].is_array() && (*journal)["remove"].is_array()) {
+      if (applyJournal(files, dir, *journal, error)) {
+        log.info("Finished swapping in the save set that an interrupted change had begun");
+      } else {
+        log.error("Cannot finish swapping in the save set: " + error);
+      }
+      return true;
+    }
+    log.error("The journal of a save-set change is damaged; the files are left as they are");
+    std::error_code ec;
+    fs::remove(journalPath, ec);
+  }
+  if (files.exists(staging)) {
+    removeAll(staging, error);
+    log.info("Dropped the staged files of a save-set change that never completed; the set is unchanged");
+    return true;
+  }
+  return false;
+}
+
+std::vector<BackupInfo> listBackups(const fs::path& dir) {
+  std::vector<BackupInfo> backups;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir / kBackupsDir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_directory(ec) || name.rfind(kBackupPrefix, 0) != 0) continue;
+    BackupInfo info;
+    const std::string digits = name.substr(kBackupPrefix.size());
+    const auto [end, err] = std::from_chars(digits.data(), digits.data() + digits.size(), info.sequence);
+    if (err != std::errc() || end != digits.data() + digits.size()) continue;  // ".tmp" and strays
+    info.dir = entry.path();
+    std::ifstream in(entry.path() / kBackupInfoFile);
+    const json about = json::parse(in, nullptr, false);
+    if (!about.is_discarded() && about.is_object()) {
+      info.made = about.value("made", "");
+      info.reason = about.value("reason", "");
+    }
+    for (const std::string& file : saveSetNames()) info.files += fs::exists(entry.path() / file, ec) ? 1 : 0;
+    backups.push_back(std::move(info));
+  }
+  std::sort(backups.begin(), backups.end(),
+            [](const BackupInfo& a, const BackupInfo& b) { return a.sequence > b.sequence; });
+  return backups;
+}
+
+bool keepBackup(platform::FileSystem& files, const fs::path& dir, platform::DateTime now, std::string_view reason,
+                std::string& error) {
+  FileSet set = readSet(files, dir);
+  for (auto file = set.begin(); file != set.end();) {
+    file = unsoundReason(file->first, file->second) ? set.erase(file) : std::next(file);
+  }
+  if (set.empty()) {
+    error = "there is no save set to keep";
+    return false;
+  }
+  const std::vector<BackupInfo> existing = listBackups(dir);
+  const std::int64_t sequence = existing.empty() ? 1 : existing.front().sequence + 1;
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%06lld", static_cast<long long>(sequence));
+  const fs::path target = dir / kBackupsDir / (std::string(kBackupPrefix) + digits);
+  fs::path temp = target;
+  temp += ".tmp";
+  if (!removeAll(temp, error) || !files.createDirectories(temp, error)) return false;
+  for (const auto& [name, bytes] : set) {
+    if (!files.writeAtomic(temp / name, bytes, error)) return false;
+  }
+  const std::string about = json{{"made", now.toIso()}, {"reason", reason}}.dump();
+  if (!files.writeAtomic(temp / kBackupInfoFile, asBytes(about), error)) return false;
+  if (!files.rename(temp, target, error)) return false;
+  std::vector<BackupInfo> all = listBackups(dir);
+  for (std::size_t i = kBackupsKept; i < all.size(); ++i) removeAll(all[i].dir, error);
+  return true;
+}
+
+void DailyBackup::beforeSave(platform::DateTime now) {
+  const std::int64_t day = dayOf(now);
+  if (day == checkedDay_) return;
+  checkedDay_ = day;
+  const std::string today = isoDay(now.toIso());
+  for (const BackupInfo& backup : listBackups(dir_)) {
+    if (isoDay(backup.made) == today && backup.reason == "daily") return;
+  }
+  std::string error;
+  if (keepBackup(files_, dir_, now, "daily", error)) {
+    log_.info("Kept the save set of " + today + " as a backup");
+  } else if (error != "there is no save set to keep") {
+    log_.error("Cannot keep a backup of the save set: " + error);
+  }
+}
+
+}  // namespace coinrig::persistence
