@@ -57,4 +57,26 @@ void GameHost::launch(int screen) { runtime_->loadScreen(screen); }
 
 void GameHost::quit() { runtime_->closeScreen(); }
 
+std::vector<std::uint8_t> GameHost::exportSaveArchive(std::string& error) {
+  const platform::DateTime epoch = platform::DateTime::fromCivil(1970, 1, 1);
+  const std::int64_t mtime = (clock_.utcNow().ticks - epoch.ticks) / platform::kTicksPerSecond;
+  // What the running game holds is on disk already, but for the statistics' last seconds.
+  auto bytes = persistence::exportSet(files_, dataDir_, mtime, error);
+  return bytes ? std::move(*bytes) : std::vector<std::uint8_t>();
+}
+
+bool GameHost::importSaveArchive(std::span<const std::uint8_t> archive, std::string& error) {
+  const std::optional<persistence::FileSet> set = persistence::readArchive(archive, error);
+  if (!set) return false;
+  const bool wasRunning = running();
+  if (wasRunning) quit();  // the screen's last writes land in the old set
+  const bool done = persistence::replaceSet(files_, dataDir_, *set, clock_.localNow(), "import", error);
+  if (done) {
+    prefs_.reload();
+    log_.info("Imported a save set");
+  }
+  if (wasRunning) launch(1);
+  return done;
+}
+
 }  // namespace coinrig::app

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
+#include <vector>
 #include <string>
 
 #include "coinrig/platform/Ads.h"
@@ -49,6 +51,14 @@ class GameHost {
   void launch(int screen);
   void quit();
   bool running() const { return runtime_->screen() != nullptr; }
+
+  // The save set as one archive (POSIX ustar) for the player to keep or move: the window's
+  // export, the browser's download. Empty with `error` when there is nothing sound to export.
+  std::vector<std::uint8_t> exportSaveArchive(std::string& error);
+  // Checks an archive whole and, when every file is sound, swaps its set in (the current one
+  // kept as a backup) and starts the main screen again on it: the window's dropped file, the
+  // browser's upload. False with `error`, having changed nothing.
+  bool importSaveArchive(std::span<const std::uint8_t> archive, std::string& error);
 
  private:
   std::filesystem::path dataDir_;

@@ -6,6 +6,8 @@
 #include <ostream>
 
 #include "KeyActions.h"
+#include "coinrig/platform/Clock.h"
+#include "shell/SaveTransfer.h"
 #include "coinrig/frontend/Offscreen.h"
 
 namespace coinrig::app {
@@ -131,11 +133,55 @@ void GameWindow::handle(const SDL_Event& event) {
       mouse_ = toInterface(event.motion.x, event.motion.y);
       input_.pointerMove(mouse_);
       break;
+    case SDL_DROPFILE:
+      importDropped(event.drop.file);
+      SDL_free(event.drop.file);
+      break;
     case SDL_MOUSEWHEEL:
       input_.wheel(mouse_, static_cast<float>(event.wheel.y));
       break;
     default:
       break;
+  }
+}
+
+namespace {
+
+game::SaveTransfer* saveTransfer(GameHost& host) {
+  runtime::Screen* screen = host.runtime().screen();
+  return screen != nullptr ? dynamic_cast<game::SaveTransfer*>(screen->findComponent("SaveTransfer")) : nullptr;
+}
+
+}  // namespace
+
+void GameWindow::takeSaveRequest() {
+  game::SaveTransfer* transfer = saveTransfer(host_);
+  if (transfer == nullptr) return;
+  const std::string request = transfer->takeRequest();
+  if (request == "import") {
+    transfer->showStatus("Drop a save archive (.tar) on the window to import it");
+  } else if (request == "export") {
+    std::string error;
+    const std::vector<std::uint8_t> archive = host_.exportSaveArchive(error);
+    // Beside the data directory, where a player finds it: "coinrig-save-2026-03-01-093000.tar".
+    std::string stamp = host_.clock().localNow().toIso().substr(0, 19);
+    for (char& c : stamp) c = c == 'T' ? '-' : c == ':' ? '\0' : c;
+    stamp.erase(std::remove(stamp.begin(), stamp.end(), '\0'), stamp.end());
+    const std::filesystem::path file = host_.dataDir().parent_path() / ("coinrig-save-" + stamp + ".tar");
+    if (!archive.empty() && host_.files().writeAtomic(file, archive, error)) {
+      transfer->showStatus("Saved to " + file.string());
+    } else {
+      transfer->showStatus("Not exported: " + error);
+    }
+  }
+}
+
+void GameWindow::importDropped(const char* path) {
+  std::string error;
+  const auto bytes = host_.files().readAll(path, error);
+  const bool done = bytes && host_.importSaveArchive(*bytes, error);
+  if (game::SaveTransfer* transfer = saveTransfer(host_)) {
+    transfer->showStatus(done ? std::string("Imported ") + path : "Not imported: " + error);
   }
 }
 
@@ -145,6 +191,7 @@ bool GameWindow::step(platform::Ticks dt) {
 
   gameTime_ += std::clamp<platform::Ticks>(dt, 0, kMaxFrameStep);
   if (host_.running()) host_.runtime().runFrame(std::max(gameTime_, host_.loop().now()));
+  takeSaveRequest();
 
   renderer_->draw(host_.runtime().screen(), host_.loop().now());
   if (audio_) audio_->update(host_.runtime().screen());

@@ -72,6 +72,10 @@ class GameWindow {
   void handle(const SDL_Event& event);
   frontend::Vec2 toInterface(int windowX, int windowY) const;
   void takeScreenshot();
+  // The statistics panel's export and import controls: the archive goes beside the data
+  // directory; an archive dropped on the window is imported.
+  void takeSaveRequest();
+  void importDropped(const char* path);
 
   WindowOptions options_;
   GameHost host_;

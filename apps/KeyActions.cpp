@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "GameHost.h"
+#include "coinrig/runtime/PointerInput.h"
 #include "coinrig/runtime/Screen.h"
 #include "shell/SlideMenu.h"
 
@@ -78,11 +79,7 @@ KeyOutcome scroll(runtime::Screen* screen, float by, bool pages) {
   if (screen == nullptr) return KeyOutcome::Ignored;
   runtime::ScrollView* view = shownList(screen->root());
   if (view == nullptr) return KeyOutcome::Ignored;
-  const float viewHeight = view->element().size().y;
-  const runtime::Element* content = view->content();
-  const float contentHeight = content != nullptr ? content->size().y * content->localScale().y : 0;
-  const float limit = std::max(0.0f, contentHeight - viewHeight);
-  view->offset = std::clamp(view->offset + by * (pages ? viewHeight : kArrowStep), 0.0f, limit);
+  runtime::scrollBy(*view, by * (pages ? view->element().size().y : kArrowStep));
   return KeyOutcome::Handled;
 }
 

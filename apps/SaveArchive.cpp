@@ -52,32 +52,21 @@ bool isDirectory(const fs::path& dir) {
   return fs::is_directory(dir, ec);
 }
 
-// Keeps the set in `dir` as a backup before it is replaced; a directory without one is fine.
-bool keepCurrent(DataDir& data, const char* reason, std::string& error) {
-  if (persistence::readSet(data.files, data.path).empty()) return true;
-  return persistence::keepBackup(data.files, data.path, platform::SystemClock().localNow(), reason, error);
-}
+}  // namespace
 
 std::int64_t unixNow() {
   const platform::DateTime epoch = platform::DateTime::fromCivil(1970, 1, 1);
   return (platform::SystemClock().utcNow().ticks - epoch.ticks) / platform::kTicksPerSecond;
 }
 
-}  // namespace
-
 int saveExport(const fs::path& archive, const fs::path& dir, std::ostream& out) {
   if (!isDirectory(dir)) return refuse(out, "no such directory: " + dir.string());
   DataDir data(dir);
   std::string error;
-  const FileSet set = persistence::readSet(data.files, dir, &error);
-  if (!error.empty()) return refuse(out, error);
-  if (set.empty()) return refuse(out, "no save files in " + dir.string());
-  for (const auto& [name, bytes] : set) {
-    if (const auto reason = persistence::unsoundReason(name, bytes)) return refuse(out, name + " " + *reason);
-  }
-  const std::vector<std::uint8_t> bytes = persistence::writeArchive(set, unixNow());
-  if (!data.files.writeAtomic(archive, bytes, error)) return refuse(out, error);
-  print(out, Line{{"exported", archive.string()}, {"files", names(set)}});
+  const auto bytes = persistence::exportSet(data.files, dir, unixNow(), error);
+  if (!bytes) return refuse(out, error);
+  if (!data.files.writeAtomic(archive, *bytes, error)) return refuse(out, error);
+  print(out, Line{{"exported", archive.string()}, {"files", names(persistence::readSet(data.files, dir))}});
   return 0;
 }
 
@@ -90,8 +79,9 @@ int saveImport(const fs::path& archive, const fs::path& dir, std::ostream& out) 
   if (!set) return refuse(out, "cannot import " + archive.string() + ": " + error);
   if (!reader.createDirectories(dir, error)) return refuse(out, error);
   DataDir data(dir);
-  if (!keepCurrent(data, "import", error)) return refuse(out, "cannot keep the current set as a backup: " + error);
-  if (!persistence::installSet(data.files, dir, *set, error)) return refuse(out, error);
+  if (!persistence::replaceSet(data.files, dir, *set, platform::SystemClock().localNow(), "import", error)) {
+    return refuse(out, error);
+  }
   data.log.info("Imported the save set of " + archive.string());
   print(out, Line{{"imported", archive.string()}, {"files", names(*set)}});
   return 0;
@@ -133,8 +123,9 @@ int saveRestore(const std::string& number, const fs::path& dir, std::ostream& ou
     }
   }
   const std::string made = chosen.made;
-  if (!keepCurrent(data, "restore", error)) return refuse(out, "cannot keep the current set as a backup: " + error);
-  if (!persistence::installSet(data.files, dir, set, error)) return refuse(out, error);
+  if (!persistence::replaceSet(data.files, dir, set, platform::SystemClock().localNow(), "restore", error)) {
+    return refuse(out, error);
+  }
   data.log.info("Restored the backup made " + made);
   print(out, Line{{"restored", static_cast<int>(n)}, {"made", made}, {"files", names(set)}});
   return 0;

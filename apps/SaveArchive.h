@@ -5,11 +5,15 @@
 // what it did, or {"error": reason} with exit status 1 when it refuses; a refused command
 // changes nothing.
 
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <string>
 
 namespace coinrig::app {
+
+// Seconds since 1970, UTC: the archive headers' time.
+std::int64_t unixNow();
 
 int saveExport(const std::filesystem::path& archive, const std::filesystem::path& dir, std::ostream& out);
 int saveImport(const std::filesystem::path& archive, const std::filesystem::path& dir, std::ostream& out);

@@ -422,6 +422,32 @@ bool keepBackup(platform::FileSystem& files, const fs::path& dir, platform::Date
   return true;
 }
 
+std::optional<std::vector<std::uint8_t>> exportSet(platform::FileSystem& files, const fs::path& dir,
+                                                   std::int64_t mtime, std::string& error) {
+  const FileSet set = readSet(files, dir, &error);
+  if (!error.empty()) return std::nullopt;
+  if (set.empty()) {
+    error = "no save files in " + dir.string();
+    return std::nullopt;
+  }
+  for (const auto& [name, bytes] : set) {
+    if (const auto reason = unsoundReason(name, bytes)) {
+      error = name + " " + *reason;
+      return std::nullopt;
+    }
+  }
+  return writeArchive(set, mtime);
+}
+
+bool replaceSet(platform::FileSystem& files, const fs::path& dir, const FileSet& set, platform::DateTime now,
+                std::string_view reason, std::string& error) {
+  if (!readSet(files, dir).empty() && !keepBackup(files, dir, now, reason, error)) {
+    error = "cannot keep the current set as a backup: " + error;
+    return false;
+  }
+  return installSet(files, dir, set, error);
+}
+
 void DailyBackup::beforeSave(platform::DateTime now) {
   const std::int64_t day = dayOf(now);
   if (day == checkedDay_) return;

@@ -57,6 +57,16 @@ std::optional<FileSet> readArchive(std::span<const std::uint8_t> archive, std::s
 bool installSet(platform::FileSystem& files, const std::filesystem::path& dir, const FileSet& set,
                 std::string& error);
 
+// The set in `dir` as an archive, refused (nothing, with `error`) when it is empty or one of
+// its files is damaged.
+std::optional<std::vector<std::uint8_t>> exportSet(platform::FileSystem& files, const std::filesystem::path& dir,
+                                                   std::int64_t mtime, std::string& error);
+
+// Keeps the current set of `dir` as a backup (`reason`), when there is one, then installs
+// `set`. False with `error` when it changed nothing.
+bool replaceSet(platform::FileSystem& files, const std::filesystem::path& dir, const FileSet& set,
+                platform::DateTime now, std::string_view reason, std::string& error);
+
 // Finishes a change that a crash interrupted (after its commit), or drops one that had not
 // committed. Run before anything reads the set. Returns true when there was one.
 bool finishInterruptedChange(platform::FileSystem& files, platform::Log& log, const std::filesystem::path& dir);

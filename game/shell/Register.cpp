@@ -11,6 +11,7 @@
 #include "shell/Dialog.h"
 #include "shell/Tutorial.h"
 #include "shell/Statistics.h"
+#include "shell/SaveTransfer.h"
 // Components that the statistics refer to, complete so that their wiring is checked.
 #include "economy/Score.h"
 #include "shops/CPUShop.h"
@@ -35,6 +36,7 @@ void registerShell(runtime::ComponentRegistry& registry) {
   registry.add<Dialog>();
   registry.add<Tutorial>();
   registry.add<Statistics>();
+  registry.add<SaveTransfer>();
 }
 
 }  // namespace coinrig::game

@@ -61,6 +61,15 @@ Values readEntries(const nlohmann::json& object, Log& log, const std::filesystem
 
 FilePreferenceStore::FilePreferenceStore(FileSystem& files, Log& log, std::filesystem::path file)
     : files_(files), log_(log), file_(std::move(file)) {
+  load();
+}
+
+void FilePreferenceStore::reload() {
+  values_.clear();
+  load();
+}
+
+void FilePreferenceStore::load() {
   detail::JsonFile read = detail::readJsonObject(files_, file_);
   switch (read.status) {
     case detail::JsonStatus::Missing:

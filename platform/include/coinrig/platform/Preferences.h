@@ -36,8 +36,11 @@ class FilePreferenceStore final : public PreferenceStore {
   void setInt(std::string_view key, std::int32_t value) override;
   void setString(std::string_view key, std::string_view value) override;
   std::map<std::string, Value, std::less<>> all() const override { return values_; }
+  // Reads the file again (after the save set was swapped in under the game).
+  void reload();
 
  private:
+  void load();
   void store();
 
   FileSystem& files_;
