@@ -2,13 +2,16 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <istream>
 #include <ostream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
+#include <version>
 
 #include <nlohmann/json.hpp>
 
@@ -39,11 +42,28 @@ std::vector<std::string> words(const std::string& line) {
   return out;
 }
 
-double number(const std::string& text, const char* what) {
-  double value = 0;
+// The whole word as a decimal number, in from_chars' syntax: no sign '+', no hex, no spaces.
+bool parseDecimal(const std::string& text, double& value) {
+#if defined(__cpp_lib_to_chars)
   const auto* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc{} || ptr != end || !std::isfinite(value)) {
+  return ec == std::errc{} && ptr == end;
+#else
+  // The WebAssembly build's libc++ has no floating-point from_chars; strtod reads the same
+  // numbers once what only it accepts is turned away.
+  if (text.empty() || text.front() == '+' ||
+      text.find_first_not_of("0123456789.eE+-") != std::string::npos) {
+    return false;
+  }
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size();
+#endif
+}
+
+double number(const std::string& text, const char* what) {
+  double value = 0;
+  if (!parseDecimal(text, value) || !std::isfinite(value)) {
     throw CommandError(std::string("bad ") + what + ": '" + text + "'");
   }
   return value;

@@ -9,6 +9,9 @@ packages=(
   nlohmann-json3-dev libfmt-dev libspdlog-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core
+  # The browser build: Debian's emscripten (its JavaScript optimiser needs node-acorn), Node for
+  # its tests, chromium for the page's tests.
+  emscripten node-acorn nodejs chromium
 )
 
 missing=()

@@ -6,8 +6,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <version>
 
 namespace coinrig {
 namespace {
@@ -138,6 +140,25 @@ bool truncatedDigitsInteger(double magnitude, int count, Decimal& number)
     return true;
 }
 
+// Floating-point to_chars with a precision. A library without it (the libc++ of the
+// WebAssembly build) has C's printf, which the standard defines that to_chars by: the same
+// correctly rounded digits of the exact value, in the "C" locale that build always runs in.
+std::to_chars_result floatChars(char* first, char* last, double value, std::chars_format format,
+                                int precision)
+{
+#if defined(__cpp_lib_to_chars)
+    return std::to_chars(first, last, value, format, precision);
+#else
+    const char* layout = format == std::chars_format::fixed ? "%.*f" : "%.*e";
+    const auto room = static_cast<std::size_t>(last - first);
+    const int length = std::snprintf(first, room, layout, precision, value);
+    if (length < 0 || static_cast<std::size_t>(length) >= room) {
+        return {last, std::errc::value_too_large};
+    }
+    return {first + length, std::errc{}};
+#endif
+}
+
 int parseExponent(const char* first, const char* last)
 {
     const bool negative = *first == '-';
@@ -153,8 +174,8 @@ bool truncatedDigitsGuarded(double magnitude, int count, Decimal& number)
 {
     std::array<char, kScientificCapacity> text{};
     const int precision = count + kGuardDigits - 1;
-    const auto converted = std::to_chars(text.data(), text.data() + text.size(), magnitude,
-                                         std::chars_format::scientific, precision);
+    const auto converted = floatChars(text.data(), text.data() + text.size(), magnitude,
+                                      std::chars_format::scientific, precision);
     // Layout: d.ddd...e±XX; significant digit i > 0 sits at text[i + 1].
     const auto textIndex = [](int digit) { return digit == 0 ? 0 : digit + 1; };
     bool guardAllZero = true;
@@ -178,8 +199,8 @@ bool truncatedDigitsGuarded(double magnitude, int count, Decimal& number)
 void truncatedDigitsExact(double magnitude, int count, Decimal& number)
 {
     std::array<char, kExactCapacity> text{};
-    const auto converted = std::to_chars(text.data(), text.data() + text.size(), magnitude,
-                                         std::chars_format::fixed, fractionDigitCount(magnitude));
+    const auto converted = floatChars(text.data(), text.data() + text.size(), magnitude,
+                                      std::chars_format::fixed, fractionDigitCount(magnitude));
     const std::string_view fixed(text.data(), static_cast<std::size_t>(converted.ptr - text.data()));
     const std::size_t point = std::min(fixed.find('.'), fixed.size());
     int place = static_cast<int>(point) - 1;

@@ -16,7 +16,7 @@ namespace {
 // A file name below the content folder: relative, and never stepping out of it.
 bool staysInContent(const std::filesystem::path& relative) {
   if (relative.empty() || relative.is_absolute() || relative.has_root_name()) return false;
-  return std::ranges::none_of(relative, [](const auto& part) { return part == ".."; });
+  return std::none_of(relative.begin(), relative.end(), [](const auto& part) { return part == ".."; });
 }
 
 // `source` names the sentence file in messages ("" for a list in the screen data).

@@ -2,7 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+#include <version>
 
 #include "coinrig/runtime/Component.h"
 
@@ -10,17 +15,47 @@ namespace coinrig::runtime {
 
 namespace {
 
+// `value` read back from the shortest decimal text that gives it again.
+template <class F>
+double shortestDecimal(F value) {
+  char buffer[64];
+#if defined(__cpp_lib_to_chars)
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (ec != std::errc{}) return static_cast<double>(value);
+  *end = '\0';
+  return std::strtod(buffer, nullptr);
+#else
+  // A library without floating-point to_chars (the WebAssembly build's libc++): the fewest
+  // correctly rounded digits that read back as the same value, which for a double is itself.
+  if constexpr (std::is_same_v<F, double>) {
+    return value;
+  } else {
+    for (int digits = 1; digits <= std::numeric_limits<F>::max_digits10; ++digits) {
+      const int length =
+          std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, static_cast<double>(value));
+      const double candidate = std::strtod(buffer, nullptr);
+      if (static_cast<F>(candidate) != value) continue;
+      // to_chars writes a whole number in fixed notation when that is no longer than the
+      // scientific one, and then with all of its exact digits (164024992, not 164025000).
+      const int exponent = std::atoi(std::strchr(buffer, 'e') + 1);
+      const int sign = value < 0 ? 1 : 0;
+      if (std::trunc(value) == value && exponent >= 0 && sign + exponent + 1 <= length) {
+        return static_cast<double>(value);
+      }
+      return candidate;
+    }
+    return static_cast<double>(value);
+  }
+#endif
+}
+
 template <class F>
 Json shortestNumber(F value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
   // The JSON writer prints doubles in their shortest form; a float goes through its own
   // shortest decimal first so 0.1f prints as 0.1, not 0.10000000149011612.
-  char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  if (ec != std::errc{}) return static_cast<double>(value);
-  *end = '\0';
-  const double asDouble = std::strtod(buffer, nullptr);
+  const double asDouble = shortestDecimal(value);
   if (asDouble == std::trunc(asDouble) && std::fabs(asDouble) < 9.0e15) {
     return static_cast<std::int64_t>(asDouble);
   }
