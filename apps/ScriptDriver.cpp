@@ -6,6 +6,7 @@
 #include <istream>
 #include <ostream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -86,8 +87,13 @@ class Driver {
   Driver(const ScriptOptions& options, fs::path dataDir, std::ostream& out)
       : options_(options),
         out_(out),
-        host_(HostOptions{std::move(dataDir), options.contentDir, options.platform, options.verbose,
-                          options.syncFiles, 1}) {}
+        ownHost_(std::make_unique<GameHost>(HostOptions{std::move(dataDir), options.contentDir,
+                                                        options.platform, options.verbose,
+                                                        options.syncFiles, 1})),
+        host_(*ownHost_) {}
+  // On a game that runs elsewhere, which keeps its own time.
+  Driver(const ScriptOptions& options, GameHost& host, std::ostream& out)
+      : options_(options), out_(out), host_(host) {}
 
   void run(const std::vector<std::string>& w) {
     const std::string& command = w[0];
@@ -290,7 +296,8 @@ class Driver {
 
   const ScriptOptions& options_;
   std::ostream& out_;
-  GameHost host_;
+  std::unique_ptr<GameHost> ownHost_;
+  GameHost& host_;
   std::int64_t frame_ = 0;
 };
 
@@ -317,6 +324,24 @@ bool ScriptSession::run(const std::string& line, int lineNumber) {
   }
   out_.flush();
   return true;
+}
+
+std::string runOnHost(GameHost& host, const std::string& line) {
+  static const ScriptOptions options;
+  std::ostringstream out;
+  const auto w = words(line);
+  try {
+    if (w.empty()) throw CommandError("no command");
+    static const std::set<std::string, std::less<>> offered{
+        "inspect", "element", "screen", "prefs", "files", "log", "stats", "tap", "ads", "games"};
+    if (!offered.contains(w[0])) throw CommandError("'" + w[0] + "' is not offered here");
+    Driver(options, host, out).run(w);
+  } catch (const CommandError& e) {
+    return Json{{"error", e.what()}, {"line", 0}}.dump();
+  }
+  std::string text = out.str();
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
 }
 
 int runScript(std::istream& in, std::ostream& out, const ScriptOptions& options) {

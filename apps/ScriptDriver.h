@@ -41,6 +41,13 @@ class ScriptSession {
   std::unique_ptr<Driver> driver_;
 };
 
+class GameHost;
+
+// One command on a game that runs elsewhere and keeps its own time (the page's
+// `window.coinrig`): the JSON object `coinrig script` prints for it, or {"error", "line": 0}.
+// Only the commands that read, `tap`, `ads` and `games` are offered.
+std::string runOnHost(GameHost& host, const std::string& line);
+
 // Runs `coinrig script` commands from `in`, printing one JSON object per line to `out`.
 // Returns the exit status: 0 at the end of the commands, 1 after a failed command.
 int runScript(std::istream& in, std::ostream& out, const ScriptOptions& options);

@@ -1,0 +1,204 @@
+// Starts Coin Rig in the page: one tab at a time, the saved files from IndexedDB, then a
+// frame per animation frame, pointer events in, draw list and sounds out.
+import createCoinRig from "./coinrig.js";
+import { CanvasRenderer, CANVAS_HEIGHT } from "./renderer.js";
+import { GameAudio } from "./audio.js";
+import { SavedFiles } from "./storage.js";
+
+const DATA_DIR = "/data";
+const POINTER = { down: 0, move: 1, up: 2, wheel: 3, cancel: 4 };
+const canvas = document.getElementById("game");
+const message = document.getElementById("message");
+
+function say(text) {
+  message.textContent = text;
+  message.style.display = "flex";
+}
+
+function readContent(module, path) {
+  try {
+    return module.FS.readFile(path);
+  } catch {
+    return null;
+  }
+}
+
+function pictureFile(module, path) {
+  for (const [extension, type] of [[".svg", "image/svg+xml"], [".png", "image/png"]]) {
+    const bytes = readContent(module, `/content/pictures/${path}${extension}`);
+    if (bytes) return { bytes, type };
+  }
+  return null;
+}
+
+function soundFile(module, clip) {
+  return readContent(module, `/content/sounds/${clip}.wav`) || readContent(module, `/content/sounds/${clip}.ogg`);
+}
+
+async function startGame() {
+  let files;
+  const module = await createCoinRig({
+    preRun: [(m) => {
+      files = new SavedFiles(m, DATA_DIR);
+      m.addRunDependency("saved-files");
+      files.load().then(() => m.removeRunDependency("saved-files"), (error) => {
+        console.error("coinrig: cannot read the saved files", error);
+        m.removeRunDependency("saved-files");
+      });
+    }],
+  });
+  await document.fonts.load(`20px CoinRigText`).catch(() => {});
+
+  const renderer = new CanvasRenderer(canvas, module, (path) => pictureFile(module, path));
+  const audio = new GameAudio((clip) => soundFile(module, clip));
+  const platform = /iPhone|iPad|iPod/.test(navigator.userAgent) ? 1 : 0;
+  if (!module._coinrig_start(0, platform)) {
+    say("Coin Rig cannot start.");
+    return;
+  }
+
+  // Backing pixels follow the element's size times the device-pixel ratio: sharp on phones.
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const rect = canvas.getBoundingClientRect();
+    renderer.resize(Math.max(1, Math.round(rect.width * ratio)), Math.max(1, Math.round(rect.height * ratio)));
+  }
+  fit();
+  window.addEventListener("resize", fit);
+  window.addEventListener("orientationchange", fit);
+  if (window.matchMedia) window.matchMedia("(orientation: portrait)").addEventListener?.("change", fit);
+
+  function toInterface(event) {
+    const rect = canvas.getBoundingClientRect();
+    const v = renderer.view;
+    const px = (event.clientX - rect.left) * (v.width / rect.width);
+    const py = (event.clientY - rect.top) * (v.height / rect.height);
+    return [(px - v.offsetX) / v.scale, CANVAS_HEIGHT - (py - v.offsetY) / v.scale];
+  }
+
+  let activePointer = null;
+  function pointer(kind, event) {
+    const [x, y] = toInterface(event);
+    module._coinrig_pointer(kind, x, y, 0);
+  }
+  canvas.addEventListener("pointerdown", (event) => {
+    audio.unlock();
+    if (activePointer !== null || !event.isPrimary) return;
+    activePointer = event.pointerId;
+    canvas.setPointerCapture(event.pointerId);
+    pointer(POINTER.down, event);
+    event.preventDefault();
+  });
+  canvas.addEventListener("pointermove", (event) => {
+    if (event.pointerId === activePointer) pointer(POINTER.move, event);
+  });
+  canvas.addEventListener("pointerup", (event) => {
+    if (event.pointerId !== activePointer) return;
+    activePointer = null;
+    pointer(POINTER.up, event);
+  });
+  canvas.addEventListener("pointercancel", (event) => {
+    if (event.pointerId !== activePointer) return;
+    activePointer = null;
+    module._coinrig_pointer(POINTER.cancel, 0, 0, 0);
+  });
+  canvas.addEventListener("wheel", (event) => {
+    const [x, y] = toInterface(event);
+    module._coinrig_pointer(POINTER.wheel, x, y, -Math.sign(event.deltaY));
+    event.preventDefault();
+  }, { passive: false });
+  canvas.addEventListener("contextmenu", (event) => event.preventDefault());
+
+  // Hidden, the game stops as a phone stops an app: its saves are written and stored. Back,
+  // it starts again on the main screen with the device's clock, paying for the time away.
+  let paused = false;
+  function pause() {
+    if (paused) return;
+    paused = true;
+    module._coinrig_stop();
+    audio.suspend();
+    files.flush();
+  }
+  function resume() {
+    if (!paused) return;
+    paused = false;
+    last = performance.now();
+    module._coinrig_start(1, platform);
+  }
+  document.addEventListener("visibilitychange", () => (document.hidden ? pause() : resume()));
+  window.addEventListener("pagehide", pause);
+  window.addEventListener("pageshow", (event) => { if (event.persisted) resume(); });
+
+  let last = performance.now();
+  function frame(now) {
+    requestAnimationFrame(frame);
+    if (paused) return;
+    module._coinrig_frame(now - last);
+    last = now;
+    renderer.draw();
+    const sounds = module._coinrig_sound_count();
+    if (sounds > 0) {
+      const base = module._coinrig_sounds() >> 2, u = module.HEAPU32;
+      for (let i = 0; i < sounds; ++i) {
+        const at = base + i * 4;
+        audio.change(u[at] !== 0, u[at + 1], module.UTF8ToString(module._coinrig_path(u[at + 2])), u[at + 3] !== 0);
+      }
+    }
+    audio.tick();
+    files.afterFrame();
+  }
+  requestAnimationFrame(frame);
+
+  // For tests and bug reports: the script contract's read commands and taps, and where an
+  // element is on the page.
+  function call(fn, text) {
+    const size = module.lengthBytesUTF8(text) + 1;
+    const at = module._malloc(size);
+    module.stringToUTF8(text, at, size);
+    try {
+      return JSON.parse(module.UTF8ToString(fn(at)));
+    } finally {
+      module._free(at);
+    }
+  }
+  window.coinrig = {
+    run(line) {
+      const words = line.trim().split(/\s+/);
+      if (words[0] === "rect") {
+        if (words.length !== 2) return { error: "'rect' takes 1 argument(s)", line: 0 };
+        const r = call(module._coinrig_rect, words[1]);
+        if (!r) return { error: `unknown element '${words[1]}'`, line: 0 };
+        const box = canvas.getBoundingClientRect(), v = renderer.view;
+        const perPixel = box.width / v.width;
+        const x = box.left + (v.offsetX + r.x0 * v.scale) * perPixel;
+        const y = box.top + (v.offsetY + (CANVAS_HEIGHT - r.y1) * v.scale) * perPixel;
+        return { x, y, width: (r.x1 - r.x0) * v.scale * perPixel, height: (r.y1 - r.y0) * v.scale * perPixel };
+      }
+      return call(module._coinrig_run, line);
+    },
+    flush: () => files.flush(),
+  };
+}
+
+function startWhenAlone() {
+  if (!navigator.locks) {
+    startGame();
+    return;
+  }
+  // Two tabs would each write the same files: the second one waits for the first to go.
+  navigator.locks.request("coinrig-game", { ifAvailable: true }, (lock) => {
+    if (!lock) {
+      say("Coin Rig is open in another tab or window. Close it there to play here.");
+      return undefined;
+    }
+    return new Promise(() => startGame().catch((error) => {
+      console.error(error);
+      say("Coin Rig cannot start.");
+    }));
+  });
+}
+
+if ("serviceWorker" in navigator && location.protocol !== "file:") {
+  navigator.serviceWorker.register("sw.js").catch((error) => console.warn("coinrig: no offline play:", error));
+}
+startWhenAlone();

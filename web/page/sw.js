@@ -1,0 +1,21 @@
+// Offline play: every file of the page is kept on the first visit, and served from the cache
+// first afterwards; a new version of the page (a new CACHE name) replaces the old files.
+const CACHE = "coinrig-v1";
+const FILES = ["./", "index.html", "main.js", "renderer.js", "audio.js", "storage.js", "coinrig.js",
+               "coinrig.wasm", "coinrig.data", "fonts/DejaVuSans-Bold.ttf", "manifest.webmanifest", "icon.svg"];
+
+self.addEventListener("install", (event) => {
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+});
+
+self.addEventListener("activate", (event) => {
+  event.waitUntil(caches.keys()
+    .then((names) => Promise.all(names.filter((name) => name !== CACHE).map((name) => caches.delete(name))))
+    .then(() => self.clients.claim()));
+});
+
+self.addEventListener("fetch", (event) => {
+  if (event.request.method !== "GET") return;
+  event.respondWith(caches.match(event.request, { ignoreSearch: true })
+    .then((hit) => hit || fetch(event.request)));
+});

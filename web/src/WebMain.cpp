@@ -1,0 +1,86 @@
+// The page's way into the game: plain C functions that web/page/game.js calls, and memory
+// it reads the draw list and the sound changes from. The page mounts the saved files at
+// /data before anything here runs; the content is packed at /content.
+#include <emscripten/emscripten.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "WebGame.h"
+
+namespace {
+
+std::unique_ptr<coinrig::web::WebGame> game;
+std::string reply;  // the last answer handed out as text, valid until the next one
+
+const char* hand(std::string text) {
+  reply = std::move(text);
+  return reply.c_str();
+}
+
+}  // namespace
+
+extern "C" {
+
+// platform: 0 Android, 1 iOS. False when the screen cannot start (the log says why).
+EMSCRIPTEN_KEEPALIVE int coinrig_start(int screen, int platform) {
+  if (!game) {
+    coinrig::app::HostOptions options;
+    options.dataDir = "/data";
+    options.contentDir = "/content";
+    options.platform = platform == 1 ? coinrig::platform::PlatformId::IOS
+                                     : coinrig::platform::PlatformId::Android;
+    options.logToStderr = false;
+    options.syncFiles = false;  // the page persists after each save; fsync has no meaning here
+    options.randomSeed = static_cast<std::uint64_t>(
+        std::chrono::system_clock::now().time_since_epoch().count());
+    game = std::make_unique<coinrig::web::WebGame>(options);
+  }
+  if (game->running()) return 1;
+  return game->start(screen) ? 1 : 0;
+}
+
+// The page is hidden or closed: the screen ends, as when a phone stops the app, and its
+// saves are written. The next start launches the main screen again on the device's clock.
+EMSCRIPTEN_KEEPALIVE void coinrig_stop() {
+  if (game) game->stop();
+}
+
+EMSCRIPTEN_KEEPALIVE int coinrig_running() { return game && game->running() ? 1 : 0; }
+
+// One frame after `elapsedMs` of real time; then the draw list is ready.
+EMSCRIPTEN_KEEPALIVE void coinrig_frame(double elapsedMs) {
+  if (!game) return;
+  game->frame(static_cast<coinrig::platform::Ticks>(elapsedMs * coinrig::platform::kTicksPerSecond / 1000.0));
+}
+
+EMSCRIPTEN_KEEPALIVE const void* coinrig_draws() { return game ? game->draws().data() : nullptr; }
+EMSCRIPTEN_KEEPALIVE int coinrig_draw_count() { return game ? static_cast<int>(game->draws().size()) : 0; }
+EMSCRIPTEN_KEEPALIVE const void* coinrig_sounds() { return game ? game->sounds().data() : nullptr; }
+EMSCRIPTEN_KEEPALIVE int coinrig_sound_count() { return game ? static_cast<int>(game->sounds().size()) : 0; }
+// Changes with every new screen: the label numbers of the old one mean nothing then.
+EMSCRIPTEN_KEEPALIVE unsigned coinrig_screen_serial() { return game ? game->screenSerial() : 0; }
+
+EMSCRIPTEN_KEEPALIVE const char* coinrig_path(unsigned id) { return game ? game->path(id).c_str() : ""; }
+EMSCRIPTEN_KEEPALIVE const char* coinrig_label_text(unsigned id) { return game ? game->labelText(id).c_str() : ""; }
+
+// kind: 0 down, 1 move, 2 up, 3 wheel, 4 cancel; interface units.
+EMSCRIPTEN_KEEPALIVE void coinrig_pointer(int kind, float x, float y, float steps) {
+  if (game) game->pointer(kind, {x, y}, steps);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* coinrig_run(const char* line) {
+  if (!game) return hand(R"({"error":"the game is not running","line":0})");
+  return hand(game->run(line));
+}
+
+// {"x0","y0","x1","y1"} in interface units, or null.
+EMSCRIPTEN_KEEPALIVE const char* coinrig_rect(const char* name) {
+  coinrig::frontend::Rect r;
+  if (!game || !game->rect(name, r)) return hand("null");
+  return hand(R"({"x0":)" + std::to_string(r.x0) + R"(,"y0":)" + std::to_string(r.y0) +
+              R"(,"x1":)" + std::to_string(r.x1) + R"(,"y1":)" + std::to_string(r.y1) + "}");
+}
+
+}  // extern "C"
