@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The browser tests: builds the page into build/web/ (scripts/play-web.sh --no-serve) and the
+# desktop build they compare saved bytes with, installs the pinned Playwright from
+# web/tests/package-lock.json and runs web/tests/page.test.js in Debian's chromium, headless.
+# COINRIG_WEB_SHOTS=DIR also keeps the screenshots there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/play-web.sh --no-serve
+if [ ! -x build/dev/apps/coinrig ]; then
+  cmake --preset dev >/dev/null
+  cmake --build --preset dev -j "$(nproc)" --target coinrig
+fi
+(cd web/tests && npm ci --no-audit --no-fund --loglevel=error)
+cd web/tests
+node --test --test-concurrency=1 page.test.js

@@ -1,0 +1,288 @@
+// The page in a phone's browser: Playwright driving Debian's chromium, headless, portrait,
+// device-pixel ratio above 2, touch. Every touch is a real one at the element's rectangle,
+// which the page reports through window.coinrig.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { serve } from "./server.js";
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+const site = process.env.COINRIG_WEB_DIR || join(root, "build/web");
+const desktop = process.env.COINRIG_BIN || join(root, "build/dev/apps/coinrig");
+const shots = process.env.COINRIG_WEB_SHOTS || "";
+const fixtures = join(root, "tests/fixtures/saves");
+const PHONE = { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
+const CHROMIUM_FLAGS = ["--disable-gpu", "--no-first-run", "--disable-background-networking",
+                        "--disable-component-update", "--disable-sync"];
+
+let server, browser, origin;
+
+before(async () => {
+  server = await serve(site);
+  origin = `http://127.0.0.1:${server.address().port}/`;
+  browser = await chromium.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+                                    headless: true, args: CHROMIUM_FLAGS });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+async function phone(options = {}) {
+  const context = await browser.newContext({ ...PHONE, ...options });
+  const page = await context.newPage();
+  page.on("pageerror", (error) => console.error("page error:", error.message));
+  return { context, page };
+}
+
+const run = (page, line) => page.evaluate((l) => window.coinrig.run(l), line);
+
+async function open(page) {
+  await page.goto(origin);
+  await page.waitForFunction(() => window.coinrig !== undefined, null, { timeout: 30000 });
+}
+
+async function untilMain(page) {
+  await page.waitForFunction(() => window.coinrig.run("screen").screen === 1, null, { timeout: 30000 });
+  await page.waitForTimeout(500);  // the main screen's first decisions and slides
+}
+
+// A finger on the middle of the element, where the page says it is.
+async function touch(page, name) {
+  const r = await run(page, `rect ${name}`);
+  assert.ok(r.width > 0 && r.height > 0, `${name} is on the page: ${JSON.stringify(r)}`);
+  await page.touchscreen.tap(r.x + r.width / 2, r.y + r.height / 2);
+  await page.waitForTimeout(100);
+}
+
+const fields = async (page, component) => (await run(page, `inspect ${component}`)).fields;
+
+async function shot(page, name) {
+  if (!shots) return;
+  mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: join(shots, `${name}.png`) });
+}
+
+// Files put into the page's storage before the game loads, as IDBFS keeps them.
+async function seed(page, files) {
+  await page.goto(`${origin}manifest.webmanifest`);
+  const entries = Object.entries(files).map(([name, bytes]) => [name, Array.from(bytes)]);
+  await page.evaluate((list) => new Promise((done, fail) => {
+    const request = indexedDB.open("/data", 21);
+    request.onupgradeneeded = () => {
+      const store = request.result.createObjectStore("FILE_DATA");
+      store.createIndex("timestamp", "timestamp", { unique: false });
+    };
+    request.onerror = () => fail(request.error);
+    request.onsuccess = () => {
+      const tx = request.result.transaction(["FILE_DATA"], "readwrite");
+      const store = tx.objectStore("FILE_DATA");
+      store.put({ timestamp: new Date(), mode: 0o40777 }, "/data");
+      for (const [name, bytes] of list)
+        store.put({ timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(bytes) }, `/data/${name}`);
+      tx.oncomplete = () => done();
+      tx.onerror = () => fail(tx.error);
+    };
+  }), entries);
+}
+
+// What the page's storage holds, once the game's writes are flushed: name -> bytes.
+async function stored(page) {
+  await page.evaluate(() => window.coinrig.flush());
+  const list = await page.evaluate(() => new Promise((done, fail) => {
+    const request = indexedDB.open("/data", 21);
+    request.onerror = () => fail(request.error);
+    request.onsuccess = () => {
+      const out = {};
+      const cursor = request.result.transaction(["FILE_DATA"]).objectStore("FILE_DATA").openCursor();
+      cursor.onsuccess = () => {
+        const c = cursor.result;
+        if (!c) return done(out);
+        if (c.value.contents) out[c.key.slice("/data/".length)] = Array.from(c.value.contents);
+        c.continue();
+      };
+    };
+  }));
+  return Object.fromEntries(Object.entries(list).map(([k, v]) => [k, Buffer.from(v)]));
+}
+
+// The desktop build's files after the same commands from the same files.
+function desktopPlay(files, script) {
+  const dir = mkdtempSync(join(tmpdir(), "coinrig-web-"));
+  try {
+    for (const [name, bytes] of Object.entries(files)) writeFileSync(join(dir, name), bytes);
+    execFileSync(desktop, ["script", "--data-dir", dir], { input: script });
+    const read = (name) => readFileSync(join(dir, name));
+    return read;
+  } catch (error) {
+    rmSync(dir, { recursive: true, force: true });
+    throw error;
+  }
+}
+
+const richScore = () => ({ "score.data": readFileSync(join(fixtures, "ScoreData_sample.data")) });
+
+// A pixel of the canvas at a page point (CSS pixels), as [r, g, b].
+const pixel = (page, x, y) => page.evaluate(([px, py]) => {
+  const canvas = document.getElementById("game");
+  const box = canvas.getBoundingClientRect();
+  const scale = canvas.width / box.width;
+  const data = canvas.getContext("2d").getImageData(Math.round((px - box.left) * scale),
+                                                     Math.round((py - box.top) * scale), 1, 1).data;
+  return [data[0], data[1], data[2]];
+}, [x, y]);
+
+test("the opening screen, then the main screen, sharp at the phone's pixel ratio", async () => {
+  const { context, page } = await phone();
+  await open(page);
+  assert.equal((await run(page, "screen")).screen, 0);
+  const backing = await page.evaluate(() => [document.getElementById("game").width, window.devicePixelRatio]);
+  assert.equal(backing[0], Math.round(412 * 2.625));
+  await shot(page, "web-opening");
+  await untilMain(page);
+  assert.equal((await run(page, "screen")).screen, 1);
+  await shot(page, "web-main");
+  await context.close();
+});
+
+test("the tutorial advances by real taps", async () => {
+  const { context, page } = await phone();
+  await open(page);
+  await untilMain(page);
+  assert.equal((await fields(page, "Tutorial")).clicks, 0);
+  await touch(page, "tutorial_tap");
+  await touch(page, "tutorial_tap");
+  assert.equal((await fields(page, "Tutorial")).clicks, 2);
+  await context.close();
+});
+
+test("a processor bought by a touch on its row stays bought after a reload, in the desktop's bytes", async () => {
+  const { context, page } = await phone();
+  await seed(page, richScore());
+  await open(page);
+  await untilMain(page);
+  await touch(page, "menu_button");
+  await page.waitForTimeout(800);
+  await touch(page, "shop_cpu");
+  await page.waitForTimeout(600);
+  await shot(page, "web-cpu-shop");
+  await touch(page, "cpu_0");
+  assert.equal((await fields(page, "CPUShop")).owned[0], 1);
+  const files = await stored(page);
+  const read = desktopPlay(richScore(), "launch main\nadvance 1\ntap menu_button\nadvance 1\ntap shop_cpu\ntap cpu_0\nquit\n");
+  for (const name of ["cpuShop.data", "installed.data"]) assert.deepEqual(files[name], read(name), name);
+
+  await page.reload();
+  await page.waitForFunction(() => window.coinrig !== undefined);
+  await untilMain(page);
+  assert.equal((await fields(page, "CPUShop")).owned[0], 1);
+  await context.close();
+});
+
+test("an hour away with the page closed pays the offline income, shown and collected", async () => {
+  const { context, page } = await phone();
+  await seed(page, richScore());
+  await open(page);
+  await untilMain(page);
+  await touch(page, "menu_button");
+  await page.waitForTimeout(800);
+  await touch(page, "shop_ram");
+  await page.waitForTimeout(600);
+  await touch(page, "ram1_0");
+  assert.ok((await fields(page, "Score")).ramOneMining > 0);
+  await stored(page);
+  await page.close();
+
+  const later = await context.newPage();
+  await later.addInitScript(() => {
+    const shift = 3600 * 1000;
+    const now = Date.now.bind(Date);
+    Date.now = () => now() + shift;
+  });
+  await open(later);
+  await untilMain(later);
+  const offline = await fields(later, "OfflineIncome");
+  assert.ok(offline.timeDiff >= 3600 && offline.timeDiff < 3700, `away ${offline.timeDiff}`);
+  assert.equal((await run(later, "element offline_panel")).shown, true);
+  await shot(later, "web-offline");
+  const before = (await fields(later, "Score")).score;
+  await touch(later, "offline_collect");
+  const after = (await fields(later, "Score")).score;
+  assert.ok(after - before >= offline.scoreToAdd * 0.99, `${before} -> ${after}`);
+  assert.equal((await run(later, "element offline_panel")).shown, false);
+  await context.close();
+});
+
+test("mute is kept across a reload", async () => {
+  const { context, page } = await phone();
+  await open(page);
+  await untilMain(page);
+  await touch(page, "mute_button");
+  assert.equal((await run(page, "prefs")).prefs.muted, 1);
+  await stored(page);
+  await page.reload();
+  await page.waitForFunction(() => window.coinrig !== undefined);
+  await untilMain(page);
+  assert.equal((await run(page, "prefs")).prefs.muted, 1);
+  await context.close();
+});
+
+test("a rotation letterboxes the canvas and touches still land", async () => {
+  const { context, page } = await phone();
+  await open(page);
+  await untilMain(page);
+  await page.setViewportSize({ width: 915, height: 412 });
+  await page.waitForTimeout(300);
+  const width = 412 * 1080 / 1920;
+  const r = await run(page, "rect mute_button");
+  assert.ok(r.x >= (915 - width) / 2 - 1 && r.x + r.width <= (915 + width) / 2 + 1, JSON.stringify(r));
+  assert.deepEqual(await pixel(page, 20, 200), [0, 0, 0]);  // the bar beside the canvas
+  await shot(page, "web-landscape");
+  await touch(page, "mute_button");
+  assert.equal((await run(page, "prefs")).prefs.muted, 1);
+  await context.close();
+});
+
+test("pixels at element rectangles are the elements' colours", async () => {
+  const { context, page } = await phone();
+  await open(page);
+  await untilMain(page);
+  const panel = await run(page, "element tutorial_tap");
+  assert.ok(panel.shown);
+  // The shop tab: its colour box at a corner inside, away from its label.
+  const r = await run(page, "rect shop_cpu");
+  const inside = await pixel(page, r.x + 3, r.y + 3);
+  const look = await run(page, "element shop_cpu");
+  const expected = look.color.slice(0, 3).map((c) => Math.round(c * 255));
+  for (let i = 0; i < 3; ++i) assert.ok(Math.abs(inside[i] - expected[i]) <= 24, `${inside} vs ${expected}`);
+  await context.close();
+});
+
+test("a damaged stored file is kept aside and the game starts", async () => {
+  const { context, page } = await phone();
+  await seed(page, { "score.data": Buffer.from("not a save file at all") });
+  await open(page);
+  await untilMain(page);
+  const files = (await run(page, "files")).files;
+  assert.ok("score.data.corrupt" in files, JSON.stringify(files));
+  assert.equal((await fields(page, "Score")).score >= 0, true);
+  const kept = await stored(page);
+  assert.equal(kept["score.data.corrupt"].toString(), "not a save file at all");
+  await context.close();
+});
+
+test("a second tab says the game is open elsewhere and leaves the saves alone", async () => {
+  const { context, page } = await phone();
+  await open(page);
+  const second = await context.newPage();
+  await second.goto(origin);
+  await second.waitForFunction(() => document.getElementById("message").textContent.includes("another tab"));
+  assert.equal(await second.evaluate(() => window.coinrig), undefined);
+  await context.close();
+});
