@@ -47,6 +47,11 @@ std::optional<ScoreData> SaveLoad::LoadScore() {
 }
 
 bool SaveLoad::write(RecordKind kind) {
+  if (batchDepth_ > 0) {
+    held_.resize(paths_.size());
+    held_[static_cast<std::size_t>(kind)] = buffer_;
+    return true;
+  }
   auto& held = known(kind);
   if (held && *held == buffer_) return true;
   if (daily_) daily_->beforeSave(clock_->localNow());
@@ -62,6 +67,15 @@ bool SaveLoad::write(RecordKind kind) {
   held.reset();  // a failed write may have left either version
   log_.error("Save failed for " + path(kind) + ": " + error);
   return false;
+}
+
+void SaveLoad::flush() {
+  for (std::size_t k = 0; k < held_.size(); ++k) {
+    if (!held_[k]) continue;
+    buffer_ = std::move(*held_[k]);
+    held_[k].reset();
+    write(static_cast<RecordKind>(k));
+  }
 }
 
 bool SaveLoad::read(RecordKind kind, std::vector<std::uint8_t>& bytes) {

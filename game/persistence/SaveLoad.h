@@ -48,6 +48,22 @@ class SaveLoad {
   const std::string& path(RecordKind kind) const { return paths_[static_cast<std::size_t>(kind)]; }
   const std::string& scorePath() const { return path(RecordKind::Score); }
 
+  // While one lives, saves are held and each file is written once when the last one ends,
+  // with the bytes saved last: a bulk purchase of many units costs one write per file and
+  // leaves the same bytes as the single purchases would.
+  class Batch {
+   public:
+    explicit Batch(SaveLoad& saves) : saves_(saves) { ++saves_.batchDepth_; }
+    ~Batch() {
+      if (--saves_.batchDepth_ == 0) saves_.flush();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    SaveLoad& saves_;
+  };
+
   void SaveScore(const game::Score& score);
   std::optional<ScoreData> LoadScore();
 
@@ -75,6 +91,7 @@ class SaveLoad {
 
  private:
   bool write(RecordKind kind);
+  void flush();
   bool read(RecordKind kind, std::vector<std::uint8_t>& bytes);
   void setAside(RecordKind kind, const std::string& reason);
   void noteLenientRead(RecordKind kind, const std::string& notice);
@@ -88,6 +105,8 @@ class SaveLoad {
   std::vector<std::optional<std::vector<std::uint8_t>>> known_;
   // Keeps a copy of the set before the first save of each day (the game's own saves only).
   std::unique_ptr<DailyBackup> daily_;
+  int batchDepth_ = 0;
+  std::vector<std::optional<std::vector<std::uint8_t>>> held_;  // saves held by a Batch
   const platform::Clock* clock_ = nullptr;
 };
 

@@ -4,7 +4,9 @@
 
 #include "coinrig/platform/Preferences.h"
 #include "coinrig/platform/Services.h"
+#include "coinrig/runtime/Runtime.h"
 #include "economy/Score.h"
+#include "persistence/SaveLoad.h"
 #include "shops/CPUShop.h"
 #include "shops/GPUShop.h"
 #include "shops/RAMShopFour.h"
@@ -146,6 +148,7 @@ void BuyAmount::buyOn(std::size_t l, runtime::Element* button) {
     return;
   }
   const int limit = i == line.unlockRow ? 1 : amount == kMax ? kMaxUnits : amount;
+  const persistence::SaveLoad::Batch batch(runtime().extension<persistence::SaveLoad>());
   for (int unit = 0; unit < limit && listed(button); ++unit) {
     // The rest of the taps would find the entry unaffordable and do nothing.
     if (!shop::affordable(*score, line.price(i))) break;
