@@ -19,4 +19,8 @@ endif()
 if(COINRIG_PCH)
   target_precompile_headers(coinrig_options INTERFACE
     <nlohmann/json.hpp> <string> <vector> <map> <memory> <functional> <filesystem> <optional>)
+  # Without the headers' times in clang's precompiled header, ccache can reuse the files that
+  # include it.
+  target_compile_options(coinrig_options INTERFACE
+    "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
 endif()
