@@ -49,6 +49,7 @@ GameHost::GameHost(const HostOptions& options)
       *services_, loop_, registry_, resources_,
       std::map<int, fs::path>{{0, options.contentDir / "screens" / "boot.json"},
                               {1, options.contentDir / "screens" / "main.json"}});
+  runtime_->setSkipUnchanged(options.skipUnchanged);
 }
 
 GameHost::~GameHost() { runtime_.reset(); }

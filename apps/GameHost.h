@@ -28,6 +28,8 @@ struct HostOptions {
   bool logToStderr = true;
   bool syncFiles = true;
   std::uint64_t randomSeed = 1;
+  // Off: every refresh is done in full even where nothing it shows changes (see Runtime).
+  bool skipUnchanged = true;
 };
 
 // The whole game on simulated platform services, for the window and for `coinrig script`:

@@ -1,7 +1,8 @@
 // The whole game on a late-game rig (tests/soak/LateGame.h: every shop partly bought, both
 // card slots and all memory slots unlocked), headless at 60 frames per second:
 // - BM_gameSecond: one simulated game second (60 frames) with an overclock running, with the
-//   file sync on and off; `speed` is simulated seconds per wall second.
+//   file sync on and off; `speed` is simulated seconds per wall second, `user_us` the
+//   user-space processor time of a game second (all threads, the kernel's share left out).
 // - BM_scoreText: one refresh of the balance and rate labels.
 // - BM_startup: create and activate the main screen from the thirteen files.
 // - BM_scriptHour: `coinrig script` advancing one hour of game time, from launch to quit.
@@ -9,6 +10,7 @@
 // The files go to a new directory under the system's temporary directory (TMPDIR).
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +38,13 @@ double peakResidentMegabytes() {
     if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   }
   return 0;
+}
+
+// User-space processor time of the whole process (every thread) so far, in microseconds.
+double userMicroseconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec) * 1e6 + static_cast<double>(usage.ru_utime.tv_usec);
 }
 
 // The late-game main screen on a frame loop of its own at 60 frames per second.
@@ -93,6 +102,7 @@ void BM_gameSecond(benchmark::State& state) {
     return;
   }
   int sinceShift = 0;
+  const double userBefore = userMicroseconds();
   for (auto _ : state) {
     game.frames(60);
     // The overclock lasts fifteen minutes of the wall clock: wind it back to keep it running.
@@ -103,6 +113,8 @@ void BM_gameSecond(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
+  // The kernel's share (the file writes) left out; the few paused windings are counted.
+  state.counters["user_us"] = (userMicroseconds() - userBefore) / static_cast<double>(state.iterations());
   if (game.score().getOverClock() <= 1) state.SkipWithError("the overclock ran out");
   state.counters["speed"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -1,10 +1,15 @@
 #include "economy/ScoreFormat.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <tuple>
-
+#include <utility>
 
 #include "coinrig/platform/Preferences.h"
 #include "coinrig/platform/Services.h"
+#include "coinrig/runtime/Runtime.h"
 #include "economy/NumberPattern.h"
 #include "shops/CPUShop.h"
 #include "shops/CoolingShop.h"
@@ -31,23 +36,29 @@ runtime::Element* present(const std::vector<runtime::Element*>& buttons, std::si
 }
 
 // The shop's price of entry n; an index beyond its catalogue is left alone.
-template <class Shop, class Get>
-auto priceOf(const Shop* shop, Get get) {
-  return [shop, get](std::size_t n, float& price) {
-    if (shop == nullptr || n >= static_cast<std::size_t>(Shop::kEntries)) return false;
-    price = (shop->*get)(static_cast<std::int32_t>(n));
+template <class Shop>
+struct PriceList {
+  const std::vector<float>* list = nullptr;  // null without the shop
+  bool operator()(std::size_t n, float& price) const {
+    if (list == nullptr || n >= static_cast<std::size_t>(Shop::kEntries) || n >= list->size()) return false;
+    price = (*list)[n];
     return true;
-  };
+  }
+};
+
+template <class Shop, class Get>
+PriceList<Shop> priceOf(const Shop* shop, Get get) {
+  return {shop != nullptr ? &(shop->*get)() : nullptr};
 }
 
 }  // namespace
 
 auto ScoreFormat::priceReaders() const {
-  return std::tuple{priceOf(psuShop, &PSUShop::getPrice),         priceOf(coolingShop, &CoolingShop::getPrice),
-                    priceOf(cpuShop, &CPUShop::getPrice),         priceOf(gpuShop, &GPUShop::getPrice),
-                    priceOf(gpuShop, &GPUShop::getPrice2),        priceOf(RAMShop, &RAMShopOne::getPrice),
-                    priceOf(RAMShopTwo, &RAMShopTwo::getPrice),   priceOf(RAMShopThree, &RAMShopThree::getPrice),
-                    priceOf(RAMShopFour, &RAMShopFour::getPrice)};
+  return std::tuple{priceOf(psuShop, &PSUShop::getPrices),         priceOf(coolingShop, &CoolingShop::getPrices),
+                    priceOf(cpuShop, &CPUShop::getPrices),         priceOf(gpuShop, &GPUShop::getPrices),
+                    priceOf(gpuShop, &GPUShop::getPrices2),        priceOf(RAMShop, &RAMShopOne::getPrices),
+                    priceOf(RAMShopTwo, &RAMShopTwo::getPrices),   priceOf(RAMShopThree, &RAMShopThree::getPrices),
+                    priceOf(RAMShopFour, &RAMShopFour::getPrices)};
 }
 
 void ScoreFormat::activate() {
@@ -113,41 +124,93 @@ void ScoreFormat::refreshPrices(std::string_view shopFormat, float limit) {
   }
 }
 
+template <class F>
+void ScoreFormat::forEachSlot(F f) {
+  const auto [psu, cooling, cpu, gpu1, gpu2, ram1, ram2, ram3, ram4] = priceReaders();
+  for (std::size_t n = 0; n < psuShopButtons.size(); ++n) f(psuShopButtons, n, psu, affordable2, unaffordable2);
+  // The other shops are walked over the cooling shop's range: all hold fifty buttons.
+  for (std::size_t n = 0; n < coolingShopButtons.size(); ++n) {
+    f(coolingShopButtons, n, cooling, affordable2, unaffordable2);
+    f(cpuShopButtons, n, cpu, affordable1, unaffordable1);
+    f(gpuShop1Buttons, n, gpu1, affordable1, unaffordable1);
+    f(gpuShop2Buttons, n, gpu2, affordable1, unaffordable1);
+    f(ramShop1Buttons, n, ram1, affordable1, unaffordable1);
+    f(ramShop2Buttons, n, ram2, affordable1, unaffordable1);
+    f(ramShop3Buttons, n, ram3, affordable1, unaffordable1);
+    f(ramShop4Buttons, n, ram4, affordable1, unaffordable1);
+  }
+}
+
+namespace {
+
+float priceOrNaN(const auto& price, std::size_t n) {
+  float p = 0;
+  return price(n, p) ? p : std::numeric_limits<float>::quiet_NaN();
+}
+
+}  // namespace
+
 template <class Price>
 void ScoreFormat::pick(const std::vector<runtime::Element*>& buttons, std::size_t n, double score, Price price,
                        const std::string& affordable, const std::string& unaffordable, std::size_t slot) {
+  const float p = priceOrNaN(price, n);
   runtime::Element* button = present(buttons, n);
   if (button == nullptr || button->image() == nullptr) return;
   // A price that is not a number matches neither picture.
-  float p = 0;
-  if (!price(n, p)) return;
   const std::string* picture = nullptr;
-  if (score < static_cast<double>(p)) picture = &unaffordable;
-  else if (score >= static_cast<double>(p)) picture = &affordable;
+  if (score < static_cast<double>(p)) {
+    picture = &unaffordable;
+    keepBelow_ = std::min(keepBelow_, static_cast<double>(p));
+  } else if (score >= static_cast<double>(p)) {
+    picture = &affordable;
+    keepFrom_ = std::max(keepFrom_, static_cast<double>(p));
+  }
   if (picture == nullptr || shownPicture_[slot] == picture) return;
   shownPicture_[slot] = picture;
   button->image()->setPicture(*picture);
 }
 
+// Whole lists, bit for bit: cheaper than reading them slot by slot, and a list that changed
+// anywhere only costs one whole pass.
+template <std::size_t... I>
+bool ScoreFormat::listsAsSeen(const auto& readers, std::index_sequence<I...>) const {
+  const auto same = [](const std::vector<float>* list, const std::vector<float>& seen) {
+    if (list == nullptr) return seen.empty();
+    return list->size() == seen.size() &&
+           (seen.empty() || std::memcmp(list->data(), seen.data(), seen.size() * sizeof(float)) == 0);
+  };
+  return (same(std::get<I>(readers).list, seenLists_[I]) && ...);
+}
+
+template <std::size_t... I>
+void ScoreFormat::noteLists(const auto& readers, std::index_sequence<I...>) {
+  const auto note = [](const std::vector<float>* list, std::vector<float>& seen) {
+    if (list == nullptr) seen.clear();
+    else seen.assign(list->begin(), list->end());
+  };
+  (note(std::get<I>(readers).list, seenLists_[I]), ...);
+}
+
 void ScoreFormat::checkAffordable(double score) {
-  const auto [psu, cooling, cpu, gpu1, gpu2, ram1, ram2, ram3, ram4] = priceReaders();
   const std::size_t slots = psuShopButtons.size() + 8 * coolingShopButtons.size();
-  if (shownPicture_.size() != slots) shownPicture_.assign(slots, nullptr);
+  if (shownPicture_.size() != slots) {
+    shownPicture_.assign(slots, nullptr);
+    keepFrom_ = keepBelow_ = 0;  // an empty range: the first pass is whole
+  }
+  // Only a balance that crosses a price, or a price that moves, changes a picture. (Buttons
+  // taken out of their list are left alone either way.)
+  const auto readers = priceReaders();
+  constexpr auto lists = std::make_index_sequence<std::tuple_size_v<decltype(readers)>>();
+  if (score >= keepFrom_ && score < keepBelow_ && runtime().skipUnchanged() && listsAsSeen(readers, lists)) return;
+  noteLists(readers, lists);
+  // A balance that is not a number gives no button a picture: it keeps no range.
+  keepFrom_ = -std::numeric_limits<double>::infinity();
+  keepBelow_ = std::isnan(score) ? keepFrom_ : std::numeric_limits<double>::infinity();
   std::size_t slot = 0;
-  for (std::size_t n = 0; n < psuShopButtons.size(); ++n) {
-    pick(psuShopButtons, n, score, psu, affordable2, unaffordable2, slot++);
-  }
-  // The other shops are walked over the cooling shop's range: all hold fifty buttons.
-  for (std::size_t n = 0; n < coolingShopButtons.size(); ++n) {
-    pick(coolingShopButtons, n, score, cooling, affordable2, unaffordable2, slot++);
-    pick(cpuShopButtons, n, score, cpu, affordable1, unaffordable1, slot++);
-    pick(gpuShop1Buttons, n, score, gpu1, affordable1, unaffordable1, slot++);
-    pick(gpuShop2Buttons, n, score, gpu2, affordable1, unaffordable1, slot++);
-    pick(ramShop1Buttons, n, score, ram1, affordable1, unaffordable1, slot++);
-    pick(ramShop2Buttons, n, score, ram2, affordable1, unaffordable1, slot++);
-    pick(ramShop3Buttons, n, score, ram3, affordable1, unaffordable1, slot++);
-    pick(ramShop4Buttons, n, score, ram4, affordable1, unaffordable1, slot++);
-  }
+  forEachSlot([&](const std::vector<runtime::Element*>& buttons, std::size_t n, const auto& price,
+                  const std::string& affordable, const std::string& unaffordable) {
+    pick(buttons, n, score, price, affordable, unaffordable, slot++);
+  });
 }
 
 }  // namespace coinrig::game

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "coinrig/runtime/Component.h"
@@ -88,6 +90,14 @@ class ScoreFormat : public runtime::Component {
   template <class Price>
   void pick(const std::vector<runtime::Element*>& buttons, std::size_t n, double score, Price price,
             const std::string& affordable, const std::string& unaffordable, std::size_t slot);
+  // Calls f(buttons, n, price reader, affordable, unaffordable) for every slot, in slot order.
+  template <class F>
+  void forEachSlot(F f);
+  // Whether every price list reads as it did at the last whole pass, and noting them.
+  template <std::size_t... I>
+  bool listsAsSeen(const auto& readers, std::index_sequence<I...>) const;
+  template <std::size_t... I>
+  void noteLists(const auto& readers, std::index_sequence<I...>);
 
   std::string engineering;
   std::string scientific;
@@ -121,6 +131,12 @@ class ScoreFormat : public runtime::Component {
   // The picture each shop button was last given by a pass (null: none yet), so a pass that
   // changes nothing leaves the pictures alone: only this component sets them.
   std::vector<const std::string*> shownPicture_;
+  // What the last whole pass saw: the nine price lists, in the order of priceReaders, and
+  // the balances that give every button the picture it has now, from keepFrom_ up to but not
+  // including keepBelow_. A pass with a balance in there and the same prices changes nothing.
+  std::array<std::vector<float>, 9> seenLists_;
+  double keepFrom_ = 0;
+  double keepBelow_ = 0;
 };
 
 }  // namespace coinrig::game

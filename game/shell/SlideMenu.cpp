@@ -1,8 +1,23 @@
 #include "shell/SlideMenu.h"
 
+#include <cstring>
+
+#include "coinrig/runtime/Runtime.h"
 #include "coinrig/runtime/Screen.h"
 
 namespace coinrig::game {
+
+namespace {
+
+// Bit for bit, so that -0 and 0 (which place the same but print apart) count as different.
+bool same(const runtime::Vec3& a, const runtime::Vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+bool SlideMenu::Placement::operator==(const Placement& other) const {
+  return element == other.element && same(position, other.position) && same(scale, other.scale) &&
+         std::memcmp(&rotation, &other.rotation, sizeof rotation) == 0;
+}
 
 void SlideMenu::activate() {
   placement = &element();
@@ -12,12 +27,38 @@ void SlideMenu::activate() {
   for (SlideMenu* menu : screen().componentsOf<SlideMenu>()) {
     if (menu == this || menu->element().shown()) slideMenu.push_back(menu);
   }
+  std::size_t depth = 0;
+  for (const runtime::Element* e = placement; e != nullptr; e = e->parent()) ++depth;
+  restChain_.reserve(depth);
   listenFixedStep();
+}
+
+bool SlideMenu::atRest() const {
+  if (!resting_ || restOpen_ != open) return false;
+  std::size_t i = 0;
+  for (const runtime::Element* e = placement; e != nullptr; e = e->parent(), ++i) {
+    if (i == restChain_.size() || !(restChain_[i] == Placement{e, e->localPosition(), e->localScale(), e->rotation()}))
+      return false;
+  }
+  return i == restChain_.size();
+}
+
+void SlideMenu::noteRest() {
+  restChain_.clear();
+  for (const runtime::Element* e = placement; e != nullptr; e = e->parent())
+    restChain_.push_back({e, e->localPosition(), e->localScale(), e->rotation()});
+  restOpen_ = open;
+  resting_ = true;
 }
 
 void SlideMenu::fixedStep() {
   if (touching) return;
-  placement->setPosition(runtime::lerp(placement->position(), open ? endPos : startPos, kEasing));
+  if (!atRest() || !runtime().skipUnchanged()) {
+    const runtime::Vec3 before = placement->localPosition();
+    placement->setPosition(runtime::lerp(placement->position(), open ? endPos : startPos, kEasing));
+    if (same(before, placement->localPosition())) noteRest();
+    else resting_ = false;
+  }
   if (mainMenu && slideArrow != nullptr) slideArrow->setRotation(open ? 180.0f : 0.0f);
 }
 

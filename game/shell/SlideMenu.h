@@ -55,6 +55,22 @@ class SlideMenu : public runtime::Component, public runtime::DragHandler {
   bool mainMenu = false;
   std::vector<SlideMenu*> slideMenu;
   runtime::Element* slideArrow = nullptr;
+
+  // A menu at rest: the step that left it where it is moved it nowhere, so the same step
+  // again (same target, same placement of the menu and of every parent) moves it nowhere
+  // either and is left out.
+  struct Placement {
+    const runtime::Element* element = nullptr;
+    runtime::Vec3 position;
+    runtime::Vec3 scale;
+    float rotation = 0;
+    bool operator==(const Placement&) const;
+  };
+  bool atRest() const;
+  void noteRest();
+  bool resting_ = false;
+  bool restOpen_ = false;
+  std::vector<Placement> restChain_;  // the menu, then its parents up to the root
 };
 
 }  // namespace coinrig::game

@@ -52,6 +52,8 @@ class CoolingShop : public runtime::Component {
   void buyItem(runtime::Element* button);
   const std::vector<bool>& getBought() const { return bought; }
   float getPrice(std::int32_t n) const { return prices[static_cast<std::size_t>(n)]; }
+  // The whole list, which the affordability pass compares with what it saw last.
+  const std::vector<float>& getPrices() const { return prices; }
   const std::vector<runtime::Element*>& buttons() const { return coolingShopButtons; }
 
  private:

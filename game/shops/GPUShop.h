@@ -62,6 +62,9 @@ class GPUShop : public runtime::Component {
   const std::string& getGpu2(std::int32_t n) const { return items2[static_cast<std::size_t>(n)]; }
   float getPrice(std::int32_t n) const { return prices[static_cast<std::size_t>(n)]; }
   float getPrice2(std::int32_t n) const { return prices2[static_cast<std::size_t>(n)]; }
+  // The whole lists, which the affordability pass compares with what it saw last.
+  const std::vector<float>& getPrices() const { return prices; }
+  const std::vector<float>& getPrices2() const { return prices2; }
   const std::vector<runtime::Element*>& buttons() const { return gpuShopButtons; }
   const std::vector<runtime::Element*>& buttons2() const { return gpuShop2Buttons; }
 

@@ -46,6 +46,8 @@ class PSUShop : public runtime::Component {
   const std::vector<bool>& getBought() const { return bought; }
   const std::string& getPsu(std::int32_t n) const { return items[static_cast<std::size_t>(n)]; }
   float getPrice(std::int32_t n) const { return prices[static_cast<std::size_t>(n)]; }
+  // The whole list, which the affordability pass compares with what it saw last.
+  const std::vector<float>& getPrices() const { return prices; }
   const std::vector<runtime::Element*>& buttons() const { return psuShopButtons; }
 
  private:

@@ -1,5 +1,8 @@
 #include "thermal/HeatSource.h"
 
+#include <cstring>
+
+#include "coinrig/runtime/Runtime.h"
 #include "economy/NumberPattern.h"
 #include "thermal/WindowGraph.h"
 
@@ -11,12 +14,21 @@ void HeatSource::activate() {
   repeat(0, 0.5, [this] { textUpdate(); });
 }
 
+void HeatSource::show(runtime::Label& label, Shown& shown, float value, const char* suffix) {
+  // The same bits give the same text; any other change to the label moves its revision.
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  if (shown.set && shown.bits == bits && shown.revision == label.revision() && runtime().skipUnchanged()) return;
+  text_.clear();
+  appendNumber(text_, value, Precision::Single, "0");
+  text_ += suffix;
+  label.setText(text_);
+  shown = {bits, label.revision(), true};
+}
+
 void HeatSource::addHeat() {
   // The label shows the temperature from before this step.
-  text_.clear();
-  appendNumber(text_, overheatValue, Precision::Single, "0");
-  text_ += "°C";
-  heatText->setText(text_);
+  show(*heatText, heatShown_, overheatValue, "°C");
 
   // The ceiling is tested first, so a lowered ceiling pulls the temperature straight down.
   if (overheatValue >= maxHeat) {
@@ -32,10 +44,7 @@ void HeatSource::addHeat() {
 
 void HeatSource::textUpdate() {
   const float usage = (maxHeat - (maxHeat - overheatValue)) / maxHeat * 100.0f;
-  text_.clear();
-  appendNumber(text_, usage, Precision::Single, "0");
-  text_ += "%";
-  usageText->setText(text_);
+  show(*usageText, usageShown_, usage, "%");
   graph->UpdateList(usage);
 }
 

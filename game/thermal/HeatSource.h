@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "coinrig/runtime/Component.h"
@@ -35,7 +36,19 @@ class HeatSource : public runtime::Component {
   runtime::Label* usageText = nullptr;
 
  private:
+  // The number a label was last given and the label's revision just after, so a label whose
+  // number stays put (the temperature at its ceiling) is not formatted again.
+  struct Shown {
+    std::uint32_t bits = 0;
+    std::uint64_t revision = 0;
+    bool set = false;
+  };
+  // Writes `value` with `suffix` into `label` unless it already shows exactly that.
+  void show(runtime::Label& label, Shown& shown, float value, const char* suffix);
+
   std::string text_;
+  Shown heatShown_;
+  Shown usageShown_;
 };
 
 }  // namespace coinrig::game

@@ -65,6 +65,11 @@ class Runtime {
   void runFrame(Ticks frameTime);
   std::uint64_t frameCount() const { return frames_; }
 
+  // On (the default), components leave out the refreshes whose result is already shown;
+  // off, they redo each one in full: the reference that the skipping is tested against.
+  bool skipUnchanged() const { return skipUnchanged_; }
+  void setSkipUnchanged(bool skip) { skipUnchanged_ = skip; }
+
  private:
   platform::Services& services_;
   FrameLoop& loop_;
@@ -75,6 +80,7 @@ class Runtime {
   std::optional<int> pendingScreen_;
   TimerOwner nextOwner_ = 1;
   std::uint64_t frames_ = 0;
+  bool skipUnchanged_ = true;
   std::function<void()> fixedPass_;
   std::map<std::type_index, std::shared_ptr<void>> extensions_;
 };
