@@ -41,13 +41,18 @@ async function startGame() {
     preRun: [(m) => {
       files = new SavedFiles(m, DATA_DIR);
       m.addRunDependency("saved-files");
-      files.load().then(() => m.removeRunDependency("saved-files"), (error) => {
+      files.load().then(() => {
+        performance.mark("coinrig-files-loaded");
+        m.removeRunDependency("saved-files");
+      }, (error) => {
         console.error("coinrig: cannot read the saved files", error);
         m.removeRunDependency("saved-files");
       });
     }],
   });
+  performance.mark("coinrig-module-ready");
   await document.fonts.load(`20px CoinRigText`).catch(() => {});
+  performance.mark("coinrig-font-ready");
 
   const renderer = new CanvasRenderer(canvas, module, (path) => pictureFile(module, path));
   const audio = new GameAudio((clip) => soundFile(module, clip));
@@ -56,6 +61,7 @@ async function startGame() {
     say("Coin Rig cannot start.");
     return;
   }
+  performance.mark("coinrig-screen-loaded");
 
   // Backing pixels follow the element's size times the device-pixel ratio: sharp on phones.
   function fit() {
@@ -129,13 +135,19 @@ async function startGame() {
   window.addEventListener("pagehide", pause);
   window.addEventListener("pageshow", (event) => { if (event.persisted) resume(); });
 
+  // The work of the last frames (game step and drawing, ms), for the frame benchmark.
+  const work = new Float64Array(1024);
+  let frames = 0;
   let last = performance.now();
   function frame(now) {
     requestAnimationFrame(frame);
     if (paused) return;
+    const begin = performance.now();
     module._coinrig_frame(now - last);
     last = now;
     renderer.draw();
+    work[frames++ % work.length] = performance.now() - begin;
+    if (frames === 1) performance.mark("coinrig-first-frame");
     const sounds = module._coinrig_sound_count();
     if (sounds > 0) {
       const base = module._coinrig_sounds() >> 2, u = module.HEAPU32;
@@ -177,6 +189,15 @@ async function startGame() {
       return call(module._coinrig_run, line);
     },
     flush: () => files.flush(),
+    // The work of the last `count` frames (at most 1024), oldest first, and how many ran.
+    frameCount: () => frames,
+    frameWork(count) {
+      const n = Math.min(count, frames, work.length);
+      const out = [];
+      for (let i = frames - n; i < frames; ++i) out.push(work[i % work.length]);
+      return out;
+    },
+    heapInUse: () => module._coinrig_heap_in_use(),
   };
 }
 

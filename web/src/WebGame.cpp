@@ -4,20 +4,19 @@
 #include <cmath>
 
 #include "ScriptDriver.h"
-#include "coinrig/frontend/Geometry.h"
 #include "coinrig/platform/Clock.h"
 
 namespace coinrig::web {
 
-using frontend::Affine;
-using frontend::DrawItem;
-using frontend::Rect;
+using runtime::Affine;
+using runtime::DrawItem;
+using runtime::Rect;
 
 namespace {
 
 // The window's longest step: a tab that comes back after a pause does not race.
 constexpr platform::Ticks kMaxFrameStep = platform::kTicksPerSecond / 4;
-const Rect kCanvas{0, 0, frontend::kCanvasSize.x, frontend::kCanvasSize.y};
+const Rect kCanvas{0, 0, runtime::kCanvasSize.x, runtime::kCanvasSize.y};
 
 float length(float x, float y) { return std::sqrt(x * x + y * y); }
 
@@ -31,7 +30,8 @@ std::uint32_t alignCode(const std::string& align) {
 
 WebGame::WebGame(const app::HostOptions& options)
     : host_(options),
-      clips_(options.contentDir / "animations", host_.runtime().resources(), host_.log()) {
+      clips_(options.contentDir / "animations", host_.runtime().resources(), host_.log()),
+      input_(host_.runtime()) {
   paths_.emplace_back();  // number 0: no picture
 }
 
@@ -48,7 +48,7 @@ bool WebGame::start(int screen) {
 }
 
 void WebGame::stop() {
-  pointer_.cancel();
+  input_.cancel();
   if (host_.running()) host_.quit();
 }
 
@@ -79,10 +79,7 @@ void WebGame::frame(platform::Ticks elapsed) {
   gameTime_ += std::clamp<platform::Ticks>(elapsed, 0, kMaxFrameStep);
   if (host_.running()) host_.runtime().runFrame(std::max(gameTime_, host_.loop().now()));
   runtime::Screen* screen = host_.runtime().screen();
-  // A press on a screen that has gone is forgotten.
-  if (pointer_.pressed() && !(ScreenIdentity::of(screen) == inputScreen_)) pointer_.cancel();
-
-  const ScreenIdentity identity = ScreenIdentity::of(screen);
+  const runtime::ScreenIdentity identity = runtime::ScreenIdentity::of(screen);
   if (!(identity == drawnScreen_)) {
     // The labels of the screen before are gone: their numbers go with them.
     drawnScreen_ = identity;
@@ -113,9 +110,9 @@ void WebGame::record(const DrawItem& item, double dt) {
   runtime::Label* label = element.label();
   if (image == nullptr && animation == nullptr && label == nullptr) return;
 
-  const Rect local = frontend::localRect(element);
+  const Rect local = runtime::localRect(element);
   if (!local.empty()) {
-    const Rect bounds = frontend::boundsOf(item.world, local);
+    const Rect bounds = runtime::boundsOf(item.world, local);
     const Rect visible = item.clipped ? item.clip.intersect(kCanvas) : kCanvas;
     if (bounds.intersect(visible).empty()) return;
   }
@@ -155,7 +152,7 @@ void WebGame::recordClip(const DrawItem& item, runtime::Animation& animation,
                          const frontend::Clip& clip, const runtime::Color& tint, double dt) {
   double& time = clipTime_[&animation];
   if (animation.enabled()) time += dt * animation.speed();
-  const Rect local = frontend::localRect(*item.element);
+  const Rect local = runtime::localRect(*item.element);
   const runtime::Vec2 centre = local.centre();
   for (const frontend::ClipLayer& layer : clip.layers) {
     const std::string& path = layer.pictureAt(time);
@@ -227,25 +224,21 @@ void WebGame::sound(runtime::Screen* screen) {
 }
 
 void WebGame::pointer(int kind, runtime::Vec2 point, float steps) {
-  runtime::Screen* screen = host_.runtime().screen();
   switch (kind) {
-    case 0:  // down
-      if (screen == nullptr) return;
-      pointer_.press(inputWalk_.walk(screen->root()), point);
-      inputScreen_ = ScreenIdentity::of(screen);
+    case 0:
+      input_.pointerDown(point);
       break;
-    case 1:  // move
-      if (pointer_.pressed()) pointer_.move(point);
+    case 1:
+      input_.pointerMove(point);
       break;
-    case 2:  // up
-      if (screen != nullptr && pointer_.pressed()) pointer_.release(*screen, point);
-      pointer_.cancel();
+    case 2:
+      input_.pointerUp(point);
       break;
-    case 3:  // wheel, `steps` toward the top when positive
-      if (screen != nullptr) pointer_.wheel(inputWalk_.walk(screen->root()), point, steps);
+    case 3:
+      input_.wheel(point, steps);
       break;
     default:
-      pointer_.cancel();
+      input_.cancel();
       break;
   }
 }
@@ -259,11 +252,11 @@ bool WebGame::rect(const std::string& name, Rect& out) {
   if (element == nullptr || !element->shown()) return false;
   for (const DrawItem& item : walk_.items()) {
     if (item.element != element) continue;
-    out = frontend::boundsOf(item.world, frontend::localRect(*element));
+    out = runtime::boundsOf(item.world, runtime::localRect(*element));
     if (item.clipped) out = out.intersect(item.clip);
     return true;
   }
-  out = frontend::boundsOf(frontend::worldTransform(*element), frontend::localRect(*element));
+  out = runtime::boundsOf(runtime::worldTransform(*element), runtime::localRect(*element));
   return true;
 }
 

@@ -8,21 +8,9 @@
 
 #include "GameHost.h"
 #include "coinrig/frontend/Clips.h"
-#include "coinrig/frontend/PointerInput.h"
-#include "coinrig/frontend/Scene.h"
-#include "coinrig/frontend/Viewport.h"
+#include "coinrig/runtime/Input.h"
 
 namespace coinrig::web {
-
-// Identifies a loaded screen; a new load of the same number is a different screen.
-struct ScreenIdentity {
-  const runtime::Screen* screen = nullptr;
-  std::uint32_t owner = 0;
-  static ScreenIdentity of(const runtime::Screen* screen) {
-    return {screen, screen != nullptr ? screen->timerOwner() : 0};
-  }
-  friend bool operator==(const ScreenIdentity&, const ScreenIdentity&) = default;
-};
 
 // One call of the page's canvas, as the JavaScript renderer reads it straight out of the
 // module's memory: every field four bytes, so one record is a run of 32-bit words.
@@ -73,17 +61,17 @@ class WebGame {
   // A command of the script contract's read set or a tap, as its JSON object.
   std::string run(const std::string& line);
   // The element's rectangle in interface units (x0 y0 x1 y1), false when unknown or hidden.
-  bool rect(const std::string& name, frontend::Rect& out);
+  bool rect(const std::string& name, runtime::Rect& out);
 
   app::GameHost& host() { return host_; }
   std::uint32_t screenSerial() const { return screenSerial_; }
 
  private:
-  void record(const frontend::DrawItem& item, double dt);
-  void recordClip(const frontend::DrawItem& item, runtime::Animation& animation,
+  void record(const runtime::DrawItem& item, double dt);
+  void recordClip(const runtime::DrawItem& item, runtime::Animation& animation,
                   const frontend::Clip& clip, const runtime::Color& tint, double dt);
-  void quad(std::uint32_t kind, const frontend::DrawItem& item, const frontend::Affine& world,
-            const frontend::Rect& local, const runtime::Color& color);
+  void quad(std::uint32_t kind, const runtime::DrawItem& item, const runtime::Affine& world,
+            const runtime::Rect& local, const runtime::Color& color);
   void sound(runtime::Screen* screen);
   void gatherSounds(runtime::Element& element);
   std::uint32_t pathId(const std::string& path);
@@ -91,10 +79,8 @@ class WebGame {
 
   app::GameHost host_;
   frontend::ClipLibrary clips_;
-  frontend::SceneWalk walk_;
-  frontend::SceneWalk inputWalk_;
-  frontend::PointerInput pointer_;
-  ScreenIdentity inputScreen_;
+  runtime::SceneWalk walk_;
+  runtime::InputDispatch input_;
   platform::Ticks gameTime_ = 0;
   platform::Ticks lastDrawn_ = 0;
 
@@ -111,7 +97,7 @@ class WebGame {
     bool humming = false;
   };
   std::vector<Source> sources_;
-  ScreenIdentity drawnScreen_;
+  runtime::ScreenIdentity drawnScreen_;
   std::uint32_t screenSerial_ = 0;
   std::uint32_t soundsFor_ = 0;
 };

@@ -2,6 +2,7 @@
 // it reads the draw list and the sound changes from. The page mounts the saved files at
 // /data before anything here runs; the content is packed at /content.
 #include <emscripten/emscripten.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <memory>
@@ -77,10 +78,15 @@ EMSCRIPTEN_KEEPALIVE const char* coinrig_run(const char* line) {
 
 // {"x0","y0","x1","y1"} in interface units, or null.
 EMSCRIPTEN_KEEPALIVE const char* coinrig_rect(const char* name) {
-  coinrig::frontend::Rect r;
+  coinrig::runtime::Rect r;
   if (!game || !game->rect(name, r)) return hand("null");
   return hand(R"({"x0":)" + std::to_string(r.x0) + R"(,"y0":)" + std::to_string(r.y0) +
               R"(,"x1":)" + std::to_string(r.x1) + R"(,"y1":)" + std::to_string(r.y1) + "}");
+}
+
+// Bytes the C++ side has allocated, for the frame benchmark's check that frames allocate none.
+EMSCRIPTEN_KEEPALIVE unsigned coinrig_heap_in_use() {
+  return static_cast<unsigned>(mallinfo().uordblks);
 }
 
 }  // extern "C"
