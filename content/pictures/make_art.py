@@ -224,7 +224,7 @@ def format_button(text, small=""):
 
 # The tutorial's guide: a small friendly robot, drawn in light greys so the screen's tint
 # colours it, with frames for blinking and talking.
-def guide(eyes_open=True, mouth=0):
+def guide(eyes_open=True, mouth=0, squeeze=1.0):
     body = '<rect x="112" y="10" width="16" height="40" rx="6" fill="#c9d2dc"/>\n'
     body += '<circle cx="120" cy="12" r="12" fill="#ffffff"/>\n'
     body += '<rect x="30" y="44" width="180" height="140" rx="40" fill="#eef3f8" stroke="#8a96a6" stroke-width="6"/>\n'
@@ -244,14 +244,16 @@ def guide(eyes_open=True, mouth=0):
     body += '<rect x="184" y="196" width="46" height="20" rx="10" fill="#c9d2dc"/>\n'
     body += '<rect x="78" y="262" width="28" height="32" rx="10" fill="#8a96a6"/>\n'
     body += '<rect x="134" y="262" width="28" height="32" rx="10" fill="#8a96a6"/>\n'
+    if squeeze != 1.0:
+        body = f'<g transform="translate(120 0) scale({1 / squeeze:.4f} 1) translate(-120 0)">\n{body}</g>\n'
     return svg(240, 300, body)
 
 
 def bubble():
     # No tail: the guide stands on either side of it.
-    body = '<rect x="6" y="6" width="688" height="268" rx="34" fill="#ffffff" stroke="#5ad1ff" stroke-width="6"/>\n'
-    body += '<rect x="24" y="22" width="652" height="10" rx="5" fill="#e4f6ff"/>\n'
-    return svg(700, 280, body)
+    body = '<rect x="6" y="6" width="548" height="228" rx="34" fill="#ffffff" stroke="#5ad1ff" stroke-width="6"/>\n'
+    body += '<rect x="24" y="22" width="470" height="10" rx="5" fill="#e4f6ff"/>\n'
+    return svg(560, 240, body)
 
 
 # Round-cornered buttons in the style of the sound and format buttons.
@@ -348,8 +350,8 @@ def tab(w, h, selected):
 # one generation with its own colour, and the better models of a generation carry more
 # gold contacts and a brighter label stripe.
 def cpu(n):
-    gen = (n - 1) // 10
-    step = (n - 1) % 10
+    gen = max(0, (n - 1) // 10)
+    step = max(0, (n - 1) % 10)
     board = hexcolour(0.36 - gen * 0.05, 0.6, 0.35 + gen * 0.05)
     lid = hexcolour(0.6 - gen * 0.12, 0.12 + step * 0.03, 0.78 + step * 0.02)
     stripe = hexcolour(0.6 - gen * 0.12, 0.85, 0.95)
@@ -360,9 +362,12 @@ def cpu(n):
         body += f'<rect x="{x:.1f}" y="12" width="{160 / pins * 0.5:.1f}" height="10" fill="#d9b84a"/>\n'
         body += f'<rect x="{x:.1f}" y="178" width="{160 / pins * 0.5:.1f}" height="10" fill="#d9b84a"/>\n'
     body += f'<rect x="36" y="36" width="128" height="128" rx="10" fill="{lid}" stroke="#7b818d" stroke-width="4"/>\n'
-    body += f'<rect x="50" y="132" width="{20 + step * 8}" height="12" rx="4" fill="{stripe}"/>\n'
-    for i in range(gen + 1):  # one dot per generation
-        body += f'<circle cx="{58 + i * 20}" cy="62" r="6" fill="{stripe}"/>\n'
+    # The cooler covers the middle: the tier shows on the rim, a bar that grows along the
+    # bottom edge and one dot per generation down the left edge.
+    if n > 0:
+        body += f'<rect x="24" y="166" width="{16 + step * 16}" height="8" rx="4" fill="{stripe}"/>\n'
+        for i in range(gen + 1):
+            body += f'<circle cx="26" cy="{40 + i * 26}" r="7" fill="{stripe}"/>\n'
     return svg(200, 200, body)
 
 
@@ -451,7 +456,7 @@ def main():
     write("ui/tab_selected", tab(200, 70, True))
     write("ui/slot_badge", slot_badge())
     write("boosts/ad_show", ad_show())
-    for n in range(1, 51):
+    for n in range(0, 51):
         write(f"cpus/cpu{n}", cpu(n))
     for n in range(0, 51):
         write(f"rams/ram{n}", ram(n))
@@ -466,7 +471,8 @@ def main():
     write_clip("tavik_0", [{"frames": idle, "fps": 3}])
     talk = []
     for f, mouth in enumerate((0, 1, 2, 1)):
-        write(f"anim/tavik_talk_f{f}", guide(True, mouth))
+        # The tutorial shows this clip stretched 1.8 times in width.
+        write(f"anim/tavik_talk_f{f}", guide(True, mouth, squeeze=1.8))
         talk.append(f"anim/tavik_talk_f{f}")
     write_clip("tavik_1", [{"frames": talk, "fps": 8}])
 

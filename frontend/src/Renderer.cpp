@@ -175,6 +175,7 @@ void Renderer::draw(runtime::Screen* screen, platform::Ticks now) {
 
   // Record what the scene draws, element by element.
   ops_.clear();
+  drawnTexts_.clear();
   itemOps_.clear();
   drawnElements_.clear();
   recording_ = &ops_;
@@ -507,15 +508,17 @@ void Renderer::drawLabel(const DrawItem& item, const runtime::Label& label) {
   const int pixelSize = static_cast<int>(std::lround(label.fontSize() * unitsY));
   if (pixelSize < 2 || unitsX <= 0 || pixelSize > 2000) return;
   const Rect local = localRect(*item.element);
-  // Words wrap within the rectangle; one long word (a big number) runs over instead of
-  // being cut in two.
+  // Words wrap within the rectangle; text that still does not fit (a long number, a long
+  // sentence) is drawn smaller until it does, never cut.
   const bool words = label.text().find_first_of(" \n") != std::string::npos;
   const int wrap = words && local.width() > 0 ? static_cast<int>(local.width() * unitsX) : 0;
 
   Text& text = texts_[&label];
   if (text.revision != label.revision() || text.pixelSize != pixelSize || text.wrap != wrap) {
     SDL_DestroyTexture(text.picture.texture);
-    text.picture = textTexture(label.text(), pixelSize, wrap, label.align());
+    const int maxWidth = local.width() > 0 ? static_cast<int>(std::floor(local.width() * unitsX)) : 0;
+    const int maxHeight = local.height() > 0 ? static_cast<int>(std::floor(local.height() * unitsY)) : 0;
+    text.picture = fittedText(label.text(), pixelSize, wrap, maxWidth, maxHeight, label.align());
     text.revision = label.revision();
     text.pixelSize = pixelSize;
     text.wrap = wrap;
@@ -527,7 +530,38 @@ void Renderer::drawLabel(const DrawItem& item, const runtime::Label& label) {
   if (local.width() > 0 && label.align() == "left") x0 = local.x0;
   if (local.width() > 0 && label.align() == "right") x0 = local.x1 - w;
   const float y0 = local.centre().y - h / 2;
-  drawQuad(&text.picture, item.world, {x0, y0, x0 + w, y0 + h}, label.color());
+  const Rect drawn{x0, y0, x0 + w, y0 + h};
+  drawnTexts_.push_back({item.element, boundsOf(item.world, drawn), boundsOf(item.world, local)});
+  drawQuad(&text.picture, item.world, drawn, label.color());
+}
+
+Renderer::Picture Renderer::fittedText(std::string_view text, int pixelSize, int wrap, int maxWidth, int maxHeight,
+                                       std::string_view align) {
+  // The smallest size tried: below it text is unreadable anyway.
+  constexpr int kSmallest = 6;
+  int size = pixelSize;
+  if (wrap == 0 && maxWidth > 0) {
+    // One line: measure first, so only the fitting size is rendered.
+    const std::string owned(text);
+    for (int attempt = 0; attempt < 8 && size > kSmallest; ++attempt) {
+      TTF_Font* f = font(size);
+      int w = 0;
+      int h = 0;
+      if (f == nullptr || TTF_SizeUTF8(f, owned.c_str(), &w, &h) != 0 || w <= maxWidth) break;
+      const int scaled = static_cast<int>(std::floor(static_cast<double>(size) * maxWidth / w));
+      size = std::max(kSmallest, std::min(size - 1, scaled));
+    }
+    return textTexture(text, size, 0, align);
+  }
+  Picture pic = textTexture(text, size, wrap, align);
+  // Wrapped: too many lines for the rectangle's height, or a word too long for a line.
+  while (pic.texture != nullptr && size > kSmallest &&
+         ((maxHeight > 0 && pic.height > maxHeight) || (maxWidth > 0 && pic.width > maxWidth))) {
+    SDL_DestroyTexture(pic.texture);
+    size = std::max(kSmallest, size - std::max(1, size / 12));
+    pic = textTexture(text, size, wrap, align);
+  }
+  return pic;
 }
 
 void Renderer::drawQuad(const Picture* picture, const Affine& world, const Rect& local,

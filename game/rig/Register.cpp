@@ -2,6 +2,7 @@
 
 #include "coinrig/runtime/Registry.h"
 #include "rig/Installed.h"
+#include "rig/PartPictures.h"
 #include "rig/GPUSlots.h"
 #include "rig/RamSlots.h"
 #include "rig/CaseFans.h"
@@ -20,6 +21,7 @@ namespace coinrig::game {
 
 void registerRig(runtime::ComponentRegistry& registry) {
   registry.add<Installed>();
+  registry.add<PartPictures>();
   registry.add<GPUSlots>();
   registry.add<RamSlots>();
   registry.add<CaseFans>();

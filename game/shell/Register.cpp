@@ -22,6 +22,7 @@
 #include "shops/RAMShopOne.h"
 #include "shops/RAMShopThree.h"
 #include "shops/RAMShopTwo.h"
+#include "shell/Looks.h"
 
 namespace coinrig::game {
 
@@ -37,6 +38,10 @@ void registerShell(runtime::ComponentRegistry& registry) {
   registry.add<Tutorial>();
   registry.add<Statistics>();
   registry.add<SaveTransfer>();
+  registry.add<TutorialOverlay>();
+  registry.add<TabSelect>();
+  registry.add<ShowWith>();
+  registry.add<KeepOnScreen>();
 }
 
 }  // namespace coinrig::game

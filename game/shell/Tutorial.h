@@ -30,6 +30,7 @@ class Tutorial : public runtime::Component {
   void activate() override;
   void MoveForward();
   void resetClicks();
+  std::int32_t getClicks() const { return clicks; }
 
  private:
   void setFontSize(float size);

@@ -101,12 +101,18 @@ TEST(ArtTest, EveryPicturePathTheRigAsksForExists) {
     paths.push_back("CaseFans/casefan_" + std::to_string(n));
     paths.push_back("CaseFans/casefan_" + std::to_string(n) + "_vertical");
   }
+  // The case's own part pictures, by installed index (0: the stock part).
+  for (int n = 0; n <= 50; ++n) paths.push_back("cpus/cpu" + std::to_string(n));
+  for (int n = 0; n <= 17; ++n) paths.push_back("psus/psu" + std::to_string(n));
+  for (int n = 0; n <= 50; ++n) paths.push_back("rams/ram" + std::to_string(n));
   // And every picture the screen data names.
   const fs::path screens = fs::path(COINRIG_TEST_CONTENT_DIR) / "screens";
   std::function<void(const json&)> collect = [&](const json& value) {
     if (value.is_object()) {
       for (const auto& [key, item] : value.items()) {
         const bool named = item.is_string() && (key == "picture" || key.ends_with("Sprite"));
+        // A prefix that an index completes, checked above.
+        if (key.ends_with("Pictures")) continue;
         // Fields such as the format pictures: a text inside one of the picture folders.
         const bool inFolder = item.is_string() && item.get<std::string>().find('/') != std::string::npos &&
                               fs::is_directory(resources.contentDir() / "pictures" /

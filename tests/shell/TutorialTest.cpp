@@ -59,9 +59,7 @@ const Step kSteps[] = {
     {"begins 6",                 "tap tutorial_tap",   11, 11,  6, Shown::FirstLetter, true,  "psu_mask",         34, 1, 1.8, -1, -1,  0,  -560, true},
     {"completes 6",              "tap tutorial_tap",   12, 12,  6, Shown::Whole,       false, "psu_mask",         34, 1, 1.8, -1, -1,  0,  -560, true},
     {"the end clears",           "tap tutorial_tap",   13, 12,  6, Shown::Empty,       false, "",                 34, 1, 1.8, -1, -1,  0,  -560, false},
-    {"beyond",                   "tap tutorial_tap",   14, 12,  6, Shown::Empty,       false, "",                 34, 1, 1.8, -1, -1,  0,  -560, false},
-    {"beyond, later",            "advance 2",          14, 12,  6, Shown::Empty,       false, "",                 34, 1, 1.8, -1, -1,  0,  -560, false},
-    {"beyond again",             "tap tutorial_tap",   15, 12,  6, Shown::Empty,       false, "",                 34, 1, 1.8, -1, -1,  0,  -560, false},
+    {"the end, later",           "advance 2",          13, 12,  6, Shown::Empty,       false, "",                 34, 1, 1.8, -1, -1,  0,  -560, false},
     {"replay",                   "tap tutorial_replay", 0,  0,  0, Shown::FirstLetter, true,  "",                 34, 0, 1,    1,  1,  0,    0,  false},
     {"replay, first tap",        "tap tutorial_tap",    1,  1,  1, Shown::FirstLetter, true,  "cpu_mask",         35, 1, 1.8, -1, -1,  0,  -850, false},
 };
@@ -124,6 +122,50 @@ TEST(Tutorial, TapByTapTheDialogAndTheTutorialMoveTogether) {
       EXPECT_EQ(log.back(), std::to_string(step.clicks));
     }
   }
+}
+
+// The overlay is the screen's own: the character and its bubble leave after the last step,
+// the bubble's close control takes them and the highlight away at any step, and the replay
+// control brings them back at the beginning.
+TEST(Tutorial, TheOverlayLeavesAfterTheLastStepClosesOnItsControlAndComesBackOnReplay) {
+  ScriptHarness harness;
+  Script script;
+  const char* parts[] = {"tavik_holder", "shop_mask"};
+  auto look = [&] {
+    std::vector<std::size_t> at;
+    for (const char* part : parts) at.push_back(script.print(std::string("element ") + part));
+    at.push_back(script.print("inspect Tutorial"));
+    return at;
+  };
+  for (int i = 0; i < 3; ++i) script.run("tap tutorial_tap");
+  const auto open = look();
+  script.run("tap tutorial_close");
+  const auto closed = look();
+  script.run("tap tutorial_replay");
+  const auto replayed = look();
+  for (int i = 0; i < 13; ++i) script.run("tap tutorial_tap");
+  const auto ended = look();
+  script.run("tap tutorial_replay");
+  const auto again = look();
+  const auto result = harness.run("launch main\n" + script.text());
+  ASSERT_EQ(result.status, 0) << result.lines.back();
+  auto shown = [&](const std::vector<std::size_t>& at, std::size_t part) {
+    return result.lines[at[part]]["shown"].get<bool>();
+  };
+  auto clicks = [&](const std::vector<std::size_t>& at) {
+    return result.lines[at.back()]["fields"]["clicks"].get<int>();
+  };
+  EXPECT_TRUE(shown(open, 0));
+  EXPECT_TRUE(shown(open, 1));
+  EXPECT_FALSE(shown(closed, 0)) << "closed: the character and bubble";
+  EXPECT_FALSE(shown(closed, 1)) << "closed: the highlight";
+  EXPECT_EQ(clicks(closed), 3) << "closing leaves the count alone";
+  EXPECT_TRUE(shown(replayed, 0));
+  EXPECT_EQ(clicks(replayed), 0);
+  EXPECT_FALSE(shown(ended, 0)) << "the character leaves after the last step";
+  EXPECT_EQ(clicks(ended), 13);
+  EXPECT_TRUE(shown(again, 0));
+  EXPECT_EQ(clicks(again), 0);
 }
 
 TEST(Tutorial, ATwentyFiveLetterSentenceIsTypedInOneSecond) {

@@ -93,14 +93,15 @@ TEST(UsageGraphs, TheTaskManagerCarriesItsFourGraphsWhenDragged) {
   const char* graphs[] = {"cpu_graph", "gpu_graph", "gpu2_graph", "ram_graph"};
   std::string look = "element task_manager\n";
   for (const char* g : graphs) look += std::string("element ") + g + "\n";
-  auto r = harness.run("launch main\n" + look + "drag task_manager 540 380 540 600\n" + look);
+  auto r = harness.run("launch main\n" + look + "drag task_manager 540 405 540 625\n" + look);
   ASSERT_EQ(r.status, 0) << r.lines.back();
   const float moved = f(r.out("element task_manager", 1)["position"][1]) - f(r.out("element task_manager")["position"][1]);
   EXPECT_EQ(moved, 220);
   for (std::size_t g = 0; g < std::size(graphs); ++g) {
     SCOPED_TRACE(graphs[g]);
     const std::string element = std::string("element ") + graphs[g];
-    EXPECT_EQ(r.out(element)["shown"], true);
+    // The second card's readings show only with a second card.
+    EXPECT_EQ(r.out(element)["shown"], std::string(graphs[g]) != "gpu2_graph");
     EXPECT_EQ(f(r.out(element, 1)["position"][1]) - f(r.out(element)["position"][1]), moved);
     EXPECT_EQ(r.out(element, 1)["position"][0], r.out(element)["position"][0]);
   }

@@ -57,6 +57,14 @@ class Renderer {
   const Viewport& viewport() const { return viewport_; }
   // The draw list of the last frame, in interface units: what the pointer hits.
   const std::vector<DrawItem>& drawList() const { return walk_.items(); }
+  // Every text the last frame drew: where its pixels went and the label's rectangle, in
+  // interface units.
+  struct DrawnText {
+    const runtime::Element* element = nullptr;
+    Rect text;
+    Rect label;
+  };
+  const std::vector<DrawnText>& drawnTexts() const { return drawnTexts_; }
 
   // The next frame draws the whole scene again. SDL's events that may lose the kept pixels
   // (render targets or device reset, the window resized, shown or uncovered) do this too.
@@ -146,6 +154,10 @@ class Renderer {
   const Picture* picture(const std::string& path, float pixelWidth, float pixelHeight);
   PictureSet* pictureSet(const std::string& path);
   Picture textTexture(std::string_view text, int pixelSize, int wrap, std::string_view align);
+  // The text at `pixelSize`, or smaller until it fits `maxWidth` x `maxHeight` pixels (0: no
+  // limit).
+  Picture fittedText(std::string_view text, int pixelSize, int wrap, int maxWidth, int maxHeight,
+                     std::string_view align);
   TTF_Font* font(int pixelSize);
   Picture upload(SDL_Surface* surface);
 
@@ -173,6 +185,7 @@ class Renderer {
   std::vector<std::uint32_t> itemOps_, lastItemOps_;
   std::vector<const runtime::Element*> drawnElements_, lastElements_;
   std::vector<PixelRect> dirty_;
+  std::vector<DrawnText> drawnTexts_;
   bool keepsPixels_ = false;      // the output holds last frame's pixels: the scene is kept there
   SDL_Texture* scene_ = nullptr;  // else the scene as last drawn
   int sceneWidth_ = 0, sceneHeight_ = 0;

@@ -1,0 +1,28 @@
+#include "rig/PartPictures.h"
+
+#include "rig/Installed.h"
+#include "rig/RamSlots.h"
+
+namespace coinrig::game {
+
+void PartPictures::activate() {
+  gui();
+  listenGui();
+}
+
+void PartPictures::show(runtime::Image* image, const std::string& prefix, std::int32_t index, std::int32_t& shown) {
+  if (image == nullptr || index == shown) return;
+  shown = index;
+  image->setPicture(prefix + std::to_string(index < 0 ? 0 : index));
+}
+
+void PartPictures::gui() {
+  show(cpuImage, cpuPictures, installed->getCpu(), cpuShown_);
+  show(psuImage, psuPictures, installed->getPsu(), psuShown_);
+  const std::int32_t ram[4] = {ramSlots->getSlotOneInstalled(), ramSlots->getSlotTwoInstalled(),
+                               ramSlots->getSlotThreeInstalled(), ramSlots->getSlotFourInstalled()};
+  for (std::size_t k = 0; k < ramImages.size() && k < 4; ++k)
+    show(ramImages[k]->image(), ramPictures, ram[k], ramShown_[k]);
+}
+
+}  // namespace coinrig::game
