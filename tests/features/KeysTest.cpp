@@ -96,6 +96,7 @@ TEST_F(Keys, ArrowsAndPagesScrollTheShownListWithinItsEnds) {
 }
 
 TEST_F(Keys, EscapeClosesTheTopmostPanelFirstAndQuitsOnlyWhenNoneIsOpen) {
+  screen().tap(element("tutorial_close"));  // the tutorial, up at every launch, would go first
   press("1");
   screen().tap(element("overclock_button"));  // opens the overclock menu and loads an ad
   advance(1.5);
@@ -120,7 +121,7 @@ TEST_F(Keys, EscapeClosesTheTopmostPanelFirstAndQuitsOnlyWhenNoneIsOpen) {
 
 TEST(KeysScript, EscapeWithNothingOpenClosesTheGame) {
   ScriptHarness harness;
-  const auto r = harness.run("launch main\nadvance 1\nkey 2\nkey Escape\nscreen\nkey Escape\nscreen\n");
+  const auto r = harness.run("launch main\nadvance 1\ntap tutorial_close\nkey 2\nkey Escape\nscreen\nkey Escape\nscreen\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
   EXPECT_EQ(r.lines[0]["screen"], 1);
   EXPECT_EQ(r.lines[1]["screen"], nullptr);

@@ -232,6 +232,7 @@ TEST_F(WindowTest, ResizedWindowKeepsThePortraitCanvasAndItsTaps) {
 
 TEST_F(WindowTest, EscapeAndClosingTheWindowQuit) {
   h.open();
+  h.tap("tutorial_close");  // else Escape closes the tutorial first
   SDL_Event key{};
   key.type = SDL_KEYDOWN;
   key.key.keysym.sym = SDLK_ESCAPE;
