@@ -132,7 +132,7 @@ TEST(Tutorial, TheOverlayLeavesAfterTheLastStepClosesOnItsControlAndComesBackOnR
   Script script;
   const char* parts[] = {"tavik_holder", "shop_mask"};
   auto look = [&] {
-    std::vector<std::size_t> at;
+    std::vector<Printed> at;
     for (const char* part : parts) at.push_back(script.print(std::string("element ") + part));
     at.push_back(script.print("inspect Tutorial"));
     return at;
@@ -149,12 +149,8 @@ TEST(Tutorial, TheOverlayLeavesAfterTheLastStepClosesOnItsControlAndComesBackOnR
   const auto again = look();
   const auto result = harness.run("launch main\n" + script.text());
   ASSERT_EQ(result.status, 0) << result.lines.back();
-  auto shown = [&](const std::vector<std::size_t>& at, std::size_t part) {
-    return result.lines[at[part]]["shown"].get<bool>();
-  };
-  auto clicks = [&](const std::vector<std::size_t>& at) {
-    return result.lines[at.back()]["fields"]["clicks"].get<int>();
-  };
+  auto shown = [&](const std::vector<Printed>& at, std::size_t part) { return result[at[part]]["shown"].get<bool>(); };
+  auto clicks = [&](const std::vector<Printed>& at) { return result[at.back()]["fields"]["clicks"].get<int>(); };
   EXPECT_TRUE(shown(open, 0));
   EXPECT_TRUE(shown(open, 1));
   EXPECT_FALSE(shown(closed, 0)) << "closed: the character and bubble";
