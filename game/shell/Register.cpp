@@ -10,6 +10,7 @@
 #include "shell/Drag.h"
 #include "shell/Dialog.h"
 #include "shell/Tutorial.h"
+#include "shell/Looks.h"
 #include "shell/Statistics.h"
 #include "shell/SaveTransfer.h"
 // Components that the statistics refer to, complete so that their wiring is checked.
@@ -22,7 +23,6 @@
 #include "shops/RAMShopOne.h"
 #include "shops/RAMShopThree.h"
 #include "shops/RAMShopTwo.h"
-#include "shell/Looks.h"
 
 namespace coinrig::game {
 
