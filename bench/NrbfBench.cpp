@@ -1,8 +1,14 @@
 // Encode and decode of every snapshot record at the catalogue lengths. ScoreData matters most:
 // it is written once a second for as long as the game runs; the rest only on a purchase.
+// The Fixture benchmarks run over the .NET runtime's own files (tests/fixtures/saves), the
+// same files bench/dotnet times BinaryFormatter on.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "persistence/SnapshotRecords.h"
@@ -79,6 +85,78 @@ void BM_Decode(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
+
+std::vector<std::uint8_t> fixtureBytes(const std::string& stem) {
+  std::ifstream in(std::filesystem::path(COINRIG_FIXTURES_DIR) / "saves" / (stem + ".data"),
+                   std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The file read into its record, as a load does.
+template <class R>
+void BM_DecodeFixture(benchmark::State& state, const std::string& stem) {
+  const auto bytes = fixtureBytes(stem);
+  if (decodeRecord<R>(bytes).status != DecodeStatus::Record) {
+    state.SkipWithError(("cannot read fixture " + stem).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    auto decoded = decodeRecord<R>(bytes);
+    benchmark::DoNotOptimize(decoded.record);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+// The record written back into a reused buffer, as a save does; the bytes are the file's own.
+template <class R>
+void BM_EncodeFixture(benchmark::State& state, const std::string& stem) {
+  const auto bytes = fixtureBytes(stem);
+  const DecodeResult<R> decoded = decodeRecord<R>(bytes);
+  std::vector<std::uint8_t> buffer;
+  if (decoded.status == DecodeStatus::Record) encodeRecordInto(buffer, *decoded.record);
+  if (decoded.status != DecodeStatus::Record || buffer != bytes) {
+    state.SkipWithError(("fixture " + stem + " is not written back as it is").c_str());
+    return;
+  }
+  for (auto _ : state) {
+    encodeRecordInto(buffer, *decoded.record);
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+template <class R>
+void registerFixture(const char* which) {
+  const std::string stem = std::string(R::kClassName) + "_" + which;
+  benchmark::RegisterBenchmark(("BM_DecodeFixture/" + stem).c_str(),
+                               [stem](benchmark::State& state) { BM_DecodeFixture<R>(state, stem); });
+  benchmark::RegisterBenchmark(("BM_EncodeFixture/" + stem).c_str(),
+                               [stem](benchmark::State& state) { BM_EncodeFixture<R>(state, stem); });
+}
+
+// Every file of tests/fixtures/saves.
+const bool kFixturesRegistered = [] {
+  registerFixture<CPUShopData>("default");
+  registerFixture<CPUShopData>("item3");
+  registerFixture<CaseFanData>("default");
+  registerFixture<CoolingShopData>("default");
+  registerFixture<CoolingShopData>("first");
+  registerFixture<GPUShopData>("default");
+  registerFixture<GPUShopData>("owned2null");
+  registerFixture<GPUSlotData>("default");
+  registerFixture<InstalledData>("default");
+  registerFixture<PSUShopData>("default");
+  registerFixture<PSUShopData>("len16");
+  registerFixture<RAMShopFourData>("default");
+  registerFixture<RAMShopOneData>("default");
+  registerFixture<RAMShopThreeData>("default");
+  registerFixture<RAMShopTwoData>("default");
+  registerFixture<RamSlotData>("default");
+  registerFixture<ScoreData>("default");
+  registerFixture<ScoreData>("sample");
+  return true;
+}();
 
 #define COINRIG_NRBF_BENCH(R)        \
   BENCHMARK_TEMPLATE(BM_EncodeInto, R); \

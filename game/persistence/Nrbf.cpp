@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <type_traits>
 #include <stdexcept>
 #include <utility>
 
@@ -13,35 +15,9 @@ namespace coinrig::persistence {
 
 namespace {
 
-// Record types of the format (RecordTypeEnumeration).
-constexpr std::uint8_t kRecordHeader = 0;
-constexpr std::uint8_t kRecordClassWithMembersAndTypes = 5;
-constexpr std::uint8_t kRecordMemberReference = 9;
-constexpr std::uint8_t kRecordObjectNull = 10;
-constexpr std::uint8_t kRecordMessageEnd = 11;
-constexpr std::uint8_t kRecordBinaryLibrary = 12;
-constexpr std::uint8_t kRecordArraySinglePrimitive = 15;
-
-// BinaryTypeEnumeration.
-constexpr std::uint8_t kBinaryTypePrimitive = 0;
-constexpr std::uint8_t kBinaryTypePrimitiveArray = 7;
-
-// PrimitiveTypeEnumeration.
-constexpr std::uint8_t kPrimitiveBoolean = 1;
-constexpr std::uint8_t kPrimitiveDouble = 6;
-constexpr std::uint8_t kPrimitiveInt32 = 8;
-
-// Ids the writer assigns: the class record, its library, then the arrays in member order.
-constexpr std::int32_t kClassObjectId = 1;
-constexpr std::int32_t kLibraryId = 2;
-constexpr std::int32_t kFirstArrayId = 3;
-
-constexpr std::int32_t kHeaderIdNoHeaders = -1;
-constexpr std::int32_t kMajorVersion = 1;
-constexpr std::int32_t kMinorVersion = 0;
+using namespace nrbf;
 
 constexpr std::size_t kHeaderRecordSize = 17;
-constexpr std::size_t kMaxLength = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
 
 bool isArrayType(NrbfMemberType type) {
   return type == NrbfMemberType::BooleanArray || type == NrbfMemberType::Int32Array;
@@ -85,9 +61,7 @@ NrbfMemberType refType(const NrbfValueRef& value) {
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-void checkLength(std::size_t length) {
-  if (length > kMaxLength) throw std::length_error("NRBF length does not fit in 31 bits");
-}
+void checkLength(std::size_t length) { checkNrbfLength(length); }
 
 std::size_t varintSize(std::size_t value) {
   std::size_t size = 1;
@@ -101,7 +75,8 @@ std::size_t stringSize(std::string_view text) {
 }
 
 // Element count of a non-null array member, or nothing for scalars and null arrays.
-std::optional<std::size_t> arrayLength(const NrbfValueRef& value) {
+// Inlined: every write asks it three times per member.
+[[gnu::always_inline]] inline std::optional<std::size_t> arrayLength(const NrbfValueRef& value) {
   if (const auto* bools = std::get_if<const std::vector<bool>*>(&value); bools && *bools) {
     return (*bools)->size();
   }
@@ -111,7 +86,7 @@ std::optional<std::size_t> arrayLength(const NrbfValueRef& value) {
   return std::nullopt;
 }
 
-std::size_t valueSize(const NrbfValueRef& value) {
+[[gnu::always_inline]] inline std::size_t valueSize(const NrbfValueRef& value) {
   switch (refType(value)) {
     case NrbfMemberType::Boolean:
       return 1;
@@ -126,7 +101,7 @@ std::size_t valueSize(const NrbfValueRef& value) {
   return 0;
 }
 
-std::size_t arrayRecordSize(const NrbfValueRef& value) {
+[[gnu::always_inline]] inline std::size_t arrayRecordSize(const NrbfValueRef& value) {
   const auto length = arrayLength(value);
   if (!length) return 0;
   checkLength(*length);
@@ -134,64 +109,92 @@ std::size_t arrayRecordSize(const NrbfValueRef& value) {
   return 10 + *length * elementSize;
 }
 
-class ByteWriter {
- public:
-  explicit ByteWriter(std::uint8_t* out) : out_(out) {}
+// std::vector<bool> is a packed bit array. With libstdc++ on a little-endian machine its words
+// are reachable through its iterators, and eight elements are converted at once: a shop file
+// holds up to four arrays of 50. Elsewhere, one element at a time.
+#if defined(__GLIBCXX__)
+#define COINRIG_VECTOR_BOOL_WORDS 1
+constexpr bool kBoolWords = std::endian::native == std::endian::little;
+#endif
 
-  void u8(std::uint8_t value) { *out_++ = value; }
-
-  void u32(std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) *out_++ = static_cast<std::uint8_t>(value >> shift);
+#if COINRIG_VECTOR_BOOL_WORDS
+// Bit k of the index set becomes byte k (0 or 1) of the entry.
+constexpr std::array<std::uint64_t, 256> kBitsToBytes = [] {
+  std::array<std::uint64_t, 256> table{};
+  for (std::size_t bits = 0; bits < table.size(); ++bits) {
+    for (int k = 0; k < 8; ++k) table[bits] |= std::uint64_t{(bits >> k) & 1u} << (8 * k);
   }
+  return table;
+}();
 
-  void i32(std::int32_t value) { u32(static_cast<std::uint32_t>(value)); }
+// Eight bytes of 0 or 1 as eight bits, the first byte lowest: the multiply moves byte k's low
+// bit to bit 56 + k, and no two products overlap.
+inline std::uint8_t bytesToBits(const std::uint8_t* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, 8);
+  return static_cast<std::uint8_t>((word * 0x0102040810204080u) >> 56);
+}
 
-  void f64(double value) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    for (int shift = 0; shift < 64; shift += 8) *out_++ = static_cast<std::uint8_t>(bits >> shift);
+template <class BitIterator>
+auto* bitWords(BitIterator it) {
+  return it._M_p;  // libstdc++'s word pointer
+}
+#endif
+
+using ByteWriter = NrbfWriter;
+
+}  // namespace
+
+void NrbfWriter::booleans(const std::vector<bool>& values) {
+  std::size_t i = 0;
+#if COINRIG_VECTOR_BOOL_WORDS
+  if constexpr (kBoolWords) {
+    const auto* words = bitWords(values.begin());
+    constexpr std::size_t kWordBits = sizeof(*words) * 8;
+    for (; i + 8 <= values.size(); i += 8) {
+      const auto bits = static_cast<std::uint8_t>(words[i / kWordBits] >> (i % kWordBits));
+      std::memcpy(out_, &kBitsToBytes[bits], 8);
+      out_ += 8;
+    }
   }
+#endif
+  for (; i < values.size(); ++i) *out_++ = values[i] ? 1 : 0;
+}
 
-  void string(std::string_view text) {
-    std::size_t length = text.size();
-    for (; length >= 0x80; length >>= 7) u8(static_cast<std::uint8_t>(length | 0x80));
-    u8(static_cast<std::uint8_t>(length));
-    if (!text.empty()) std::memcpy(out_, text.data(), text.size());
-    out_ += text.size();
+void checkNrbfLength(std::size_t length) {
+  if (length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    throw std::length_error("NRBF length does not fit in 31 bits");
   }
+}
 
-  void booleans(const std::vector<bool>& values) {
-    for (const bool value : values) u8(value ? 1 : 0);
-  }
-
-  void int32s(const std::vector<std::int32_t>& values) {
-    for (const std::int32_t value : values) i32(value);
-  }
-
- private:
-  std::uint8_t* out_;
-};
+namespace {
 
 // `refAt(i)` yields the NrbfMemberRef of member i; shared by the view and the object paths.
+// A stream is its prefix (header, library, class record: fixed for a class and its members'
+// names and types) and its body (the member values, the arrays, message end).
 template <class RefAt>
-std::size_t streamSize(std::string_view className, std::size_t count, RefAt refAt) {
+std::size_t prefixSize(std::string_view className, std::size_t count, RefAt refAt) {
   checkLength(count);
   constexpr std::size_t kLibraryRecordSize = 1 + 4;
   constexpr std::size_t kClassFixedSize = 1 + 4 + 4 + 4;  // type, id, member count, library id
   std::size_t size = kHeaderRecordSize + kLibraryRecordSize + stringSize(kNrbfLibraryName);
   size += kClassFixedSize + stringSize(className) + 2 * count;
-  for (std::size_t i = 0; i < count; ++i) {
-    const NrbfMemberRef member = refAt(i);
-    size += stringSize(member.name) + valueSize(member.value) + arrayRecordSize(member.value);
-  }
-  return size + 1;  // message end
+  for (std::size_t i = 0; i < count; ++i) size += stringSize(refAt(i).name);
+  return size;
 }
 
 template <class RefAt>
-void writeStream(std::vector<std::uint8_t>& out, std::string_view className, std::size_t count,
-                 RefAt refAt) {
-  out.resize(streamSize(className, count, refAt));
-  ByteWriter writer(out.data());
+std::size_t bodySize(std::size_t count, RefAt refAt) {
+  std::size_t size = 1;  // message end
+  for (std::size_t i = 0; i < count; ++i) {
+    const NrbfValueRef value = refAt(i).value;
+    size += valueSize(value) + arrayRecordSize(value);
+  }
+  return size;
+}
 
+template <class RefAt>
+void writePrefix(ByteWriter& writer, std::string_view className, std::size_t count, RefAt refAt) {
   writer.u8(kRecordHeader);
   writer.i32(kClassObjectId);
   writer.i32(kHeaderIdNoHeaders);
@@ -210,41 +213,46 @@ void writeStream(std::vector<std::uint8_t>& out, std::string_view className, std
   for (std::size_t i = 0; i < count; ++i) writer.u8(binaryTypeOf(refType(refAt(i).value)));
   for (std::size_t i = 0; i < count; ++i) writer.u8(primitiveTypeOf(refType(refAt(i).value)));
   writer.i32(kLibraryId);
+}
 
+template <class RefAt>
+void writeBody(ByteWriter& writer, std::size_t count, RefAt refAt) {
   std::int32_t nextId = kFirstArrayId;
   for (std::size_t i = 0; i < count; ++i) {
     const NrbfValueRef value = refAt(i).value;
     if (const auto* boolean = std::get_if<bool>(&value)) {
-      writer.u8(*boolean ? 1 : 0);
+      writer.value(*boolean);
     } else if (const auto* int32 = std::get_if<std::int32_t>(&value)) {
-      writer.i32(*int32);
+      writer.value(*int32);
     } else if (const auto* real = std::get_if<double>(&value)) {
-      writer.f64(*real);
+      writer.value(*real);
     } else if (arrayLength(value)) {
-      writer.u8(kRecordMemberReference);
-      writer.i32(nextId++);
+      writer.reference(nextId++);
     } else {
-      writer.u8(kRecordObjectNull);
+      writer.objectNull();
     }
   }
 
   nextId = kFirstArrayId;
   for (std::size_t i = 0; i < count; ++i) {
     const NrbfValueRef value = refAt(i).value;
-    const auto length = arrayLength(value);
-    if (!length) continue;
-    writer.u8(kRecordArraySinglePrimitive);
-    writer.i32(nextId++);
-    writer.i32(static_cast<std::int32_t>(*length));
-    writer.u8(primitiveTypeOf(refType(value)));
-    if (const auto* bools = std::get_if<const std::vector<bool>*>(&value)) {
-      writer.booleans(**bools);
-    } else {
-      writer.int32s(*std::get<const std::vector<std::int32_t>*>(value));
+    if (const auto* bools = std::get_if<const std::vector<bool>*>(&value); bools && *bools) {
+      writer.arrayRecord(nextId++, **bools);
+    } else if (const auto* ints = std::get_if<const std::vector<std::int32_t>*>(&value); ints && *ints) {
+      writer.arrayRecord(nextId++, **ints);
     }
   }
 
-  writer.u8(kRecordMessageEnd);
+  writer.messageEnd();
+}
+
+template <class RefAt>
+void writeStream(std::vector<std::uint8_t>& out, std::string_view className, std::size_t count,
+                 RefAt refAt) {
+  out.resize(prefixSize(className, count, refAt) + bodySize(count, refAt));
+  ByteWriter writer(out.data());
+  writePrefix(writer, className, count, refAt);
+  writeBody(writer, count, refAt);
 }
 
 NrbfMemberRef refOf(const NrbfMember& member) {
@@ -265,6 +273,12 @@ NrbfMemberRef refOf(const NrbfMember& member) {
 
 bool isValidUtf8(std::span<const std::uint8_t> text) {
   std::size_t i = 0;
+  // Names are ASCII: eight bytes at a time while no byte has its high bit set.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  for (std::uint64_t word = 0; text.size() - i >= 8; i += 8) {
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & kHighBits) break;
+  }
   while (i < text.size()) {
     const std::uint8_t lead = text[i];
     std::size_t extra = 0;
@@ -331,10 +345,8 @@ class ByteReader {
   }
 
   const std::uint8_t* take(std::size_t count) {
-    if (failed_) return nullptr;
-    if (count > bytes_.size() - pos_) {
-      fail("truncated at offset " + std::to_string(pos_) + " in " + std::string(section_));
-      return nullptr;
+    if (failed_ || count > bytes_.size() - pos_) [[unlikely]] {
+      return takeFailed();
     }
     const std::uint8_t* start = bytes_.data() + pos_;
     pos_ += count;
@@ -384,6 +396,12 @@ class ByteReader {
   }
 
  private:
+  // Out of line, so that the common path of `take` stays small enough to inline everywhere.
+  [[gnu::noinline, gnu::cold]] const std::uint8_t* takeFailed() {
+    if (!failed_) fail("truncated at offset " + std::to_string(pos_) + " in " + std::string(section_));
+    return nullptr;
+  }
+
   // 7 bits per byte, low group first, at most 5 bytes, and no more than 31 bits in all.
   std::optional<std::size_t> stringLength(std::string_view what) {
     const std::size_t start = pos_;
@@ -415,29 +433,39 @@ class ByteReader {
 };
 
 // Per-member tables of the reader. Every save record has at most eight members, so reading one
-// needs no heap for them; only a class of more members than kInline spills onto it.
+// needs no heap for them; only a class of more members than kInline spills onto it. The inline
+// storage is left unconstructed until `resize`: clearing all of it would cost more than a
+// small record's whole read.
 template <class T, std::size_t kInline = 16>
 class MemberTable {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
  public:
+  MemberTable() = default;
+  MemberTable(const MemberTable&) = delete;
+  MemberTable& operator=(const MemberTable&) = delete;
+
   void resize(std::size_t count) {
     size_ = count;
     if (count > kInline) {
       heap_.assign(count, T{});
+      data_ = heap_.data();
     } else {
-      std::fill_n(inline_.begin(), count, T{});
+      data_ = std::uninitialized_value_construct_n(reinterpret_cast<T*>(inline_), count) - count;
     }
   }
   std::size_t size() const { return size_; }
-  T* begin() { return size_ > kInline ? heap_.data() : inline_.data(); }
-  T* end() { return begin() + size_; }
-  const T* begin() const { return size_ > kInline ? heap_.data() : inline_.data(); }
-  const T* end() const { return begin() + size_; }
-  T& operator[](std::size_t index) { return begin()[index]; }
-  const T& operator[](std::size_t index) const { return begin()[index]; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  T& operator[](std::size_t index) { return data_[index]; }
+  const T& operator[](std::size_t index) const { return data_[index]; }
 
  private:
-  std::array<T, kInline> inline_{};
+  alignas(T) std::byte inline_[kInline * sizeof(T)];
   std::vector<T> heap_;
+  T* data_ = nullptr;
   std::size_t size_ = 0;
 };
 
@@ -449,10 +477,36 @@ struct StreamMember {
 
 using StreamMembers = MemberTable<StreamMember>;
 
+bool allZeroOrOne(const std::uint8_t* bytes, std::size_t length) {
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (std::uint64_t chunk = 0; i + 8 <= length; i += 8) {
+    std::memcpy(&chunk, bytes + i, 8);
+    seen |= chunk;
+  }
+  for (; i < length; ++i) seen |= bytes[i];
+  return (seen & 0xFEFEFEFEFEFEFEFEu) == 0;
+}
+
 // Any non-zero byte is true, as the .NET reader takes it.
 void fillBooleans(std::vector<bool>& out, const std::uint8_t* bytes, std::size_t length) {
   out.assign(length, false);
-  for (std::size_t i = 0; i < length; ++i) out[i] = bytes[i] != 0;
+  std::size_t i = 0;
+#if COINRIG_VECTOR_BOOL_WORDS
+  if constexpr (kBoolWords) {
+    auto* words = bitWords(out.begin());
+    using Word = std::remove_reference_t<decltype(*words)>;
+    constexpr std::size_t kWordBits = sizeof(Word) * 8;
+    for (std::uint64_t chunk = 0; i + 8 <= length; i += 8) {
+      std::memcpy(&chunk, bytes + i, 8);
+      if (chunk & 0xFEFEFEFEFEFEFEFEu) break;  // a byte above 1: the slow way from here
+      words[i / kWordBits] |= static_cast<Word>(bytesToBits(bytes + i)) << (i % kWordBits);
+    }
+  }
+#endif
+  for (; i < length; ++i) {
+    if (bytes[i] != 0) out[i] = true;
+  }
 }
 
 void fillInt32s(std::vector<std::int32_t>& out, const std::uint8_t* bytes, std::size_t length) {
@@ -813,9 +867,10 @@ class Parser {
 
   bool checkArrayShape(std::int32_t id, std::int32_t length, std::uint8_t primitive,
                        const PendingRef* first, const PendingRef* last) {
-    const std::string label = "array " + std::to_string(id);
+    // Built only for a message: this runs for every array of every load.
+    const auto label = [id] { return "array " + std::to_string(id); };
     if (primitive != kPrimitiveBoolean && primitive != kPrimitiveInt32) {
-      in_.fail(label + " has element type " + std::to_string(primitive) +
+      in_.fail(label() + " has element type " + std::to_string(primitive) +
                ", expected Boolean (1) or Int32 (8)");
       return false;
     }
@@ -823,20 +878,20 @@ class Parser {
       const NrbfMemberType declared = members_[ref->memberIndex].type;
       if (primitiveTypeOf(declared) != primitive) {
         in_.fail("member " + quotedName(members_[ref->memberIndex].name) + " declares " +
-                 std::string(primitiveName(primitiveTypeOf(declared))) + " elements but " + label +
+                 std::string(primitiveName(primitiveTypeOf(declared))) + " elements but " + label() +
                  " holds " + std::string(primitiveName(primitive)));
         return false;
       }
     }
     if (length < 0) {
-      in_.fail(label + " has negative length " + std::to_string(length));
+      in_.fail(label() + " has negative length " + std::to_string(length));
       return false;
     }
     const std::uint64_t elementSize = primitive == kPrimitiveBoolean ? 1 : 4;
     const std::uint64_t needed = std::uint64_t{static_cast<std::uint32_t>(length)} * elementSize;
     if (needed > in_.remaining()) {
       in_.fail("truncated at offset " + std::to_string(in_.offset()) + " in array record: " +
-               label + " of " + std::to_string(length) + " " +
+               label() + " of " + std::to_string(length) + " " +
                std::string(primitiveName(primitive)) + " elements needs " +
                std::to_string(needed) + " bytes, " + std::to_string(in_.remaining()) + " left");
       return false;
@@ -937,12 +992,12 @@ class FieldSink {
     for (std::size_t& target : targets_) target = kNone;
     if (className != className_) return;
     for (std::size_t i = 0; i < members.size(); ++i) {
-      for (std::size_t f = 0; f < fields_.size(); ++f) {
-        if (fields_[f].name != members[i].name) continue;
-        memberOf_[f] = i;
-        if (fieldType(fields_[f]) == members[i].type) targets_[i] = f;
-        break;
-      }
+      // Files list the members in the record's order: try the field at the same place first.
+      std::size_t f = i < fields_.size() && fields_[i].name == members[i].name ? i : 0;
+      while (f < fields_.size() && fields_[f].name != members[i].name) ++f;
+      if (f == fields_.size()) continue;
+      memberOf_[f] = i;
+      if (fieldType(fields_[f]) == members[i].type) targets_[i] = f;
     }
   }
 
@@ -1005,6 +1060,86 @@ class FieldSink {
   MemberTable<std::size_t> targets_;   // per stream member: the field it fills, or kNone
   MemberTable<std::size_t> memberOf_;  // per field: the stream member of its name, or kNone
 };
+// The stream exactly as our writer lays it out for these fields: `prefix` (from
+// encodePrefixInto for the same class and members), then the body with array ids from 3 in
+// member order, Boolean bytes 0 or 1 and nothing after the message end. Every length is checked
+// against the bytes left. Anything else returns false, and the parser reads the stream
+// instead; so this accepts only what the parser accepts, with the same values and no note.
+bool readUsualBody(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> prefix,
+                   std::span<const NrbfField> fields) {
+  constexpr std::size_t kMaxFields = 64;  // one bit each below
+  if (fields.size() > kMaxFields || bytes.size() <= prefix.size() ||
+      std::memcmp(bytes.data(), prefix.data(), prefix.size()) != 0) {
+    return false;
+  }
+  const std::uint8_t* at = bytes.data() + prefix.size();
+  const std::uint8_t* const end = bytes.data() + bytes.size();
+  const auto left = [&] { return static_cast<std::size_t>(end - at); };
+  std::uint64_t referenced = 0;  // the array members that hold an array
+  std::int32_t nextId = kFirstArrayId;
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    const NrbfFieldRef& target = fields[f].target;
+    switch (static_cast<NrbfMemberType>(target.index())) {
+      case NrbfMemberType::Boolean:
+        if (left() < 1 || *at > 1) return false;
+        *std::get<std::optional<bool>*>(target) = *at++ == 1;
+        break;
+      case NrbfMemberType::Int32:
+        if (left() < 4) return false;
+        *std::get<std::optional<std::int32_t>*>(target) = static_cast<std::int32_t>(ByteReader::load32(at));
+        at += 4;
+        break;
+      case NrbfMemberType::Double: {
+        if (left() < 8) return false;
+        const std::uint64_t bits =
+            ByteReader::load32(at) | (std::uint64_t{ByteReader::load32(at + 4)} << 32);
+        *std::get<std::optional<double>*>(target) = std::bit_cast<double>(bits);
+        at += 8;
+        break;
+      }
+      case NrbfMemberType::BooleanArray:
+      case NrbfMemberType::Int32Array:
+        if (left() >= 1 && *at == kRecordObjectNull) {
+          ++at;
+          break;
+        }
+        if (left() < 5 || *at != kRecordMemberReference ||
+            static_cast<std::int32_t>(ByteReader::load32(at + 1)) != nextId++) {
+          return false;
+        }
+        referenced |= std::uint64_t{1} << f;
+        at += 5;
+        break;
+    }
+  }
+  nextId = kFirstArrayId;
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    if (!(referenced & (std::uint64_t{1} << f))) continue;
+    const NrbfFieldRef& target = fields[f].target;
+    const auto type = static_cast<NrbfMemberType>(target.index());
+    if (left() < 10 || at[0] != kRecordArraySinglePrimitive ||
+        static_cast<std::int32_t>(ByteReader::load32(at + 1)) != nextId++ ||
+        at[9] != primitiveTypeOf(type)) {
+      return false;
+    }
+    const auto length = static_cast<std::int32_t>(ByteReader::load32(at + 5));
+    const bool booleans = type == NrbfMemberType::BooleanArray;
+    const std::size_t size = static_cast<std::size_t>(length) * (booleans ? 1 : 4);
+    if (length < 0 || size > left() - 10) return false;
+    at += 10;
+    if (booleans) {
+      const auto count = static_cast<std::size_t>(length);
+      if (!allZeroOrOne(at, count)) return false;
+      fillBooleans(std::get<std::optional<std::vector<bool>>*>(target)->emplace(), at, count);
+    } else {
+      fillInt32s(std::get<std::optional<std::vector<std::int32_t>>*>(target)->emplace(), at,
+                 static_cast<std::size_t>(length));
+    }
+    at += size;
+  }
+  return left() == 1 && *at == kRecordMessageEnd;
+}
+
 }  // namespace
 
 NrbfMemberType memberType(const NrbfValue& value) {
@@ -1028,7 +1163,22 @@ std::string_view memberTypeName(NrbfMemberType type) {
 }
 
 std::size_t encodedSize(std::string_view className, std::span<const NrbfMemberRef> members) {
-  return streamSize(className, members.size(), [&](std::size_t i) { return members[i]; });
+  const auto refAt = [&](std::size_t i) { return members[i]; };
+  return prefixSize(className, members.size(), refAt) + bodySize(members.size(), refAt);
+}
+
+std::size_t encodedPrefixSize(std::string_view className, std::span<const NrbfMemberRef> members) {
+  return prefixSize(className, members.size(), [&](std::size_t i) { return members[i]; });
+}
+
+void encodePrefixInto(std::span<std::uint8_t> out, std::string_view className,
+                      std::span<const NrbfMemberRef> members) {
+  const auto refAt = [&](std::size_t i) { return members[i]; };
+  if (out.size() != prefixSize(className, members.size(), refAt)) {
+    throw std::length_error("NRBF prefix buffer has the wrong size");
+  }
+  ByteWriter writer(out.data());
+  writePrefix(writer, className, members.size(), refAt);
 }
 
 void encodeInto(std::vector<std::uint8_t>& out, std::string_view className,
@@ -1055,7 +1205,10 @@ NrbfDecodeResult decode(std::span<const std::uint8_t> bytes) {
 }
 
 bool decodeInto(std::span<const std::uint8_t> bytes, std::string_view className,
-                std::span<const NrbfField> fields, std::string& error, std::string& notice) {
+                std::span<const NrbfField> fields, std::string& error, std::string& notice,
+                std::span<const std::uint8_t> prefix) {
+  if (!prefix.empty() && readUsualBody(bytes, prefix, fields)) return true;
+  for (const NrbfField& field : fields) std::visit([](auto* target) { target->reset(); }, field.target);
   FieldSink sink(className, fields);
   Parser parser(bytes, sink);
   if (!parser.run()) {

@@ -463,10 +463,80 @@ std::array<NrbfMemberRef, memberCount<R>()> memberRefs(const R& record) {
   return refs;
 }
 
+namespace detail {
+template <class R>
+constexpr std::size_t prefixSize() {
+  // As encodedPrefixSize, for one-byte name lengths: header, library, class record.
+  std::size_t size = 17 + 5 + 1 + kNrbfLibraryName.size() + 13 + 1 + R::kClassName.size();
+  auto add = [&](std::string_view name, auto) { size += 1 + name.size() + 2; };
+  R::members(add);
+  return size;
+}
+}  // namespace detail
+
+// The start of every file of R, made once (no heap) and shared by its writes and reads.
+template <class R>
+std::span<const std::uint8_t> streamPrefix() {
+  static const auto prefix = [] {
+    std::array<std::uint8_t, detail::prefixSize<R>()> bytes{};
+    const R empty;
+    encodePrefixInto(bytes, R::kClassName, memberRefs(empty));
+    return bytes;
+  }();
+  return prefix;
+}
+
+// The bytes after the prefix: member values, arrays, message end.
+template <class R>
+std::size_t bodySize(const R& record) {
+  std::size_t size = 1;
+  auto add = [&](std::string_view, auto pointer) {
+    const auto& field = record.*pointer;
+    using Value = typename std::decay_t<decltype(field)>::value_type;
+    if constexpr (std::is_arithmetic_v<Value>) {
+      size += sizeof(Value);
+    } else if (field) {
+      checkNrbfLength(field->size());
+      const std::size_t elementSize = std::is_same_v<Value, BoolArray> ? 1 : 4;
+      size += 5 + 10 + field->size() * elementSize;  // reference, array record
+    } else {
+      size += 1;
+    }
+  };
+  R::members(add);
+  return size;
+}
+
+// The same bytes as encodeInto with memberRefs(record), written straight from the fields.
 template <class R>
 void encodeRecordInto(std::vector<std::uint8_t>& out, const R& record) {
-  const auto refs = memberRefs(record);
-  encodeInto(out, R::kClassName, refs);
+  const std::span<const std::uint8_t> prefix = streamPrefix<R>();
+  out.resize(prefix.size() + bodySize(record));
+  NrbfWriter writer(out.data());
+  writer.bytes(prefix);
+  std::int32_t nextId = nrbf::kFirstArrayId;
+  auto values = [&](std::string_view, auto pointer) {
+    const auto& field = record.*pointer;
+    using Value = typename std::decay_t<decltype(field)>::value_type;
+    if constexpr (std::is_arithmetic_v<Value>) {
+      writer.value(field.value_or(Value{}));
+    } else if (field) {
+      writer.reference(nextId++);
+    } else {
+      writer.objectNull();
+    }
+  };
+  R::members(values);
+  nextId = nrbf::kFirstArrayId;
+  auto arrays = [&](std::string_view, auto pointer) {
+    const auto& field = record.*pointer;
+    using Value = typename std::decay_t<decltype(field)>::value_type;
+    if constexpr (!std::is_arithmetic_v<Value>) {
+      if (field) writer.arrayRecord(nextId++, *field);
+    }
+  };
+  R::members(arrays);
+  writer.messageEnd();
 }
 
 template <class R>
@@ -509,7 +579,7 @@ DecodeResult<R> decodeRecord(std::span<const std::uint8_t> bytes) {
   DecodeResult<R> result;
   R& record = result.record.emplace();
   const auto fields = fieldRefs(record);
-  if (!decodeInto(bytes, R::kClassName, fields, result.error, result.notice)) {
+  if (!decodeInto(bytes, R::kClassName, fields, result.error, result.notice, streamPrefix<R>())) {
     result.record.reset();
     return result;
   }
