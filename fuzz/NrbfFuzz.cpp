@@ -28,7 +28,7 @@ std::optional<NrbfObject> asRecordObject(const NrbfObject& object) {
   NrbfObject ordered{object.className, {}};
   bool found = true;
   auto take = [&](std::string_view name, auto pointer) {
-    constexpr NrbfMemberType expected = fieldType(pointer);
+    const NrbfMemberType expected = fieldType(pointer);
     for (const NrbfMember& member : object.members) {
       if (member.name == name && memberType(member.value) == expected) {
         ordered.members.push_back(member);

@@ -1051,7 +1051,7 @@ class FieldSink {
 
   template <class Field, class Value>
   void set(std::size_t member, Value value) {
-    if (Field* field = target<Field>(member)) *field = value;
+    if (auto* field = target<Field>(member)) *field = value;
   }
 
   std::string_view className_;
