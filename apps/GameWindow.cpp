@@ -252,4 +252,18 @@ int runWindow(const WindowOptions& options, std::ostream& err) {
   return status;
 }
 
+bool screenshot(GameHost& host, const std::string& file, std::string& error) {
+  return frontend::saveScreenshot(host.runtime().screen(), host.loop().now(), host.runtime().resources(), host.log(),
+                                  file, static_cast<int>(frontend::kCanvasSize.x),
+                                  static_cast<int>(frontend::kCanvasSize.y), error);
+}
+
+namespace {
+
+// Linked into a program or loaded as the module, the window code makes itself known.
+const WindowFunctions kWindowFunctions{&runWindow, &screenshot};
+[[maybe_unused]] const bool kProvided = (provideWindowFunctions(&kWindowFunctions), true);
+
+}  // namespace
+
 }  // namespace coinrig::app

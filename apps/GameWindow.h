@@ -8,6 +8,7 @@
 #include <string>
 
 #include "GameHost.h"
+#include "WindowModule.h"
 #include "coinrig/frontend/Audio.h"
 #include "coinrig/frontend/Renderer.h"
 #include "coinrig/runtime/Input.h"
@@ -18,16 +19,6 @@ union SDL_Event;
 
 namespace coinrig::app {
 
-struct WindowOptions {
-  HostOptions host;
-  int width = 540;   // the window's size in pixels at the start; it can be resized
-  int height = 960;
-  int startScreen = 0;  // 0 the opening screen, 1 straight to the main screen
-  bool sound = true;
-  // Saves what the window shows after this much game time, then quits.
-  std::optional<std::filesystem::path> screenshot;
-  double screenshotAfter = 0;
-};
 
 // No display to open a window on, or SDL could not make one.
 struct WindowError : std::runtime_error {
@@ -98,5 +89,8 @@ bool displayAvailable();
 
 // `coinrig` with no subcommand: the window, or one line on `err` when there is no display.
 int runWindow(const WindowOptions& options, std::ostream& err);
+
+// The script's `screenshot FILE`: the host's current screen, offscreen.
+bool screenshot(GameHost& host, const std::string& file, std::string& error);
 
 }  // namespace coinrig::app

@@ -19,9 +19,7 @@
 #include "GameHost.h"
 #include "KeyActions.h"
 #include "coinrig/runtime/Inspect.h"
-#ifdef COINRIG_WITH_FRONTEND
-#include "coinrig/frontend/Offscreen.h"
-#endif
+#include "WindowModule.h"
 
 namespace coinrig::app {
 
@@ -281,17 +279,10 @@ class Driver {
   }
 
   void screenshot(const std::string& file) {
-#ifdef COINRIG_WITH_FRONTEND
     std::string error;
-    if (!frontend::saveScreenshot(host_.runtime().screen(), host_.loop().now(),
-                                  host_.runtime().resources(), host_.log(), file,
-                                  static_cast<int>(frontend::kCanvasSize.x),
-                                  static_cast<int>(frontend::kCanvasSize.y), error))
-      throw CommandError("screenshot: " + error);
-#else
-    (void)file;
-    throw CommandError("screenshot needs the desktop renderer, which this build lacks");
-#endif
+    const WindowFunctions* window = windowFunctions(error);
+    if (window == nullptr) throw CommandError("screenshot needs the desktop renderer: " + error);
+    if (!window->screenshot(host_, file, error)) throw CommandError("screenshot: " + error);
   }
 
   const ScriptOptions& options_;

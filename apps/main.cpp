@@ -6,10 +6,8 @@
 #include <CLI/CLI.hpp>
 
 #include "GameHost.h"
-#ifdef COINRIG_WITH_FRONTEND
-#include "GameWindow.h"
-#endif
 #include "SaveArchive.h"
+#include "WindowModule.h"
 #include "SaveTools.h"
 #include "ScriptDriver.h"
 
@@ -107,7 +105,12 @@ int run(int argc, char** argv) {
   if (saveImportCommand->parsed()) return coinrig::app::saveImport(archiveFile, dir, std::cout);
   if (saveBackupsCommand->parsed()) return coinrig::app::saveBackups(dir, std::cout);
   if (saveRestoreCommand->parsed()) return coinrig::app::saveRestore(backupNumber, dir, std::cout);
-#ifdef COINRIG_WITH_FRONTEND
+  std::string error;
+  const coinrig::app::WindowFunctions* functions = coinrig::app::windowFunctions(error);
+  if (functions == nullptr) {
+    std::cerr << "coinrig: " << error << "; play headless with `coinrig script` (see docs/scripting.md)\n";
+    return 1;
+  }
   coinrig::app::WindowOptions window;
   window.host.dataDir = windowDataDir.empty() ? coinrig::platform::defaultDataDirectory()
                                               : std::filesystem::path(windowDataDir);
@@ -120,12 +123,7 @@ int run(int argc, char** argv) {
     window.screenshot = screenshotFile;
     window.screenshotAfter = screenshotAfter;
   }
-  return coinrig::app::runWindow(window, std::cerr);
-#else
-  std::cerr << "coinrig: this build has no desktop window; "
-               "play headless with `coinrig script` (see docs/scripting.md)\n";
-  return 1;
-#endif
+  return functions->runWindow(window, std::cerr);
 }
 
 }  // namespace
