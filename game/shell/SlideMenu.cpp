@@ -1,5 +1,6 @@
 #include "shell/SlideMenu.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "coinrig/runtime/Runtime.h"
@@ -10,13 +11,21 @@ namespace coinrig::game {
 namespace {
 
 // Bit for bit, so that -0 and 0 (which place the same but print apart) count as different.
-bool same(const runtime::Vec3& a, const runtime::Vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+std::uint32_t bits(float f) {
+  std::uint32_t b = 0;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+bool same(float a, float b) { return bits(a) == bits(b); }
+
+bool same(const runtime::Vec3& a, const runtime::Vec3& b) { return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z); }
 
 }  // namespace
 
 bool SlideMenu::Placement::operator==(const Placement& other) const {
   return element == other.element && same(position, other.position) && same(scale, other.scale) &&
-         std::memcmp(&rotation, &other.rotation, sizeof rotation) == 0;
+         same(rotation, other.rotation);
 }
 
 void SlideMenu::activate() {
