@@ -30,7 +30,7 @@ int refuse(std::ostream& out, const std::string& reason) {
 Line names(const FileSet& set) {
   Line list = Line::array();
   for (const std::string& name : persistence::saveSetNames()) {
-    if (set.count(name) != 0) list.push_back(name);
+    if (set.contains(name)) list.push_back(name);
   }
   return list;
 }
@@ -119,7 +119,12 @@ int saveRestore(const std::string& number, const fs::path& dir, std::ostream& ou
   if (set.empty()) return refuse(out, "backup " + number + " holds no save files");
   for (const auto& [name, bytes] : set) {
     if (const auto reason = persistence::unsoundReason(name, bytes)) {
-      return refuse(out, "backup " + number + ": " + name + " " + *reason);
+      std::string line = "backup " + number;
+      line += ": ";
+      line += name;
+      line += " ";
+      line += *reason;
+      return refuse(out, line);
     }
   }
   const std::string made = chosen.made;

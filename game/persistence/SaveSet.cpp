@@ -167,6 +167,7 @@ std::int64_t dayOf(platform::DateTime time) { return time.ticks / platform::kTic
 const std::vector<std::string>& saveSetNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> out;
+    out.reserve(kSaveFiles.size() + 2);
     for (const SaveFileInfo& info : kSaveFiles) out.emplace_back(info.fileName.substr(1));
     out.emplace_back(kPrefsFile);
     out.emplace_back(kStatsFile);
@@ -255,7 +256,7 @@ std::optional<FileSet> readArchive(std::span<const std::uint8_t> archive, std::s
       error = "the archive is cut short in '" + name + "'";
       return std::nullopt;
     }
-    if (entries.count(name) != 0) {
+    if (entries.contains(name)) {
       error = "the archive holds '" + name + "' twice";
       return std::nullopt;
     }
@@ -308,7 +309,7 @@ std::optional<FileSet> readArchive(std::span<const std::uint8_t> archive, std::s
     set.emplace(name, std::move(entry->second));
   }
   for (const std::string& name : order) {
-    if (name != kManifestFile && set.count(name) == 0) {
+    if (name != kManifestFile && !set.contains(name)) {
       error = "the archive holds '" + name + "', which its manifest does not list";
       return std::nullopt;
     }
@@ -325,7 +326,7 @@ bool installSet(platform::FileSystem& files, const fs::path& dir, const FileSet&
     journal["files"].push_back(name);
   }
   for (const std::string& name : saveSetNames()) {
-    if (set.count(name) == 0 && files.exists(dir / name)) journal["remove"].push_back(name);
+    if (!set.contains(name) && files.exists(dir / name)) journal["remove"].push_back(name);
   }
   // The commit: from here on the new set is what a start finds.
   const std::string text = journal.dump();

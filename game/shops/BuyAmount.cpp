@@ -50,7 +50,7 @@ BuyAmount::Units BuyAmount::unitsFor(std::int32_t amount, float price, double ba
   const int limit = amount == kMax ? kMaxUnits : std::max(amount, 1);
   float next = price;
   while (units.count < limit) {
-    const double cost = static_cast<double>(next);
+    const auto cost = static_cast<double>(next);
     // Under MAX the next unit must be covered by what the earlier ones left.
     if (amount == kMax && units.count > 0 && !(units.total + cost <= balance)) break;
     units.total += cost;
