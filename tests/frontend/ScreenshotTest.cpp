@@ -117,19 +117,22 @@ TEST(WindowCommandTest, WithoutADisplayItSaysSoInOneLineAndTouchesNothing) {
 // COINRIG_SHOTS_DIR set they are kept there.
 class DocsScreenshots : public ::testing::Test {
  protected:
-  void shoot(const std::string& name) {
+  // The default window's size; a phone's viewport is taller.
+  void shoot(const std::string& name, WindowHarness* from = nullptr, int width = 540, int height = 960) {
     const char* keep = std::getenv("COINRIG_SHOTS_DIR");
     const fs::path file = (keep != nullptr && *keep != '\0' ? fs::path(keep) : h.dir()) / (name + ".png");
-    GameWindow& w = h.window();
+    GameWindow& w = (from != nullptr ? *from : h).window();
     std::string error;
     ASSERT_TRUE(frontend::saveScreenshot(w.host().runtime().screen(), w.host().loop().now(),
                                          w.host().runtime().resources(),
-                                         w.host().log(), file, 540, 960, error))
+                                         w.host().log(), file, width, height, error))
         << error;
     Surface shot = loadPng(file);
     ASSERT_TRUE(shot);
-    EXPECT_EQ(shot->w, 540);
+    EXPECT_EQ(shot->w, width);
   }
+  // Buys through the shops' own bindings, whether or not the row is scrolled into view.
+  void buy(const std::string& row) { h.window().host().runtime().screen()->tap(h.element(row)); }
   WindowHarness h;
 };
 
@@ -140,6 +143,7 @@ TEST_F(DocsScreenshots, OpeningAndFreshStart) {
   h.run(3.0);
   ASSERT_EQ(h.window().host().runtime().screen()->number(), 1);
   shoot("fresh-start");
+  shoot("phone-fresh-start", nullptr, 390, 844);
 }
 
 TEST_F(DocsScreenshots, MidGameRig) {
@@ -169,15 +173,6 @@ TEST_F(DocsScreenshots, MidGameRig) {
   h.run(2.0);
   EXPECT_EQ(h.element("gpu_card").image()->picture(), "gpus/gpu9");
   shoot("mid-game-rig");
-}
-
-TEST_F(DocsScreenshots, TutorialFirstStep) {
-  h.open(1, false);
-  h.run(3.0);  // the first sentence types itself out
-  h.tap("tutorial_tap");
-  h.run(3.0);
-  EXPECT_TRUE(h.element("tutorial").shown());
-  shoot("tutorial-first-step");
 }
 
 TEST_F(DocsScreenshots, OfflineEarnings) {
@@ -221,17 +216,107 @@ TEST_F(DocsScreenshots, RunningOverclock) {
 
 TEST_F(DocsScreenshots, ServiceOverlays) {
   GameWindow& w = h.open(1, false);
-  auto ad = w.host().ads().createRewardedAd("docs");
-  ad->load();
-  h.run(1.2);
-  ad->show();
+  h.tap("tutorial_close");
+  h.tap("overclock_button");
   h.run(1.5);
+  h.tap("overclock_watch");
+  h.run(1.5);
+  ASSERT_TRUE(w.host().ads().playing());
   shoot("rewarded-ad");
-  w.host().ads().closePlaying();
+  h.tap("ad_close");
+  h.run(0.5);
+  h.tap("overclock_button");
+  h.run(1.0);
   w.host().games().setSignedIn(true);
-  w.host().games().showLeaderboard();
+  h.tap("leaderboard_button");
   h.run(0.2);
   shoot("leaderboard");
+  h.tap("leaderboard_close");
+  h.tap("signin_button");  // signs out
+  h.run(0.3);
+  shoot("notice-signed-out");
+  h.tap("signin_button");
+  h.run(0.3);
+  shoot("sign-in");
+  h.tap("signin_close");
+  w.host().ads().setMode(platform::AdMode::NoShow);  // the loaded ad then fails to show
+  h.tap("overclock_button");
+  h.run(3.0);
+  h.tap("overclock_watch");
+  h.run(0.3);
+  EXPECT_TRUE(h.element("notice").shown());
+  shoot("notice-no-ad");
+}
+
+TEST_F(DocsScreenshots, EveryTutorialStep) {
+  h.open(1, false);
+  h.run(3.0);
+  shoot("tutorial-step-0");
+  int clicks = 0;
+  for (const int step : {1, 3, 7, 9, 11}) {
+    while (clicks < step) {
+      h.tap("tutorial_tap");
+      ++clicks;
+    }
+    h.run(3.5);  // the sentence types itself out
+    shoot("tutorial-step-" + std::to_string(step));
+  }
+}
+
+TEST_F(DocsScreenshots, EachShopList) {
+  h.writeBalance(3000);
+  h.open(1, false);
+  h.tap("tutorial_close");
+  h.openMenu();
+  for (const char* shop : {"cpu", "gpu", "ram", "psu", "cooling"}) {
+    h.tap(std::string("shop_") + shop);
+    h.run(0.7);
+    shoot(std::string("shop-") + shop);
+  }
+}
+
+TEST_F(DocsScreenshots, LongBalancesInBothFormats) {
+  for (const double balance : {1e15, 1e30}) {
+    for (const bool engineering : {false, true}) {
+      WindowHarness one;
+      one.writeBalance(balance);
+      one.open(1, false);
+      one.tap("tutorial_close");
+      if (engineering) one.tap("format_button");
+      one.run(0.5);
+      shoot(std::string("balance-") + (balance > 1e20 ? "1e30" : "1e15") + (engineering ? "-engineering" : "-normal"),
+            &one);
+    }
+  }
+}
+
+TEST_F(DocsScreenshots, LateGameRigAndItsSpecs) {
+  h.writeBalance(1e30);
+  h.open(1, false);
+  h.tap("tutorial_close");
+  for (int n = 0; n < 50; ++n) buy("cpu_" + std::to_string(n));
+  buy("shop_gpu");
+  buy("gpu1_34");
+  for (int n = 0; n < 50; ++n) buy("gpu1_" + std::to_string(n));
+  h.run(0.6);
+  buy("gpu_page_2");
+  for (int n = 0; n < 50; ++n) buy("gpu2_" + std::to_string(n));
+  buy("shop_ram");
+  for (int page = 1; page <= 4; ++page) {
+    h.run(0.6);
+    buy("ram_page_" + std::to_string(page));
+    for (int n = 0; n < 50; ++n) buy("ram" + std::to_string(page) + "_" + std::to_string(n));
+  }
+  buy("shop_psu");
+  for (int n = 0; n < 17; ++n) buy("psu_" + std::to_string(n));
+  buy("shop_cooling");
+  for (int n = 0; n < 50; ++n) buy("cooling_" + std::to_string(n));
+  h.run(2.0);
+  shoot("late-game-rig");
+  h.tap("specs_button");
+  h.run(0.2);
+  EXPECT_TRUE(h.element("specs_panel").shown());
+  shoot("specs");
 }
 
 }  // namespace
