@@ -35,7 +35,7 @@ class PartPictures : public runtime::Component {
   void gui() override;
 
  private:
-  void show(runtime::Image* image, const std::string& prefix, std::int32_t index, std::int32_t& shown);
+  static void show(runtime::Image* image, const std::string& prefix, std::int32_t index, std::int32_t& shown);
 
   Installed* installed = nullptr;
   RamSlots* ramSlots = nullptr;
