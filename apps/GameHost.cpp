@@ -32,7 +32,7 @@ GameHost::GameHost(const HostOptions& options)
       files_(options.syncFiles),
       interruptedChange_(persistence::finishInterruptedChange(files_, log_, dataDir_)),
       prefs_(files_, log_, dataDir_ / "prefs.json"),
-      clock_(loop_, platform::SystemClock().localNow()),
+      clock_(loop_, platform::SystemClock().localNow(), platform::localZoneOffset),
       random_(options.randomSeed),
       ads_(loop_),
       games_(loop_, files_, log_, dataDir_ / "games.json"),
@@ -42,7 +42,7 @@ GameHost::GameHost(const HostOptions& options)
   platform::DeploymentSettings settings = platform::loadDeploymentSettings(
       files_, log_, options.contentDir / "settings.json", dataDir_ / "settings.json");
   services_ = std::make_unique<platform::Services>(platform::Services{
-      log_, files_, prefs_, clock_, random_, ads_, games_, appServices_, options.platform,
+      log_, files_, prefs_, options.deviceClock != nullptr ? *options.deviceClock : clock_, random_, ads_, games_, appServices_, options.platform,
       std::move(settings), dataDir_.string(), &screens_});
   game::registerComponents(registry_);
   runtime_ = std::make_unique<runtime::Runtime>(
@@ -50,9 +50,13 @@ GameHost::GameHost(const HostOptions& options)
       std::map<int, fs::path>{{0, options.contentDir / "screens" / "boot.json"},
                               {1, options.contentDir / "screens" / "main.json"}});
   runtime_->setSkipUnchanged(options.skipUnchanged);
+  input_ = std::make_unique<runtime::InputDispatch>(*runtime_);
 }
 
-GameHost::~GameHost() { runtime_.reset(); }
+GameHost::~GameHost() {
+  input_.reset();
+  runtime_.reset();
+}
 
 void GameHost::launch(int screen) { runtime_->loadScreen(screen); }
 

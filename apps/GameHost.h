@@ -7,6 +7,7 @@
 #include <string>
 
 #include "coinrig/platform/Ads.h"
+#include "coinrig/platform/Clock.h"
 #include "coinrig/platform/FileSystem.h"
 #include "coinrig/platform/Games.h"
 #include "coinrig/platform/Identity.h"
@@ -15,6 +16,7 @@
 #include "coinrig/platform/Random.h"
 #include "coinrig/platform/ServiceScreens.h"
 #include "coinrig/platform/Services.h"
+#include "coinrig/runtime/Input.h"
 #include "coinrig/runtime/Registry.h"
 #include "coinrig/runtime/Resources.h"
 #include "coinrig/runtime/Runtime.h"
@@ -30,6 +32,10 @@ struct HostOptions {
   std::uint64_t randomSeed = 1;
   // Off: every refresh is done in full even where nothing it shows changes (see Runtime).
   bool skipUnchanged = true;
+  // The wall clock the game reads for dates and UTC times: the device's in the window and
+  // the browser. None: a virtual clock that moves with the frame loop and only when told
+  // (`clock()`, what `coinrig script` uses). Must outlive the host.
+  platform::Clock* deviceClock = nullptr;
 };
 
 // The whole game on simulated platform services, for the window and for `coinrig script`:
@@ -41,7 +47,12 @@ class GameHost {
 
   runtime::Runtime& runtime() { return *runtime_; }
   runtime::FrameLoop& loop() { return loop_; }
+  // The script's virtual clock; the game reads `wallClock()`, which is this one unless a
+  // device clock was given.
   runtime::VirtualWallClock& clock() { return clock_; }
+  const platform::Clock& wallClock() const { return services_->clock; }
+  // Where every frontend hands the pointer (interface units).
+  runtime::InputDispatch& input() { return *input_; }
   platform::AppLog& log() { return log_; }
   platform::SimulatedAdService& ads() { return ads_; }
   platform::SimulatedGamesService& games() { return games_; }
@@ -81,6 +92,7 @@ class GameHost {
   runtime::ComponentRegistry registry_;
   runtime::Resources resources_;
   std::unique_ptr<runtime::Runtime> runtime_;
+  std::unique_ptr<runtime::InputDispatch> input_;
 };
 
 // content/ beside the executable's source tree, or COINRIG_CONTENT_DIR.

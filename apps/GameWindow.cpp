@@ -18,6 +18,15 @@ namespace {
 
 constexpr platform::Ticks kMaxFrameStep = platform::kTicksPerSecond / 4;
 
+// The window's game reads the device's own clock: after a stall the dates and the
+// overclock's end are those of the device, while game time moves at most a quarter second
+// a frame.
+HostOptions onDeviceClock(HostOptions host) {
+  static platform::SystemClock device;
+  if (host.deviceClock == nullptr) host.deviceClock = &device;
+  return host;
+}
+
 }  // namespace
 
 bool displayAvailable() {
@@ -28,7 +37,7 @@ bool displayAvailable() {
   return set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
-GameWindow::GameWindow(const WindowOptions& options) : options_(options), host_(options.host), input_(host_.runtime()) {
+GameWindow::GameWindow(const WindowOptions& options) : options_(options), host_(onDeviceClock(options.host)) {
   std::string error;
   if (!frontend::startLibraries(error)) throw WindowError(error);
   // SDL falls back to drawing nowhere when there is no display; only an explicit choice
@@ -124,21 +133,21 @@ void GameWindow::handle(const SDL_Event& event) {
       if (pressKey(host_, SDL_GetKeyName(event.key.keysym.sym)) == KeyOutcome::Quit) quit_ = true;
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (event.button.button == SDL_BUTTON_LEFT) input_.pointerDown(mouse_ = toInterface(event.button.x, event.button.y));
+      if (event.button.button == SDL_BUTTON_LEFT) host_.input().pointerDown(mouse_ = toInterface(event.button.x, event.button.y));
       break;
     case SDL_MOUSEBUTTONUP:
-      if (event.button.button == SDL_BUTTON_LEFT) input_.pointerUp(mouse_ = toInterface(event.button.x, event.button.y));
+      if (event.button.button == SDL_BUTTON_LEFT) host_.input().pointerUp(mouse_ = toInterface(event.button.x, event.button.y));
       break;
     case SDL_MOUSEMOTION:
       mouse_ = toInterface(event.motion.x, event.motion.y);
-      input_.pointerMove(mouse_);
+      host_.input().pointerMove(mouse_);
       break;
     case SDL_DROPFILE:
       importDropped(event.drop.file);
       SDL_free(event.drop.file);
       break;
     case SDL_MOUSEWHEEL:
-      input_.wheel(mouse_, static_cast<float>(event.wheel.y));
+      host_.input().wheel(mouse_, static_cast<float>(event.wheel.y));
       break;
     default:
       break;

@@ -11,7 +11,6 @@
 #include "WindowModule.h"
 #include "coinrig/frontend/Audio.h"
 #include "coinrig/frontend/Renderer.h"
-#include "coinrig/runtime/Input.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -74,7 +73,6 @@ class GameWindow {
   SDL_Renderer* sdlRenderer_ = nullptr;
   std::unique_ptr<frontend::Renderer> renderer_;
   std::unique_ptr<frontend::Audio> audio_;
-  runtime::InputDispatch input_;
   frontend::Vec2 mouse_;
   platform::Ticks gameTime_ = 0;
   bool quit_ = false;

@@ -1,6 +1,7 @@
 #include "ScriptDriver.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <istream>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 #include <version>
@@ -33,6 +35,54 @@ namespace {
 struct CommandError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// What one command may ask for, so that no figure overflows the clock's ticks or runs for
+// ever (docs/scripting.md states them).
+constexpr double kMaxAdvanceSeconds = 1e7;       // about 116 days of game time
+constexpr double kMaxFrames = 1e9;
+constexpr double kMaxClockShiftSeconds = 1e11;   // about 3,000 years either way
+constexpr double kMaxCoordinate = 1e6;           // drag points, interface units
+constexpr int kMaxSteps = 100000;
+constexpr std::size_t kMaxLineBytes = 65536;
+// The wall clock stays within the dates it can print.
+const platform::DateTime kFirstDay = platform::DateTime::fromCivil(1, 1, 1);
+const platform::DateTime kLastDay = platform::DateTime::fromCivil(9999, 12, 31, 23, 59, 59);
+
+// Text from outside (a script line, a file name, a log line, a preference) may hold bytes
+// that are not UTF-8: they print as U+FFFD rather than stop the run.
+std::string dumped(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+bool validUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t extra = 0;
+    std::uint32_t min = 0;
+    std::uint32_t code = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xe0) == 0xc0) {
+      extra = 1, min = 0x80, code = c & 0x1f;
+    } else if ((c & 0xf0) == 0xe0) {
+      extra = 2, min = 0x800, code = c & 0x0f;
+    } else if ((c & 0xf8) == 0xf0) {
+      extra = 3, min = 0x10000, code = c & 0x07;
+    } else {
+      return false;
+    }
+    if (extra >= text.size() - i) return false;  // cut short
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xc0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3f);
+    }
+    // Overlong forms, UTF-16 surrogates and code points past U+10FFFF are not UTF-8.
+    if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
 
 std::vector<std::string> words(const std::string& line) {
   std::istringstream in(line);
@@ -68,6 +118,27 @@ double number(const std::string& text, const char* what) {
   return value;
 }
 
+std::string figure(double value) {
+  if (value == std::floor(value) && std::abs(value) < 1e15) return std::to_string(static_cast<std::int64_t>(value));
+  return dumped(value);
+}
+
+// A number from `low` to `high`, else an error that names the range.
+double numberWithin(const std::string& text, const char* what, double low, double high) {
+  const double value = number(text, what);
+  if (value < low || value > high) {
+    throw CommandError(std::string("bad ") + what + ": '" + text + "' (from " + figure(low) + " to " +
+                       figure(high) + ")");
+  }
+  return value;
+}
+
+double wholeWithin(const std::string& text, const char* what, double low, double high) {
+  const double value = numberWithin(text, what, low, high);
+  if (value != std::floor(value)) throw CommandError(std::string("bad ") + what + ": '" + text + "' (a whole number)");
+  return value;
+}
+
 fs::path freshDataDir() {
   std::random_device seed;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -97,11 +168,13 @@ class Driver {
     const std::string& command = w[0];
     if (command == "launch") return launch(w);
     if (command == "quit") return expectArgs(w, 0), host_.quit();
-    if (command == "advance") return expectArgs(w, 1), advance(number(w[1], "seconds"));
+    if (command == "advance") return expectArgs(w, 1), advance(w[1]);
     if (command == "frames") return expectArgs(w, 1), frames(w[1]);
     if (command == "clock") return clock(w);
     if (command == "tap") return expectArgs(w, 1), tap(w[1]);
     if (command == "drag") return drag(w);
+    if (command == "touch") return expectArgs(w, 2), touch(w);
+    if (command == "swipe") return swipe(w);
     if (command == "key") return expectArgs(w, 1), key(w[1]);
     if (command == "inspect") return expectArgs(w, 1), inspect(w[1]);
     if (command == "element") return expectArgs(w, 1), print(runtime::describeElement(element(w[1])));
@@ -116,7 +189,7 @@ class Driver {
     throw CommandError("unknown command '" + command + "'");
   }
 
-  void print(const Json& value) { out_ << value.dump() << '\n'; }
+  void print(const Json& value) { out_ << dumped(value) << '\n'; }
 
  private:
   static void expectArgs(const std::vector<std::string>& w, std::size_t count) {
@@ -159,16 +232,16 @@ class Driver {
     host_.runtime().runFrame(frameTime(frame_));
   }
 
-  void advance(double seconds) {
-    if (seconds < 0) throw CommandError("'advance' cannot go back in time");
+  void advance(const std::string& text) {
+    if (number(text, "seconds") < 0) throw CommandError("'advance' cannot go back in time");
+    const double seconds = numberWithin(text, "seconds", 0, kMaxAdvanceSeconds);
     const Ticks target = host_.loop().now() + platform::ticksFromSeconds(seconds);
     while (frameTime(frame_ + 1) <= target) runFrame();
   }
 
   void frames(const std::string& text) {
-    const double n = number(text, "frame count");
-    if (n < 0 || n != std::floor(n)) throw CommandError("'frames' takes a whole number");
-    for (std::int64_t i = 0; i < static_cast<std::int64_t>(n); ++i) runFrame();
+    const auto n = static_cast<std::int64_t>(wholeWithin(text, "frame count", 0, kMaxFrames));
+    for (std::int64_t i = 0; i < n; ++i) runFrame();
   }
 
   void clock(const std::vector<std::string>& w) {
@@ -179,15 +252,66 @@ class Driver {
       if (!platform::DateTime::parseIso(w[2], when)) throw CommandError("bad date-time '" + w[2] + "'");
       host_.clock().set(when);
     } else {
-      host_.clock().shift(platform::ticksFromSeconds(number(w[2], "seconds")));
+      const Ticks by = platform::ticksFromSeconds(
+          numberWithin(w[2], "seconds", -kMaxClockShiftSeconds, kMaxClockShiftSeconds));
+      const Ticks to = host_.clock().localNow().ticks + by;
+      if (to < kFirstDay.ticks || to > kLastDay.ticks)
+        throw CommandError("'clock shift' would leave the years 0001 to 9999");
+      host_.clock().shift(by);
     }
   }
 
+  // The QA tap: runs the element's binding wherever it is, and says so when a player's
+  // finger could not have reached it.
   void tap(const std::string& name) {
     runtime::Element& target = element(name);
     if (!target.shown()) throw CommandError("element '" + name + "' is hidden");
     if (!target.tappable()) throw CommandError("element '" + name + "' has no tap binding");
+    const runtime::TouchReach reach = host_.input().reach(target);
+    if (reach.kind != runtime::TouchReach::Kind::Touchable) {
+      Json report{{"tap", name}, {"touchable", false}};
+      if (reach.kind == runtime::TouchReach::Kind::OffScreen) {
+        report["reason"] = "off screen";
+      } else {
+        report["reason"] = "covered";
+        report["by"] = reach.cover != nullptr ? Json(reach.cover->name()) : Json(nullptr);
+      }
+      print(report);
+    }
     screenOrFail().tap(target);
+  }
+
+  // A point of the canvas, as a finger can touch it.
+  static runtime::Vec2 canvasPoint(const std::string& x, const std::string& y) {
+    return {static_cast<float>(numberWithin(x, "x", 0, runtime::kCanvasSize.x)),
+            static_cast<float>(numberWithin(y, "y", 0, runtime::kCanvasSize.y))};
+  }
+
+  static int steps(const std::vector<std::string>& w, std::size_t at) {
+    return w.size() > at ? static_cast<int>(wholeWithin(w[at], "steps", 1, kMaxSteps)) : 10;
+  }
+
+  // A finger's tap: the same hit testing and dispatch as the window's pointer.
+  void touch(const std::vector<std::string>& w) {
+    screenOrFail();
+    const runtime::Vec2 p = canvasPoint(w[1], w[2]);
+    host_.input().pointerDown(p);
+    host_.input().pointerUp(p);
+  }
+
+  void swipe(const std::vector<std::string>& w) {
+    if (w.size() != 5 && w.size() != 6) throw CommandError("'swipe' takes X1 Y1 X2 Y2 [STEPS]");
+    screenOrFail();
+    const runtime::Vec2 from = canvasPoint(w[1], w[2]);
+    const runtime::Vec2 to = canvasPoint(w[3], w[4]);
+    const int n = steps(w, 5);
+    runtime::InputDispatch& input = host_.input();
+    input.pointerDown(from);
+    for (int i = 1; i <= n; ++i) {
+      const float t = static_cast<float>(i) / static_cast<float>(n);
+      input.pointerMove({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+    }
+    input.pointerUp(to);
   }
 
   // A key press as the window and the browser pass it on; Escape with nothing open closes
@@ -202,16 +326,11 @@ class Driver {
     runtime::Element& target = element(w[1]);
     if (!target.shown()) throw CommandError("element '" + w[1] + "' is hidden");
     if (target.dragHandlers().empty()) throw CommandError("element '" + w[1] + "' takes no drags");
-    const auto x1 = static_cast<float>(number(w[2], "x1"));
-    const auto y1 = static_cast<float>(number(w[3], "y1"));
-    const auto x2 = static_cast<float>(number(w[4], "x2"));
-    const auto y2 = static_cast<float>(number(w[5], "y2"));
-    int steps = 10;
-    if (w.size() == 7) {
-      const double n = number(w[6], "steps");
-      if (n < 1 || n != std::floor(n) || n > 100000) throw CommandError("bad steps '" + w[6] + "'");
-      steps = static_cast<int>(n);
-    }
+    const auto x1 = static_cast<float>(numberWithin(w[2], "x1", -kMaxCoordinate, kMaxCoordinate));
+    const auto y1 = static_cast<float>(numberWithin(w[3], "y1", -kMaxCoordinate, kMaxCoordinate));
+    const auto x2 = static_cast<float>(numberWithin(w[4], "x2", -kMaxCoordinate, kMaxCoordinate));
+    const auto y2 = static_cast<float>(numberWithin(w[5], "y2", -kMaxCoordinate, kMaxCoordinate));
+    const int steps = this->steps(w, 6);
     // Copy: a handler may change the element's handlers.
     const auto handlers = target.dragHandlers();
     for (auto* h : handlers) h->dragBegin({x1, y1});
@@ -303,6 +422,13 @@ ScriptSession::ScriptSession(ScriptOptions options, std::ostream& out)
 ScriptSession::~ScriptSession() = default;
 
 bool ScriptSession::run(const std::string& line, int lineNumber) {
+  auto fail = [&](const std::string& message) {
+    out_ << dumped(Json{{"error", message}, {"line", lineNumber}}) << '\n';
+    out_.flush();
+    return false;
+  };
+  if (line.size() > kMaxLineBytes) return fail("line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+  if (!validUtf8(line)) return fail("line is not valid UTF-8");
   std::string text = line;
   if (!text.empty() && text.back() == '\r') text.pop_back();
   const auto w = words(text);
@@ -310,8 +436,10 @@ bool ScriptSession::run(const std::string& line, int lineNumber) {
   try {
     driver_->run(w);
   } catch (const CommandError& e) {
-    out_ << Json{{"error", e.what()}, {"line", lineNumber}}.dump() << '\n';
-    return false;
+    return fail(e.what());
+  } catch (const std::exception& e) {
+    // Whatever else a command runs into still ends as a JSON error with its line.
+    return fail(std::string("internal error: ") + e.what());
   }
   out_.flush();
   return true;
@@ -340,7 +468,7 @@ int runScript(std::istream& in, std::ostream& out, const ScriptOptions& options)
   try {
     session = std::make_unique<ScriptSession>(options, out);
   } catch (const std::exception& e) {
-    out << Json{{"error", e.what()}, {"line", 0}}.dump() << '\n';
+    out << dumped(Json{{"error", e.what()}, {"line", 0}}) << '\n';
     return 1;
   }
   int lineNumber = 0;

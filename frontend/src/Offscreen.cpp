@@ -4,7 +4,15 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <span>
+#include <vector>
+
+#include "coinrig/platform/FileSystem.h"
 
 namespace coinrig::frontend {
 
@@ -17,9 +25,49 @@ struct RendererFree {
   void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
 };
 
+struct RwClose {
+  void operator()(SDL_RWops* rw) const { SDL_RWclose(rw); }
+};
+
+// Writes the whole file or reports why not. A regular file (or a new one) is replaced
+// whole, through a temporary file beside it; anything else (a device, a pipe) is written in
+// place and every write, the flush and the close are checked, so a full disk is a failure
+// and never a cut picture reported as saved.
+bool writeBytes(const std::filesystem::path& file, std::span<const std::uint8_t> bytes, std::string& error) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (ec || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) {
+    platform::RealFileSystem files(false);
+    return files.writeAtomic(file, bytes, error);
+  }
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  if (out == nullptr) {
+    error = std::string(std::strerror(errno));
+    return false;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0;
+  int err = ok ? 0 : errno;
+  if (std::fclose(out) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) error = std::strerror(err != 0 ? err : EIO);
+  return ok;
+}
+
 bool writePng(SDL_Surface* surface, const std::filesystem::path& file, std::string& error) {
-  if (IMG_SavePNG(surface, file.string().c_str()) != 0) {
-    error = "cannot write '" + file.string() + "': " + IMG_GetError();
+  // Encoded in memory first: a PNG of raw pixels is at most a little larger than they are.
+  const std::size_t room = static_cast<std::size_t>(surface->h) * (static_cast<std::size_t>(surface->pitch) + 1) * 11 / 10 + 65536;
+  std::vector<std::uint8_t> png(room);
+  std::unique_ptr<SDL_RWops, RwClose> rw(SDL_RWFromMem(png.data(), static_cast<int>(png.size())));
+  if (!rw || IMG_SavePNG_RW(surface, rw.get(), 0) != 0) {
+    error = "cannot encode '" + file.string() + "': " + IMG_GetError();
+    return false;
+  }
+  png.resize(static_cast<std::size_t>(SDL_RWtell(rw.get())));
+  std::string why;
+  if (!writeBytes(file, png, why)) {
+    error = "cannot write '" + file.string() + "': " + why;
     return false;
   }
   return true;

@@ -26,6 +26,13 @@ Ticks localOffsetAt(DateTime utc) {
 
 }  // namespace
 
+Ticks localZoneOffset(DateTime local) {
+  // The offset at the local time read as UTC is off by at most the change it straddles;
+  // a second look from the corrected instant settles it.
+  const Ticks guess = localOffsetAt(local);
+  return localOffsetAt(DateTime{local.ticks - guess});
+}
+
 DateTime SystemClock::utcNow() const {
   const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
   return DateTime{kUnixEpochTicks +

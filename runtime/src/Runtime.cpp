@@ -4,9 +4,10 @@
 
 namespace coinrig::runtime {
 
-VirtualWallClock::VirtualWallClock(const FrameLoop& loop, platform::DateTime localStart,
-                                   Ticks utcOffset)
-    : loop_(loop), base_(localStart.ticks - loop.now()), utcOffset_(utcOffset) {}
+VirtualWallClock::VirtualWallClock(const FrameLoop& loop, platform::DateTime localStart, Zone zone)
+    : loop_(loop), zone_(zone), base_(localStart.ticks - loop.now()) {
+  if (zone_ != nullptr) utcOffset_ = zone_(localStart);
+}
 
 platform::DateTime VirtualWallClock::localNow() const { return {base_ + loop_.now()}; }
 
@@ -14,7 +15,15 @@ platform::DateTime VirtualWallClock::utcNow() const {
   return {base_ + loop_.now() - utcOffset_};
 }
 
-void VirtualWallClock::set(platform::DateTime local) { base_ = local.ticks - loop_.now(); }
+void VirtualWallClock::set(platform::DateTime local) {
+  base_ = local.ticks - loop_.now();
+  if (zone_ != nullptr) utcOffset_ = zone_(local);
+}
+
+void VirtualWallClock::shift(Ticks ticks) {
+  base_ += ticks;
+  if (zone_ != nullptr) utcOffset_ = zone_(localNow());
+}
 
 Runtime::Runtime(platform::Services& services, FrameLoop& loop, const ComponentRegistry& registry,
                  const Resources& resources, std::map<int, std::filesystem::path> screenFiles)

@@ -83,6 +83,9 @@ class ScriptHarness {
   struct Result {
     int status = 0;
     std::vector<nlohmann::json> lines;
+    // The notes of `tap NAME` on elements a finger could not have touched, kept apart so
+    // that they move no other output.
+    std::vector<nlohmann::json> taps;
     // The output of `command` as a script spells it ("inspect Score", "element cpu_0",
     // "prefs"), the `occurrence`-th time it printed. Other lines in between do not move it.
     const nlohmann::json& out(std::string_view command, std::size_t occurrence = 0) const {
@@ -112,7 +115,11 @@ class ScriptHarness {
     Result result;
     result.status = runScript(in, out, options);
     std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);) result.lines.push_back(nlohmann::json::parse(line));
+    for (std::string line; std::getline(lines, line);) {
+      nlohmann::json parsed = nlohmann::json::parse(line);
+      const bool tapNote = parsed.is_object() && parsed.contains("tap") && parsed.contains("touchable");
+      (tapNote ? result.taps : result.lines).push_back(std::move(parsed));
+    }
     return result;
   }
 

@@ -185,7 +185,7 @@ TEST_F(DocsScreenshots, OfflineEarnings) {
   for (int n = 0; n < 4; ++n) h.tap("ram1_" + std::to_string(n));
   h.run(6.0);  // the clock stamp is taken every five seconds
   w.host().quit();
-  w.host().clock().shift(3 * 3600 * platform::kTicksPerSecond);
+  h.deviceClock().advance(3 * 3600 * platform::kTicksPerSecond);
   w.host().launch(1);
   h.run(1.0);
   h.element("tutorial").setActive(false);

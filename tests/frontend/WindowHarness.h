@@ -85,6 +85,7 @@ class WindowHarness {
     options.host.contentDir = COINRIG_TEST_CONTENT_DIR;
     options.host.logToStderr = false;
     options.host.syncFiles = false;
+    options.host.deviceClock = &device_;
     options.startScreen = startScreen;
     options.sound = sound;
     window_ = std::make_unique<GameWindow>(options);
@@ -92,6 +93,9 @@ class WindowHarness {
     return *window_;
   }
   GameWindow& window() { return *window_; }
+  // The device's clock the window reads: it moves with every frame `step` runs, as a real
+  // one would, and jumps where a test says so.
+  platform::ManualClock& deviceClock() { return device_; }
   // Slides the shop menu up and waits until it is there.
   void openMenu() {
     tap("menu_button");
@@ -102,8 +106,13 @@ class WindowHarness {
   bool run(double seconds) {
     const int n = std::max(1, static_cast<int>(std::lround(seconds * 60)));
     for (int i = 0; i < n; ++i)
-      if (!window_->step(kFrame)) return false;
+      if (!step(kFrame)) return false;
     return true;
+  }
+  // One frame `dt` after the previous one, on the device clock too.
+  bool step(platform::Ticks dt) {
+    device_.advance(dt);
+    return window_->step(dt);
   }
 
   runtime::Element& element(const std::string& name) {
@@ -161,11 +170,11 @@ class WindowHarness {
   // Press at `from`, move in steps to `to`, release there, one frame per step.
   void drag(Vec2 from, Vec2 to, int steps = 8) {
     push(SDL_MOUSEBUTTONDOWN, from);
-    window_->step(kFrame);
+    step(kFrame);
     for (int i = 1; i <= steps; ++i) {
       const float t = static_cast<float>(i) / static_cast<float>(steps);
       push(SDL_MOUSEMOTION, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
-      window_->step(kFrame);
+      step(kFrame);
     }
     push(SDL_MOUSEBUTTONUP, to);
     run(0.1);
@@ -199,6 +208,7 @@ class WindowHarness {
 
  private:
   std::filesystem::path dir_;
+  platform::ManualClock device_{platform::DateTime::fromCivil(2026, 6, 1, 12)};
   std::unique_ptr<GameWindow> window_;
 };
 

@@ -20,6 +20,10 @@ class SystemClock final : public Clock {
   DateTime utcNow() const override;
 };
 
+// The device zone's offset from UTC (daylight saving included) at a local date-time, as TZ
+// gives it; of two local times that repeat when the clocks go back, the later.
+Ticks localZoneOffset(DateTime local);
+
 // A clock that moves only when told to: the script driver and the tests set it, shift it,
 // and advance it together with the frame loop's virtual time. Local time is UTC plus a
 // fixed offset (0 unless set).

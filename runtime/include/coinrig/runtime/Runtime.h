@@ -15,20 +15,23 @@
 
 namespace coinrig::runtime {
 
-// The device's wall clock as the game sees it: a base date-time plus the frame loop's virtual
-// time, so frames move it exactly and a shift moves only the base.
+// A wall clock for headless play: a base date-time plus the frame loop's virtual time, so
+// frames move it exactly and a shift moves only the base. UTC is local time less the zone's
+// offset, taken when the clock is made, set or shifted (0 without a zone).
 class VirtualWallClock final : public platform::Clock {
  public:
-  VirtualWallClock(const FrameLoop& loop, platform::DateTime localStart, Ticks utcOffset = 0);
+  using Zone = Ticks (*)(platform::DateTime local);
+  VirtualWallClock(const FrameLoop& loop, platform::DateTime localStart, Zone zone = nullptr);
   platform::DateTime localNow() const override;
   platform::DateTime utcNow() const override;
   void set(platform::DateTime local);
-  void shift(Ticks ticks) { base_ += ticks; }
+  void shift(Ticks ticks);
 
  private:
   const FrameLoop& loop_;
+  Zone zone_;
   Ticks base_;
-  Ticks utcOffset_;
+  Ticks utcOffset_ = 0;
 };
 
 // Owns the current screen and runs frames: the game runtime that components live in.
