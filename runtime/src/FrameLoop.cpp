@@ -80,7 +80,7 @@ void FrameLoop::release(std::uint32_t slot) {
 
 void FrameLoop::fire(const Due& entry) {
   Timer& timer = timers_[entry.slot];
-  now_ = entry.due;
+  now_ = std::max(now_, entry.due);
   timer.firing = true;
   // The callback may add timers and so move `timers_`: hold it outside while it runs.
   std::function<void()> callback = std::move(timer.callback);
@@ -100,18 +100,29 @@ void FrameLoop::fire(const Due& entry) {
 }
 
 void FrameLoop::advanceTo(Ticks frameTime, const std::function<void()>& fixedStepPass) {
-  while (fixedTime_ + fixedStep_ <= frameTime) {
-    fixedTime_ += fixedStep_;
-    now_ = std::max(now_, fixedTime_);
-    if (fixedStepPass) fixedStepPass();
-  }
-  while (!heap_.empty() && heap_.front().due <= frameTime) {
-    const Due entry = heap_.front();
-    std::pop_heap(heap_.begin(), heap_.end(), later);
-    heap_.pop_back();
-    const Timer& timer = timers_[entry.slot];
-    if (timer.generation != entry.generation || !timer.live) continue;
-    fire(entry);
+  for (;;) {
+    // Entries of cancelled timers go first, so the front is the next real firing.
+    while (!heap_.empty() && (timers_[heap_.front().slot].generation != heap_.front().generation ||
+                              !timers_[heap_.front().slot].live)) {
+      std::pop_heap(heap_.begin(), heap_.end(), later);
+      heap_.pop_back();
+    }
+    const Ticks nextStep = fixedTime_ + fixedStep_;
+    const bool stepDue = nextStep <= frameTime;
+    const bool timerDue = !heap_.empty() && heap_.front().due <= frameTime;
+    if (!stepDue && !timerDue) break;
+    // In order of their instants, so now() never goes back; at one instant the fixed step
+    // runs first, as it did when all steps came before the timers.
+    if (stepDue && (!timerDue || nextStep <= heap_.front().due)) {
+      fixedTime_ = nextStep;
+      now_ = std::max(now_, fixedTime_);
+      if (fixedStepPass) fixedStepPass();
+    } else {
+      const Due entry = heap_.front();
+      std::pop_heap(heap_.begin(), heap_.end(), later);
+      heap_.pop_back();
+      fire(entry);
+    }
   }
   now_ = std::max(now_, frameTime);
 }

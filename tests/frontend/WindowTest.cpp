@@ -256,5 +256,35 @@ TEST_F(WindowTest, OpeningScreenGoesOnToTheMainScreen) {
   EXPECT_GT(changedShare(boot, h.capture({0, 0, 1080, 1920})), 0.3);
 }
 
+TEST_F(WindowTest, AfterAStallTheGameReadsTheDeviceClockAndTheOverclockEndsOnTime) {
+  GameWindow& window = h.open();
+  GameHost& host = window.host();
+  auto overclocked = [&] {
+    runtime::Component* overclock = host.runtime().screen()->findComponent("Overclock");
+    for (const auto& field : overclock->type().fields)
+      if (field.name == "overClocked") return field.inspect(*overclock).get<bool>();
+    throw std::runtime_error("no overClocked field");
+  };
+  h.run(0.5);  // the ad has loaded
+  host.runtime().screen()->tap(h.element("overclock_watch"));
+  h.run(5.2);  // played: the boost runs from here for 15 minutes of the device's clock
+  ASSERT_TRUE(overclocked());
+
+  // A stall of 14 minutes (a suspended laptop): one frame, whose game time is clamped.
+  const platform::Ticks minute = 60 * platform::kTicksPerSecond;
+  const platform::Ticks gameBefore = host.loop().now();
+  h.step(14 * minute);
+  EXPECT_LE(host.loop().now() - gameBefore, platform::kTicksPerSecond / 4);
+  EXPECT_EQ(host.wallClock().utcNow().ticks, h.deviceClock().utcNow().ticks);
+  EXPECT_EQ(host.wallClock().localNow().ticks, h.deviceClock().localNow().ticks);
+  h.run(0.1);
+  EXPECT_TRUE(overclocked());
+  // One more minute of the device's clock ends it, whatever the game time says.
+  h.step(minute);
+  h.run(0.6);  // its countdown looks every half second of game time
+  EXPECT_FALSE(overclocked());
+  EXPECT_EQ(host.wallClock().utcNow().ticks, h.deviceClock().utcNow().ticks);
+}
+
 }  // namespace
 }  // namespace coinrig::app

@@ -128,6 +128,39 @@ TEST(FrameLoop, ARoutineChainRunsOnItsOwnInstantsWhateverTheFrameRate) {
   }
 }
 
+TEST(FrameLoop, FixedStepsAndTimersOfAFrameRunInTheOrderOfTheirInstants) {
+  // One frame of 0.1 s holds five fixed steps (0.02 apart) and timers at 0.01, 0.03, 0.04
+  // and every 0.025: now() must never go back, and at 0.04 the step runs first.
+  FrameLoop loop;
+  std::vector<std::pair<char, Ticks>> seen;
+  auto at = [&](char what) { return [&seen, &loop, what] { seen.emplace_back(what, loop.now()); }; };
+  loop.after(ticksFromSeconds(0.01), at('a'));
+  loop.after(ticksFromSeconds(0.04), at('b'));
+  loop.after(ticksFromSeconds(0.03), at('c'));
+  loop.repeat(ticksFromSeconds(0.025), ticksFromSeconds(0.025), at('r'));
+  // A step that schedules a routine for its own instant sees it run before the next step.
+  bool scheduled = false;
+  loop.advanceTo(ticksFromSeconds(0.1), [&] {
+    seen.emplace_back('s', loop.now());
+    if (!scheduled) {
+      loop.after(0, at('z'));
+      scheduled = true;
+    }
+  });
+  const std::vector<std::pair<char, double>> expected = {
+      {'a', 0.01}, {'s', 0.02}, {'z', 0.02}, {'r', 0.025}, {'c', 0.03}, {'s', 0.04}, {'b', 0.04},
+      {'r', 0.05}, {'s', 0.06}, {'r', 0.075}, {'s', 0.08}, {'s', 0.1}, {'r', 0.1}};
+  ASSERT_EQ(seen.size(), expected.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].first, expected[i].first) << i;
+    EXPECT_EQ(seen[i].second, ticksFromSeconds(expected[i].second)) << i;
+    if (i > 0) {
+      EXPECT_GE(seen[i].second, seen[i - 1].second) << "now() went back at " << i;
+    }
+  }
+  EXPECT_EQ(loop.now(), ticksFromSeconds(0.1));
+}
+
 TEST(FrameLoop, FixedStepsPerFrameFollowTheElapsedTime) {
   struct Case {
     int fps;

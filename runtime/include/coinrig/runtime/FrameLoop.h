@@ -47,8 +47,9 @@ class FrameLoop final : public platform::Scheduler {
   // platform::Scheduler: service events, owned by the runtime.
   void schedule(Ticks delay, std::function<void()> callback) override;
 
-  // Runs the fixed steps that fit before `frameTime` (each with `now()` at its instant), then
-  // every timer due at or before `frameTime`, and leaves `now()` at `frameTime`.
+  // Runs the fixed steps that fit before `frameTime` and every timer due at or before it, all
+  // in order of their instants (a fixed step before the timers of its own instant), each
+  // with `now()` at its instant, so `now()` never goes back; leaves `now()` at `frameTime`.
   void advanceTo(Ticks frameTime, const std::function<void()>& fixedStepPass);
 
  private:
