@@ -1,5 +1,9 @@
 #include "boosts/OfflineIncome.h"
 
+#include <charconv>
+#include <optional>
+#include <string>
+
 #include "boosts/AdEvents.h"
 #include "coinrig/platform/Clock.h"
 #include "coinrig/platform/Log.h"
@@ -15,10 +19,34 @@ namespace coinrig::game {
 namespace {
 
 constexpr const char* kLastOnKey = "lastOn";
+constexpr const char* kLastOnUtcKey = "lastOnUtc";
 constexpr const char* kWarningKey = "warning";
 constexpr const char* kWarningText = "CHEATER! ONLY WARNING!";
 
+// The UTC stamp kept beside "lastOn", when there is a sound one.
+std::optional<std::int64_t> readUtcStamp(const platform::PreferenceStore& prefs, platform::Log& log) {
+  const std::string text = prefs.getString(kLastOnUtcKey);
+  if (text.empty()) return std::nullopt;
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size() || value <= 0) {
+    log.error(std::string("Preference \"") + kLastOnUtcKey + "\" is not a time stamp; the time away is read from \"" +
+             kLastOnKey + "\"");
+    return std::nullopt;
+  }
+  return value;
+}
+
+void writeStamps(platform::PreferenceStore& prefs, std::int32_t local, std::int64_t utc) {
+  prefs.setInt(kLastOnKey, local);
+  prefs.setString(kLastOnUtcKey, std::to_string(utc));
+}
+
 }  // namespace
+
+std::int64_t OfflineIncome::utcStamp(const platform::Clock& clock) {
+  return clock.utcNow().ticks / platform::kTicksPerSecond;
+}
 
 std::int32_t OfflineIncome::clockStamp(const platform::Clock& clock) {
   const std::int64_t seconds = clock.localNow().ticks / platform::kTicksPerSecond;
@@ -29,7 +57,10 @@ std::int32_t OfflineIncome::stampDifference(std::int32_t later, std::int32_t ear
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(later) - static_cast<std::uint32_t>(earlier));
 }
 
-void OfflineIncome::created() { timeNow = clockStamp(services().clock); }
+void OfflineIncome::created() {
+  timeNow = clockStamp(services().clock);
+  createdUtc_ = utcStamp(services().clock);
+}
 
 void OfflineIncome::activate() {
   platform::Services& s = services();
@@ -51,11 +82,14 @@ void OfflineIncome::waitForLoad() {
   const double rate = score->getOffline();
   if (lastOn == 0 || !(rate > 0)) {
     // Nothing earned: the time away is forfeited and the clock starts from this launch.
-    prefs.setInt(kLastOnKey, timeNow);
+    writeStamps(prefs, timeNow, createdUtc_);
     timeDiff = 0;
   } else {
     prevTime = lastOn;
-    timeDiff = stampDifference(clockStamp(services().clock), prevTime);
+    const platform::Clock& clock = services().clock;
+    // Without a UTC stamp (saved by an older version) the local one still counts.
+    const std::optional<std::int64_t> lastOnUtc = readUtcStamp(prefs, services().log);
+    timeDiff = lastOnUtc ? utcStamp(clock) - *lastOnUtc : stampDifference(clockStamp(clock), prevTime);
     scoreToAdd = rate * static_cast<double>(timeDiff);
   }
 
@@ -90,7 +124,7 @@ void OfflineIncome::showAmount() {
 
 void OfflineIncome::saveTime() {
   timeNow = clockStamp(services().clock);
-  services().prefs.setInt(kLastOnKey, timeNow);
+  writeStamps(services().prefs, timeNow, utcStamp(services().clock));
 }
 
 void OfflineIncome::startSave() { repeat(0, kSavePeriod, [this] { saveTime(); }); }

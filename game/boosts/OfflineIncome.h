@@ -20,6 +20,11 @@ class Score;
 // five seconds; at the next launch the seconds since that stamp times the offline rate are
 // offered on the offline panel, and a rewarded ad can double them once. A clock found earlier
 // than the stamp is tampering: a warning the first time, a negative payout after that.
+//
+// "lastOn" is local time cut to 32 bits, so a change of time zone would read as time away
+// (or as a rollback) and a jump of a century would wrap. Beside it goes "lastOnUtc", whole
+// UTC seconds since 0001-01-01 in full as decimal text: when present the time away is
+// measured on it, and "lastOn" stays written exactly as before for the files that rely on it.
 class OfflineIncome : public runtime::Component {
  public:
   static constexpr std::string_view kTypeName = "OfflineIncome";
@@ -54,6 +59,8 @@ class OfflineIncome : public runtime::Component {
   // Seconds from `earlier` to `later` in 32-bit wrap-around arithmetic, so the wrap of the
   // stamps cancels out.
   static std::int32_t stampDifference(std::int32_t later, std::int32_t earlier);
+  // UTC whole seconds since 0001-01-01: what "lastOnUtc" holds.
+  static std::int64_t utcStamp(const platform::Clock& clock);
 
   void created() override;
   void activate() override;
@@ -83,7 +90,7 @@ class OfflineIncome : public runtime::Component {
   runtime::Element* doubleButton = nullptr;
   std::int32_t timeNow = 0;
   std::int32_t prevTime = 0;
-  std::int32_t timeDiff = 0;
+  std::int64_t timeDiff = 0;
   std::int32_t warning = 0;
   bool cheat = false;
   double scoreToAdd = 0;
@@ -92,6 +99,7 @@ class OfflineIncome : public runtime::Component {
   // decision, on every launch; negative leaves it to a control.
   double startSaveDelay = -1;
 
+  std::int64_t createdUtc_ = 0;  // the UTC stamp of `timeNow`
   std::string text_;
 };
 

@@ -92,6 +92,7 @@ void expectPictures(const std::vector<Button>& all, double balance) {
 json prefsOf(const json& line) {
   json prefs = line.at("prefs");
   prefs.erase("lastOn");  // the offline clock, not ours
+  prefs.erase("lastOnUtc");
   return prefs;
 }
 

@@ -10,6 +10,7 @@
 #include "GameHost.h"
 #include "LateGame.h"
 #include "ScriptHarness.h"
+#include "boosts/OfflineIncome.h"
 #include "economy/Score.h"
 #include "persistence/SaveLoad.h"
 #include "shell/Statistics.h"
@@ -43,10 +44,10 @@ SavePath allocationsOfTheSavePath(GameHost& host) {
     host.loop().advanceTo(host.loop().now(), nullptr);  // the report's answer, with its log line
     path.perSecond = counter.count();
   }
-  const std::int32_t stamp = host.prefs().getInt("lastOn");
-  {
+  // A clock stamp: "lastOn" and the UTC stamp beside it.
+  if (auto* offline = dynamic_cast<game::OfflineIncome*>(host.runtime().screen()->findComponent("OfflineIncome"))) {
     AllocationCounter counter;
-    host.prefs().setInt("lastOn", stamp);
+    offline->saveTime();
     path.stamp = counter.count();
   }
   if (auto* statistics = dynamic_cast<game::Statistics*>(host.runtime().screen()->findComponent("Statistics"))) {
