@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Bounded libFuzzer runs from the seed corpora in fuzz/corpus/, all targets side by side.
-#   scripts/ci-fuzz.sh BUILD_DIR [SECONDS] [TARGET...]   (targets: nrbf screens; default all)
+#   scripts/ci-fuzz.sh BUILD_DIR [SECONDS] [TARGET...]   (targets: nrbf screens script; default all)
 # Each run works on a copy of its seeds, so the repository corpus stays as committed. A crash,
 # a timeout or a leak fails the script; the input that caused it is left in
 # BUILD_DIR/fuzz-work/ and its path printed.
@@ -10,7 +10,7 @@ build=${1:?build directory of the fuzz preset}
 seconds=${2:-60}
 shift $(( $# < 2 ? $# : 2 ))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(nrbf screens)
+[ ${#targets[@]} -gt 0 ] || targets=(nrbf screens script)
 
 work="$build/fuzz-work"
 rm -rf "$work"
