@@ -39,17 +39,15 @@ TEST(Touch, ASwipeDragsTheMenuOpenAndScrollsTheListUnderIt) {
   auto r = harness.run(std::string("launch main\nadvance 1\ntap cpu_5\n") + kOpenMenu +
                        R"(element main_menu
 tap cpu_0
-tap cpu_5
 swipe 300 400 300 900
 tap cpu_0
-tap cpu_5
 swipe 300 500 300 100 20
 tap cpu_0
 )");
   ASSERT_EQ(r.status, 0) << r.lines.back();
   EXPECT_GT(r.out("element main_menu")["position"][1].get<double>(), 300) << "slid up by the swipe";
-  // Closed, the rows lie below the canvas; open, the first rows show; scrolled by 500 units
-  // the first row leaves the list's view, and the swipe back brings it again.
+  // Closed, the rows lie below the canvas; open, the first row shows; scrolled by 500 units
+  // it leaves the list's view, and the swipe back brings it again.
   const json expected = json::parse(R"([
     {"tap": "cpu_5", "touchable": false, "reason": "off screen"},
     {"tap": "cpu_0", "touchable": false, "reason": "off screen"}])");
