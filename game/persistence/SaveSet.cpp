@@ -149,6 +149,13 @@ bool applyJournal(platform::FileSystem& files, const fs::path& dir, const json& 
   return removeAll(staging, error);
 }
 
+// A string member, empty when it is missing or not a string. Not json::value: g++ -O3 sees a
+// null dereference inside it and the release build stops on the warning.
+std::string stringMember(const json& object, const char* key) {
+  const auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 std::optional<json> readJson(platform::FileSystem& files, const fs::path& path) {
   std::string error;
   const auto bytes = files.readAll(path, error);
@@ -275,7 +282,7 @@ std::optional<FileSet> readArchive(std::span<const std::uint8_t> archive, std::s
   }
   const auto& manifestBytes = entries.at(std::string(kManifestFile));
   const json manifest = json::parse(manifestBytes.begin(), manifestBytes.end(), nullptr, false);
-  if (manifest.is_discarded() || !manifest.is_object() || manifest.value("game", "") != "coinrig" ||
+  if (manifest.is_discarded() || !manifest.is_object() || stringMember(manifest, "game") != "coinrig" ||
       !manifest.contains("files") || !manifest["files"].is_array()) {
     error = "the archive's manifest is damaged";
     return std::nullopt;
@@ -383,8 +390,8 @@ std::vector<BackupInfo> listBackups(const fs::path& dir) {
     std::ifstream in(entry.path() / kBackupInfoFile);
     const json about = json::parse(in, nullptr, false);
     if (!about.is_discarded() && about.is_object()) {
-      info.made = about.value("made", "");
-      info.reason = about.value("reason", "");
+      info.made = stringMember(about, "made");
+      info.reason = stringMember(about, "reason");
     }
     for (const std::string& file : saveSetNames()) info.files += fs::exists(entry.path() / file, ec) ? 1 : 0;
     backups.push_back(std::move(info));
