@@ -24,12 +24,21 @@ fs::path prepared(const fs::path& dir) {
   return dir;
 }
 
+const platform::DataDirectoryLock& checked(const platform::DataDirectoryLock& lock) {
+  if (lock.heldElsewhere()) throw AlreadyRunning("the game is already running: " + lock.error());
+  // A lock file that cannot be made (a read-only directory) stops nothing: play goes on
+  // from memory and the saves are tried again until they succeed.
+  return lock;
+}
+
 }  // namespace
 
 GameHost::GameHost(const HostOptions& options)
     : dataDir_(prepared(options.dataDir)),
-      log_(dataDir_ / "coinrig.log", options.logToStderr),
-      files_(options.syncFiles),
+      lock_(dataDir_),
+      log_((checked(lock_), dataDir_ / "coinrig.log"), options.logToStderr),
+      disk_(options.syncFiles),
+      files_(options.disk != nullptr ? *options.disk : disk_, log_, platform::saveJournalPath(dataDir_)),
       interruptedChange_(persistence::finishInterruptedChange(files_, log_, dataDir_)),
       prefs_(files_, log_, dataDir_ / "prefs.json"),
       clock_(loop_, platform::SystemClock().localNow(), platform::localZoneOffset),
@@ -51,16 +60,29 @@ GameHost::GameHost(const HostOptions& options)
                               {1, options.contentDir / "screens" / "main.json"}});
   runtime_->setSkipUnchanged(options.skipUnchanged);
   input_ = std::make_unique<runtime::InputDispatch>(*runtime_);
+  // A frame's saves (a purchase's balance, shop record and installed parts) land together.
+  runtime_->setFrameEnd([this] { files_.endGroup(); });
+  files_.reportOnlyAtFlush(options.reportSavesAtFlush);
 }
 
 GameHost::~GameHost() {
   input_.reset();
   runtime_.reset();
+  // The games service and the preferences write on their way out; the writer, ending last
+  // of them, writes that and everything else still waiting.
 }
 
 void GameHost::launch(int screen) { runtime_->loadScreen(screen); }
 
-void GameHost::quit() { runtime_->closeScreen(); }
+void GameHost::quit() {
+  runtime_->closeScreen();
+  files_.flush();
+}
+
+bool GameHost::flushSaves() {
+  games_.flush();
+  return files_.flush();
+}
 
 std::vector<std::uint8_t> GameHost::exportSaveArchive(std::string& error) {
   const platform::DateTime epoch = platform::DateTime::fromCivil(1970, 1, 1);

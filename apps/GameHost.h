@@ -3,8 +3,9 @@
 #include <filesystem>
 #include <memory>
 #include <span>
-#include <vector>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "coinrig/platform/Ads.h"
 #include "coinrig/platform/Clock.h"
@@ -15,6 +16,7 @@
 #include "coinrig/platform/Preferences.h"
 #include "coinrig/platform/Random.h"
 #include "coinrig/platform/ServiceScreens.h"
+#include "coinrig/platform/SaveWriter.h"
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Input.h"
 #include "coinrig/runtime/Registry.h"
@@ -36,6 +38,16 @@ struct HostOptions {
   // the browser. None: a virtual clock that moves with the frame loop and only when told
   // (`clock()`, what `coinrig script` uses). Must outlive the host.
   platform::Clock* deviceClock = nullptr;
+  // The files beneath the save writer; none: the real disk (tests put a faulty one here).
+  platform::FileSystem* disk = nullptr;
+  // Save log lines only at a flush, so that where they appear does not depend on the
+  // writer's thread (`coinrig script`).
+  bool reportSavesAtFlush = false;
+};
+
+// Another game process has the data directory: this one must not touch its files.
+struct AlreadyRunning : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 // The whole game on simulated platform services, for the window and for `coinrig script`:
@@ -57,12 +69,18 @@ class GameHost {
   platform::SimulatedAdService& ads() { return ads_; }
   platform::SimulatedGamesService& games() { return games_; }
   platform::PreferenceStore& prefs() { return prefs_; }
+  // The game's files: saves queue here and are written off the frame (see SaveWriter).
   platform::FileSystem& files() { return files_; }
+  platform::SaveWriter& saves() { return files_; }
   const std::filesystem::path& dataDir() const { return dataDir_; }
 
   // Starts the game on a screen (0 the opening screen, 1 the main screen).
   void launch(int screen);
+  // Ends the screen and writes what it saved.
   void quit();
+  // Writes everything waiting now, the games service's best scores included, and syncs it:
+  // for the window losing focus or the page being hidden. True when all of it is on disk.
+  bool flushSaves();
   bool running() const { return runtime_->screen() != nullptr; }
 
   // The save set as one archive (POSIX ustar) for the player to keep or move: the window's
@@ -75,9 +93,11 @@ class GameHost {
 
  private:
   std::filesystem::path dataDir_;
+  platform::DataDirectoryLock lock_;
   runtime::FrameLoop loop_;
   platform::AppLog log_;
-  platform::RealFileSystem files_;
+  platform::RealFileSystem disk_;
+  platform::BackgroundSaveWriter files_;
   // A swap of the save set that a crash interrupted is finished (or dropped) before anything
   // reads the set, the preferences first.
   bool interruptedChange_;

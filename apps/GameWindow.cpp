@@ -132,6 +132,16 @@ void GameWindow::handle(const SDL_Event& event) {
     case SDL_KEYDOWN:
       if (pressKey(host_, SDL_GetKeyName(event.key.keysym.sym)) == KeyOutcome::Quit) quit_ = true;
       break;
+    case SDL_WINDOWEVENT:
+      // The player may be about to close the game from outside, or the system to end it.
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST || event.window.event == SDL_WINDOWEVENT_HIDDEN ||
+          event.window.event == SDL_WINDOWEVENT_MINIMIZED)
+        host_.flushSaves();
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_TERMINATING:
+      host_.flushSaves();
+      break;
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.button == SDL_BUTTON_LEFT) host_.input().pointerDown(mouse_ = toInterface(event.button.x, event.button.y));
       break;

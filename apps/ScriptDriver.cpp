@@ -153,16 +153,24 @@ fs::path freshDataDir() {
 
 class Driver {
  public:
+  static HostOptions hostOptions(const ScriptOptions& options, fs::path dataDir) {
+    HostOptions host{std::move(dataDir), options.contentDir, options.platform, options.verbose, options.syncFiles, 1};
+    host.reportSavesAtFlush = true;
+    return host;
+  }
+
   Driver(const ScriptOptions& options, fs::path dataDir, std::ostream& out)
       : options_(options),
         out_(out),
-        ownHost_(std::make_unique<GameHost>(HostOptions{std::move(dataDir), options.contentDir,
-                                                        options.platform, options.verbose,
-                                                        options.syncFiles, 1})),
+        ownHost_(std::make_unique<GameHost>(hostOptions(options, std::move(dataDir)))),
         host_(*ownHost_) {}
   // On a game that runs elsewhere, which keeps its own time.
   Driver(const ScriptOptions& options, GameHost& host, std::ostream& out)
       : options_(options), out_(out), host_(host) {}
+
+  // Each command ends with its saves on disk, so that the files a script sees after a
+  // command are those of the game's rules, whatever the writer's thread got to.
+  void endCommand() { host_.saves().flush(); }
 
   void run(const std::vector<std::string>& w) {
     const std::string& command = w[0];
@@ -436,11 +444,14 @@ bool ScriptSession::run(const std::string& line, int lineNumber) {
   try {
     driver_->run(w);
   } catch (const CommandError& e) {
+    driver_->endCommand();
     return fail(e.what());
   } catch (const std::exception& e) {
     // Whatever else a command runs into still ends as a JSON error with its line.
+    driver_->endCommand();
     return fail(std::string("internal error: ") + e.what());
   }
+  driver_->endCommand();
   out_.flush();
   return true;
 }

@@ -42,6 +42,9 @@ int run(int argc, char** argv) {
   scriptCommand->add_option("--fps", script.fps, "Frames per second of the virtual frame loop");
   scriptCommand->add_option("--content", script.contentDir, "The content directory");
   scriptCommand->add_flag("--verbose", script.verbose, "Also write log lines to standard error");
+  bool noSync = false;
+  scriptCommand->add_flag("--no-sync", noSync,
+                          "Write files without syncing them to the disk (benchmarks and quick runs)");
   scriptCommand->add_option("FILE", file, "Script file; standard input when absent or -");
 
   std::string saveFile;
@@ -94,6 +97,7 @@ int run(int argc, char** argv) {
 
   if (scriptCommand->parsed()) {
     if (!dataDir.empty()) script.dataDir = dataDir;
+    script.syncFiles = !noSync;
     script.platform = *coinrig::platform::parsePlatformId(platformName);
     return runScriptCommand(script, file);
   }

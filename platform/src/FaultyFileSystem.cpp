@@ -1,30 +1,35 @@
 #include "coinrig/platform/FaultyFileSystem.h"
 
 #include <algorithm>
+#include <thread>
 
 #include <fmt/format.h>
 
 namespace coinrig::platform {
 
 void FaultyFileSystem::failWrite(int nth, WriteFault stage) {
+  const std::lock_guard lock(mutex_);
   stage_ = stage;
   everyWrite_ = false;
   writesUntilFault_ = std::max(nth, 1);
 }
 
 void FaultyFileSystem::failEveryWrite(WriteFault stage) {
+  const std::lock_guard lock(mutex_);
   stage_ = stage;
   everyWrite_ = true;
   writesUntilFault_ = 0;
 }
 
 void FaultyFileSystem::clearFaults() {
+  const std::lock_guard lock(mutex_);
   stage_.reset();
   everyWrite_ = false;
   writesUntilFault_ = 0;
 }
 
 std::optional<WriteFault> FaultyFileSystem::faultForThisWrite() {
+  const std::lock_guard lock(mutex_);
   if (!stage_) return std::nullopt;
   if (everyWrite_) return stage_;
   if (--writesUntilFault_ > 0) return std::nullopt;
@@ -58,6 +63,7 @@ bool FaultyFileSystem::fail(WriteFault stage, const std::filesystem::path& path,
 bool FaultyFileSystem::writeAtomic(const std::filesystem::path& path,
                                    std::span<const std::uint8_t> bytes, std::string& error) {
   ++writeCalls_;
+  if (const auto delay = delay_.load(); delay.count() > 0) std::this_thread::sleep_for(delay);
   if (const auto stage = faultForThisWrite()) return fail(*stage, path, bytes, error);
   return inner_.writeAtomic(path, bytes, error);
 }
@@ -72,6 +78,15 @@ std::optional<std::vector<std::uint8_t>> FaultyFileSystem::readAll(
 bool FaultyFileSystem::rename(const std::filesystem::path& from,
                               const std::filesystem::path& to, std::string& error) {
   return inner_.rename(from, to, error);
+}
+
+bool FaultyFileSystem::renameNoReplace(const std::filesystem::path& from,
+                                       const std::filesystem::path& to, std::string& error) {
+  return inner_.renameNoReplace(from, to, error);
+}
+
+bool FaultyFileSystem::remove(const std::filesystem::path& path, std::string& error) {
+  return inner_.remove(path, error);
 }
 
 bool FaultyFileSystem::createDirectories(const std::filesystem::path& path,

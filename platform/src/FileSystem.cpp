@@ -2,14 +2,19 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -28,11 +33,16 @@ class FileDescriptor {
   explicit FileDescriptor(int fd) : fd_(fd) {}
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
   ~FileDescriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
   // Returns the errno of a failed close, 0 on success. The descriptor is released either
   // way; EINTR is not retried because Linux has already closed it.
   int close() {
@@ -96,7 +106,13 @@ enum class TempFile { NotCreated, Broken, Written };
 // Writes the whole temporary file and closes it; reports the first failure.
 TempFile writeTempFile(const fs::path& temp, std::span<const std::uint8_t> bytes, bool sync,
                        std::string& error) {
-  FileDescriptor fd(openRetrying(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  // Created new, never through what is already there: a stale temporary file, or a link
+  // someone left in its place, is removed (the link itself, not what it points to) first.
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  FileDescriptor fd(openRetrying(temp, kFlags, 0644));
+  if (!fd.valid() && errno == EEXIST && ::unlink(temp.c_str()) == 0) {
+    fd = FileDescriptor(openRetrying(temp, kFlags, 0644));
+  }
   if (!fd.valid()) {
     error = describe("create", temp, errno);
     return TempFile::NotCreated;
@@ -145,18 +161,35 @@ bool RealFileSystem::exists(const fs::path& path) {
 
 std::optional<std::vector<std::uint8_t>> RealFileSystem::readAll(const fs::path& path,
                                                                  std::string& error) {
-  FileDescriptor fd(openRetrying(path, O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that a named pipe in the file's place does not hang the open.
+  FileDescriptor fd(openRetrying(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) {
     error = describe("open", path, errno);
     return std::nullopt;
   }
   std::vector<std::uint8_t> bytes;
   struct stat info {};
-  if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) {
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
+  if (::fstat(fd.get(), &info) != 0) {
+    error = describe("inspect", path, errno);
+    return std::nullopt;
   }
+  if (S_ISDIR(info.st_mode)) {
+    error = describe("read", path, EISDIR);
+    return std::nullopt;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = fmt::format("cannot read {}: not a regular file", path.string());
+    return std::nullopt;
+  }
+  const auto tooLarge = [&] {
+    error = fmt::format("cannot read {}: larger than {} bytes", path.string(), kMaxReadSize);
+    return std::nullopt;
+  };
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxReadSize) return tooLarge();
+  if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
   std::uint8_t chunk[64 * 1024];
   for (;;) {
+    if (bytes.size() > kMaxReadSize) return tooLarge();  // it grew while being read
     const ssize_t count = ::read(fd.get(), chunk, sizeof chunk);
     if (count < 0) {
       if (errno == EINTR) continue;
@@ -205,6 +238,43 @@ bool RealFileSystem::rename(const fs::path& from, const fs::path& to, std::strin
   return true;
 }
 
+bool RealFileSystem::renameNoReplace(const fs::path& from, const fs::path& to, std::string& error) {
+  const auto failed = [&](int errorNumber) {
+    error = fmt::format("cannot rename {} to {}: {}", from.string(), to.string(),
+                        std::strerror(errorNumber));
+    return false;
+  };
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return failed(errno);
+#endif
+  // A file system without the flag: a hard link fails on an existing name as the rename would.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    if (::unlink(from.c_str()) == 0) return true;
+    const int err = errno;
+    ::unlink(to.c_str());
+    return failed(err);
+  }
+  if (errno == EEXIST) return failed(EEXIST);
+  // No hard links either (or a directory): look first, then rename.
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(to, ec))) return failed(EEXIST);
+  if (::rename(from.c_str(), to.c_str()) != 0) return failed(errno);
+  return true;
+}
+
+bool RealFileSystem::remove(const fs::path& path, std::string& error) {
+  if (::unlink(path.c_str()) != 0) {
+    error = describe("remove", path, errno);
+    return false;
+  }
+  if (const int err = sync_ ? syncDirectory(directoryOf(path)) : 0; err != 0) {
+    error = describe("sync directory", directoryOf(path), err);
+    return false;
+  }
+  return true;
+}
+
 bool RealFileSystem::createDirectories(const fs::path& path, std::string& error) {
   std::error_code ec;
   fs::create_directories(path, ec);
@@ -235,6 +305,79 @@ std::vector<FileEntry> RealFileSystem::list(const fs::path& dir) {
   std::sort(entries.begin(), entries.end(),
             [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
   return entries;
+}
+
+std::optional<fs::path> keepAside(FileSystem& files, const fs::path& file, std::string_view suffix,
+                                  std::string& error) {
+  fs::path base = file;
+  base += std::string(suffix);
+  // Bounded only so that a file system that says every name exists cannot hold the game.
+  for (long n = 0; n < 1'000'000; ++n) {
+    fs::path aside = base;
+    if (n > 0) aside += "." + std::to_string(n);
+    if (files.exists(aside)) continue;
+    if (files.renameNoReplace(file, aside, error)) return aside;
+    if (error.find(std::strerror(EEXIST)) == std::string::npos) return std::nullopt;
+  }
+  error = fmt::format("cannot keep {} aside: every name for it is taken", file.string());
+  return std::nullopt;
+}
+
+namespace {
+
+// The data directories this process holds: the tests' hosts in one process may share one,
+// another process may not. A lock is taken on the directory itself, so it adds no file.
+struct HeldDirectory {
+  int fd = -1;
+  int users = 0;
+};
+std::mutex heldMutex;
+std::map<std::string, HeldDirectory>& heldDirectories() {
+  static std::map<std::string, HeldDirectory> held;
+  return held;
+}
+
+}  // namespace
+
+DataDirectoryLock::DataDirectoryLock(const fs::path& dir) {
+  std::error_code ec;
+  key_ = fs::weakly_canonical(dir, ec).string();
+  if (ec) key_ = dir.string();
+  const std::lock_guard guard(heldMutex);
+  auto& held = heldDirectories();
+  if (auto it = held.find(key_); it != held.end()) {
+    ++it->second.users;
+    held_ = true;
+    return;
+  }
+  FileDescriptor fd(openRetrying(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) {
+    error_ = describe("open", dir, errno);
+    return;
+  }
+  // Released by the kernel when the process ends, however it ends.
+  int result = 0;
+  do {
+    result = ::flock(fd.get(), LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    heldElsewhere_ = errno == EWOULDBLOCK;
+    error_ = heldElsewhere_ ? fmt::format("another Coin Rig process is using {}", dir.string())
+                            : describe("lock", dir, errno);
+    return;
+  }
+  held.emplace(key_, HeldDirectory{fd.release(), 1});
+  held_ = true;
+}
+
+DataDirectoryLock::~DataDirectoryLock() {
+  if (!held_) return;
+  const std::lock_guard guard(heldMutex);
+  auto& held = heldDirectories();
+  auto it = held.find(key_);
+  if (it == held.end() || --it->second.users > 0) return;
+  ::close(it->second.fd);  // closing releases the lock
+  held.erase(it);
 }
 
 fs::path defaultDataDirectory() {

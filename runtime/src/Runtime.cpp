@@ -68,6 +68,7 @@ void Runtime::runFrame(Ticks frameTime) {
       services_.log.error(e.what());
     }
   }
+  if (frameEnd_) frameEnd_();
 }
 
 }  // namespace coinrig::runtime

@@ -40,6 +40,7 @@ SavePath allocationsOfTheSavePath(GameHost& host) {
     score->addOffline(1);  // a new best score, as every second of income makes
     AllocationCounter counter;
     saves.SaveScore(*score);
+    host.saves().flush();  // the write itself, which the save writer makes later
     score->updateHighscore();
     host.loop().advanceTo(host.loop().now(), nullptr);  // the report's answer, with its log line
     path.perSecond = counter.count();
@@ -48,11 +49,13 @@ SavePath allocationsOfTheSavePath(GameHost& host) {
   if (auto* offline = dynamic_cast<game::OfflineIncome*>(host.runtime().screen()->findComponent("OfflineIncome"))) {
     AllocationCounter counter;
     offline->saveTime();
+    host.saves().flush();
     path.stamp = counter.count();
   }
   if (auto* statistics = dynamic_cast<game::Statistics*>(host.runtime().screen()->findComponent("Statistics"))) {
     AllocationCounter counter;
     statistics->save();
+    host.saves().flush();
     path.statistics = counter.count();
   }
   return path;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,9 +21,10 @@ enum class WriteFault {
   BeforeRename,  // the temporary file is whole, but the rename over the target never happens
 };
 
-// Wraps another file system and makes chosen writeAtomic calls fail, so that tests of the
-// layers above can prove that a failed write leaves the target with its old bytes. Every
-// other call passes straight through.
+// Wraps another file system and makes chosen writeAtomic calls fail or take longer, so that
+// tests of the layers above can prove that a failed write leaves the target with its old
+// bytes and that a slow disk does not slow the frame. Every other call passes straight
+// through. Safe to use from the save writer's thread while a test sets faults.
 class FaultyFileSystem final : public FileSystem {
  public:
   explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
@@ -31,6 +35,8 @@ class FaultyFileSystem final : public FileSystem {
   // Every writeAtomic from now fails at `stage`, until clearFaults.
   void failEveryWrite(WriteFault stage);
   void clearFaults();
+  // Every writeAtomic from now waits this long first, as a slow disk would (0: no wait).
+  void slowWrites(std::chrono::milliseconds delay) { delay_ = delay; }
   // writeAtomic calls seen so far, failed ones included.
   int writeCalls() const { return writeCalls_; }
   int failedWrites() const { return failedWrites_; }
@@ -42,6 +48,9 @@ class FaultyFileSystem final : public FileSystem {
                    std::string& error) override;
   bool rename(const std::filesystem::path& from, const std::filesystem::path& to,
               std::string& error) override;
+  bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::string& error) override;
+  bool remove(const std::filesystem::path& path, std::string& error) override;
   bool createDirectories(const std::filesystem::path& path, std::string& error) override;
   std::vector<FileEntry> list(const std::filesystem::path& dir) override;
 
@@ -52,11 +61,13 @@ class FaultyFileSystem final : public FileSystem {
             std::span<const std::uint8_t> bytes, std::string& error);
 
   FileSystem& inner_;
+  std::mutex mutex_;  // guards the fault settings
   std::optional<WriteFault> stage_;
   bool everyWrite_ = false;
   int writesUntilFault_ = 0;
-  int writeCalls_ = 0;
-  int failedWrites_ = 0;
+  std::atomic<std::chrono::milliseconds> delay_{std::chrono::milliseconds(0)};
+  std::atomic<int> writeCalls_ = 0;
+  std::atomic<int> failedWrites_ = 0;
 };
 
 }  // namespace coinrig::platform

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <typeindex>
+#include <utility>
 
 #include "coinrig/platform/Clock.h"
 #include "coinrig/platform/Services.h"
@@ -67,6 +69,9 @@ class Runtime {
   // One frame at `frameTime`: fixed steps, due timers, the GUI pass, then a requested switch.
   void runFrame(Ticks frameTime);
   std::uint64_t frameCount() const { return frames_; }
+  // Runs at the end of every frame, after a requested switch (the host ends the frame's
+  // group of saves there).
+  void setFrameEnd(std::function<void()> hook) { frameEnd_ = std::move(hook); }
 
   // On (the default), components leave out the refreshes whose result is already shown;
   // off, they redo each one in full: the reference that the skipping is tested against.
@@ -85,6 +90,7 @@ class Runtime {
   std::uint64_t frames_ = 0;
   bool skipUnchanged_ = true;
   std::function<void()> fixedPass_;
+  std::function<void()> frameEnd_;
   std::map<std::type_index, std::shared_ptr<void>> extensions_;
 };
 

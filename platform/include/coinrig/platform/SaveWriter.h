@@ -1,0 +1,143 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "coinrig/platform/FileSystem.h"
+
+namespace coinrig::platform {
+
+class Log;
+
+// Where the game's saves go so that the frame never waits on the disk. To the game it is a
+// file system whose writeAtomic only queues the bytes (and so always succeeds: the bytes
+// will be written, retried until they are); the writer replaces each file whole later,
+// through the file system it wraps. A file saved again before its write began is written
+// once, with its newest bytes.
+//
+// Saves queued between two endGroup() calls (one frame's: a purchase's balance, shop record
+// and installed parts) land together or not at all. A group of more than one file is first
+// written whole to the journal file in the data directory, then file by file; the journal
+// is removed once every file is in place, and a journal found at start (the game stopped
+// in between) is written out again before anything reads the files.
+//
+// Reads see the queued bytes: a file read back while its write waits gives the newest bytes,
+// as the disk will hold them. rename, list and createDirectories first write what is queued.
+//
+// A write that fails is logged once (and its later success once more) and retried: at the
+// next group and at least every second in the background, until it succeeds. Log lines from
+// the writing go out on the game's thread, at endGroup() and flush().
+class SaveWriter : public FileSystem {
+ public:
+  // `journal` is the group journal's path; files outside its directory are never grouped.
+  SaveWriter(FileSystem& inner, Log& log, std::filesystem::path journal);
+  ~SaveWriter() override;
+  SaveWriter(const SaveWriter&) = delete;
+  SaveWriter& operator=(const SaveWriter&) = delete;
+
+  // Ends the group of saves queued since the last call: they may now be written.
+  void endGroup();
+  // Ends the group and writes and syncs everything queued, now (quit, the window losing
+  // focus, the page hidden, the process ending). True when all of it is on disk.
+  bool flush();
+  // Files whose newest bytes are not known to be on disk yet.
+  std::size_t pendingFiles();
+  // Log lines wait for flush(), not endGroup(): where they appear then depends only on
+  // what the game did, not on when the writer got to it (`coinrig script`'s output).
+  void reportOnlyAtFlush(bool onlyAtFlush) { reportOnlyAtFlush_ = onlyAtFlush; }
+
+  bool exists(const std::filesystem::path& path) override;
+  std::optional<std::vector<std::uint8_t>> readAll(const std::filesystem::path& path,
+                                                   std::string& error) override;
+  bool writeAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                   std::string& error) override;
+  bool rename(const std::filesystem::path& from, const std::filesystem::path& to,
+              std::string& error) override;
+  bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::string& error) override;
+  bool remove(const std::filesystem::path& path, std::string& error) override;
+  bool createDirectories(const std::filesystem::path& path, std::string& error) override;
+  std::vector<FileEntry> list(const std::filesystem::path& dir) override;
+
+ protected:
+  // A group has ended; `flush` asks for the writing to happen before the call returns.
+  virtual void groupEnded(bool flush) = 0;
+  // Takes what is due, writes it through the inner file system and settles the outcome.
+  // Runs on one thread at a time; the lock is free while the files are written.
+  void writeRound();
+  bool hasWork(bool includeRetries) const;  // with mutex_ held
+
+  std::mutex mutex_;
+
+ private:
+  struct File;
+  File& fileFor(const std::filesystem::path& path);  // with mutex_ held
+  File* findFile(const std::filesystem::path& path);  // with mutex_ held
+  void recoverJournal();
+  void writeBatch(const std::vector<File*>& batch);
+  void deliverReports();
+
+  FileSystem& inner_;
+  Log& log_;
+  std::filesystem::path journal_;
+  std::vector<std::unique_ptr<File>> files_;
+  std::vector<File*> batch_;  // reused by writeRound
+  std::vector<std::uint8_t> journalBytes_;
+  // A journal may be on disk naming files not all in place: every write goes through a new
+  // journal until one is removed, so that rolling it forward never brings back old bytes.
+  bool journalOutstanding_ = false;
+  std::vector<std::string> errors_;  // log lines waiting for the game's thread
+  std::vector<std::string> infos_;
+  bool reportOnlyAtFlush_ = false;
+};
+
+// Writes on the game's thread at the end of each group: for a platform without threads
+// (the browser). `afterWrite` runs after each round that wrote anything, there to make
+// the files persistent where the platform needs a step of its own (the browser's storage).
+class ImmediateSaveWriter final : public SaveWriter {
+ public:
+  ImmediateSaveWriter(FileSystem& inner, Log& log, std::filesystem::path journal,
+                      std::function<void()> afterWrite = {});
+  ~ImmediateSaveWriter() override;
+
+ protected:
+  void groupEnded(bool flush) override;
+
+ private:
+  std::function<void()> afterWrite_;
+};
+
+// Writes on a thread of its own: the desktop game and `coinrig script`.
+class BackgroundSaveWriter final : public SaveWriter {
+ public:
+  BackgroundSaveWriter(FileSystem& inner, Log& log, std::filesystem::path journal);
+  // Writes what is left, then stops the thread.
+  ~BackgroundSaveWriter() override;
+
+ protected:
+  void groupEnded(bool flush) override;
+
+ private:
+  void run();
+
+  std::condition_variable wake_;  // the thread: work, a flush or the end
+  std::condition_variable done_;  // flush(): a round has finished
+  std::uint64_t flushRequested_ = 0;
+  std::uint64_t flushServed_ = 0;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+// The group journal in a data directory: "saves.journal".
+std::filesystem::path saveJournalPath(const std::filesystem::path& dataDir);
+
+}  // namespace coinrig::platform

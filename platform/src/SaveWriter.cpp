@@ -1,0 +1,407 @@
+#include "coinrig/platform/SaveWriter.h"
+
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "coinrig/platform/Log.h"
+
+namespace coinrig::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A failing write is tried again at least this often, though nothing new is saved.
+constexpr auto kRetryDelay = std::chrono::seconds(1);
+
+// The journal: "CRJ1", a 32-bit count, then per file a 32-bit name length, the name (a file
+// name in the journal's directory), a 32-bit byte count and the bytes; last a 64-bit FNV-1a
+// hash of everything before it. All numbers little-endian.
+constexpr std::string_view kJournalMagic = "CRJ1";
+
+void putU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+std::uint64_t fnv1a(std::span<const std::uint8_t> bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const std::uint8_t b : bytes) hash = (hash ^ b) * 0x100000001b3ull;
+  return hash;
+}
+
+struct JournalEntry {
+  std::string name;
+  std::vector<std::uint8_t> bytes;
+};
+
+// A name the journal may write: one plain file in its own directory.
+bool plainFileName(std::string_view name) {
+  return !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
+         name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+std::optional<std::vector<JournalEntry>> decodeJournal(std::span<const std::uint8_t> bytes,
+                                                       std::string& error) {
+  if (bytes.size() < kJournalMagic.size() + 4 + 8 ||
+      std::memcmp(bytes.data(), kJournalMagic.data(), kJournalMagic.size()) != 0) {
+    error = "not a save journal";
+    return std::nullopt;
+  }
+  const auto body = bytes.first(bytes.size() - 8);
+  std::uint64_t stored = 0;
+  for (int i = 0; i < 8; ++i) stored |= std::uint64_t{bytes[body.size() + static_cast<std::size_t>(i)]} << (8 * i);
+  if (fnv1a(body) != stored) {
+    error = "its check sum does not match";
+    return std::nullopt;
+  }
+  std::size_t at = kJournalMagic.size();
+  const auto u32 = [&](std::uint32_t& value) {
+    if (body.size() - at < 4) return false;
+    value = 0;
+    for (int i = 0; i < 4; ++i) value |= std::uint32_t{body[at + static_cast<std::size_t>(i)]} << (8 * i);
+    at += 4;
+    return true;
+  };
+  std::uint32_t count = 0;
+  if (!u32(count)) return std::nullopt;
+  std::vector<JournalEntry> entries;
+  for (std::uint32_t n = 0; n < count; ++n) {
+    std::uint32_t nameSize = 0;
+    std::uint32_t size = 0;
+    if (!u32(nameSize) || body.size() - at < nameSize) break;
+    std::string name(reinterpret_cast<const char*>(body.data() + at), nameSize);
+    at += nameSize;
+    if (!u32(size) || body.size() - at < size) break;
+    if (!plainFileName(name)) {
+      error = "it names a file outside its directory";
+      return std::nullopt;
+    }
+    entries.push_back({std::move(name), {body.begin() + static_cast<std::ptrdiff_t>(at),
+                                         body.begin() + static_cast<std::ptrdiff_t>(at + size)}});
+    at += size;
+  }
+  if (entries.size() != count || at != body.size()) {
+    error = "its entries do not fill it";
+    return std::nullopt;
+  }
+  return entries;
+}
+
+}  // namespace
+
+fs::path saveJournalPath(const fs::path& dataDir) { return dataDir / "saves.journal"; }
+
+struct SaveWriter::File {
+  fs::path path;
+  bool grouped = false;  // directly in the journal's directory
+  // The bytes queued in the group not yet ended, those of ended groups not yet taken, and
+  // those being written (or failed, to be tried again). Each moves on by a swap, so their
+  // buffers are reused and a save allocates nothing once a file has been saved.
+  std::vector<std::uint8_t> open, sealed, writing;
+  bool hasOpen = false, hasSealed = false, hasWriting = false;
+  bool failing = false;  // a failure was logged; the success will be too
+  // The outcome of the last write: only the writing thread touches these.
+  bool written = false;
+  std::string error;
+
+  bool pending() const { return hasOpen || hasSealed || hasWriting; }
+  const std::vector<std::uint8_t>& newest() const { return hasOpen ? open : hasSealed ? sealed : writing; }
+};
+
+SaveWriter::SaveWriter(FileSystem& inner, Log& log, fs::path journal)
+    : inner_(inner), log_(log), journal_(std::move(journal)) {
+  recoverJournal();
+}
+
+SaveWriter::~SaveWriter() = default;
+
+SaveWriter::File* SaveWriter::findFile(const fs::path& path) {
+  for (auto& file : files_) {
+    if (file->path.native() == path.native()) return file.get();
+  }
+  return nullptr;
+}
+
+SaveWriter::File& SaveWriter::fileFor(const fs::path& path) {
+  if (File* file = findFile(path)) return *file;
+  auto file = std::make_unique<File>();
+  file->path = path;
+  file->grouped = !journal_.empty() && path.parent_path() == journal_.parent_path() && path != journal_;
+  files_.push_back(std::move(file));
+  return *files_.back();
+}
+
+bool SaveWriter::hasWork(bool includeRetries) const {
+  for (const auto& file : files_) {
+    if (file->hasSealed || (includeRetries && file->hasWriting)) return true;
+  }
+  return false;
+}
+
+std::size_t SaveWriter::pendingFiles() {
+  const std::lock_guard lock(mutex_);
+  std::size_t count = 0;
+  for (const auto& file : files_) count += file->pending() ? 1 : 0;
+  return count;
+}
+
+void SaveWriter::endGroup() {
+  {
+    const std::lock_guard lock(mutex_);
+    for (auto& file : files_) {
+      if (!file->hasOpen) continue;
+      std::swap(file->open, file->sealed);
+      file->hasSealed = true;
+      file->hasOpen = false;
+    }
+  }
+  groupEnded(false);
+  if (!reportOnlyAtFlush_) deliverReports();
+}
+
+bool SaveWriter::flush() {
+  {
+    const std::lock_guard lock(mutex_);
+    for (auto& file : files_) {
+      if (!file->hasOpen) continue;
+      std::swap(file->open, file->sealed);
+      file->hasSealed = true;
+      file->hasOpen = false;
+    }
+    if (!hasWork(true)) return true;
+  }
+  groupEnded(true);
+  deliverReports();
+  return pendingFiles() == 0;
+}
+
+void SaveWriter::writeRound() {
+  {
+    const std::lock_guard lock(mutex_);
+    batch_.clear();
+    for (auto& file : files_) {
+      if (file->hasSealed) {
+        // Newer bytes replace whatever was waiting to be tried again.
+        std::swap(file->sealed, file->writing);
+        file->hasSealed = false;
+        file->hasWriting = true;
+      }
+      if (file->hasWriting) batch_.push_back(file.get());
+    }
+  }
+  if (batch_.empty()) return;
+  writeBatch(batch_);
+  const std::lock_guard lock(mutex_);
+  for (File* file : batch_) {
+    if (file->written) {
+      file->hasWriting = false;
+      if (file->failing) {
+        file->failing = false;
+        infos_.push_back(fmt::format("Save written for {} after failing earlier", file->path.string()));
+      }
+    } else if (!file->failing) {
+      file->failing = true;
+      errors_.push_back(fmt::format("Save failed for {}: {}", file->path.string(), file->error));
+    }
+  }
+}
+
+void SaveWriter::writeBatch(const std::vector<File*>& batch) {
+  std::size_t grouped = 0;
+  for (const File* file : batch) grouped += file->grouped ? 1 : 0;
+  const bool useJournal = grouped > 1 || (grouped == 1 && journalOutstanding_);
+  bool journalWritten = false;
+  std::string journalError;
+  if (useJournal) {
+    journalBytes_.clear();
+    journalBytes_.insert(journalBytes_.end(), kJournalMagic.begin(), kJournalMagic.end());
+    putU32(journalBytes_, static_cast<std::uint32_t>(grouped));
+    for (const File* file : batch) {
+      if (!file->grouped) continue;
+      const std::string name = file->path.filename().string();
+      putU32(journalBytes_, static_cast<std::uint32_t>(name.size()));
+      journalBytes_.insert(journalBytes_.end(), name.begin(), name.end());
+      putU32(journalBytes_, static_cast<std::uint32_t>(file->writing.size()));
+      journalBytes_.insert(journalBytes_.end(), file->writing.begin(), file->writing.end());
+    }
+    const std::uint64_t hash = fnv1a(journalBytes_);
+    for (int i = 0; i < 8; ++i) journalBytes_.push_back(static_cast<std::uint8_t>(hash >> (8 * i)));
+    journalWritten = inner_.writeAtomic(journal_, journalBytes_, journalError);
+    // Written or not, a journal from before may be on disk until one is removed.
+    if (journalWritten) journalOutstanding_ = true;
+  }
+  bool allGroupedWritten = true;
+  for (File* file : batch) {
+    if (file->grouped && useJournal && !journalWritten) {
+      // Without its journal the group would not land whole: none of it is written.
+      file->written = false;
+      file->error = journalError;
+    } else {
+      file->error.clear();
+      file->written = inner_.writeAtomic(file->path, file->writing, file->error);
+    }
+    if (file->grouped && !file->written) allGroupedWritten = false;
+  }
+  if (journalWritten && allGroupedWritten) {
+    std::string error;
+    if (inner_.remove(journal_, error)) journalOutstanding_ = false;
+  }
+}
+
+void SaveWriter::recoverJournal() {
+  if (journal_.empty() || !inner_.exists(journal_)) return;
+  std::string error;
+  std::optional<std::vector<JournalEntry>> entries;
+  if (auto bytes = inner_.readAll(journal_, error)) entries = decodeJournal(*bytes, error);
+  if (!entries) {
+    std::string asideError;
+    const auto aside = keepAside(inner_, journal_, ".corrupt", asideError);
+    log_.error(fmt::format("Save journal {} is unusable ({}); {}", journal_.string(), error,
+                           aside ? "kept as " + aside->string() : "could not keep it aside: " + asideError));
+    return;
+  }
+  // The game stopped while writing a group: its files are written again, whole, before
+  // anything reads them.
+  journalOutstanding_ = true;
+  std::size_t failed = 0;
+  for (JournalEntry& entry : *entries) {
+    const fs::path path = journal_.parent_path() / entry.name;
+    if (inner_.writeAtomic(path, entry.bytes, error)) continue;
+    ++failed;
+    log_.error(fmt::format("Save failed for {}: {}", path.string(), error));
+    File& file = fileFor(path);
+    file.writing = std::move(entry.bytes);
+    file.hasWriting = true;
+    file.failing = true;
+  }
+  if (failed == 0 && inner_.remove(journal_, error)) journalOutstanding_ = false;
+  log_.info(fmt::format("Finished an interrupted save of {} files from {}", entries->size(),
+                        journal_.string()));
+}
+
+void SaveWriter::deliverReports() {
+  std::vector<std::string> errors;
+  std::vector<std::string> infos;
+  {
+    const std::lock_guard lock(mutex_);
+    if (errors_.empty() && infos_.empty()) return;
+    errors.swap(errors_);
+    infos.swap(infos_);
+  }
+  for (const std::string& line : errors) log_.error(line);
+  for (const std::string& line : infos) log_.info(line);
+}
+
+bool SaveWriter::exists(const fs::path& path) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (const File* file = findFile(path); file != nullptr && file->pending()) return true;
+  }
+  return inner_.exists(path);
+}
+
+std::optional<std::vector<std::uint8_t>> SaveWriter::readAll(const fs::path& path, std::string& error) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (const File* file = findFile(path); file != nullptr && file->pending()) return file->newest();
+  }
+  return inner_.readAll(path, error);
+}
+
+bool SaveWriter::writeAtomic(const fs::path& path, std::span<const std::uint8_t> bytes, std::string&) {
+  const std::lock_guard lock(mutex_);
+  File& file = fileFor(path);
+  file.open.assign(bytes.begin(), bytes.end());
+  file.hasOpen = true;
+  return true;
+}
+
+bool SaveWriter::rename(const fs::path& from, const fs::path& to, std::string& error) {
+  flush();
+  return inner_.rename(from, to, error);
+}
+
+bool SaveWriter::renameNoReplace(const fs::path& from, const fs::path& to, std::string& error) {
+  flush();
+  return inner_.renameNoReplace(from, to, error);
+}
+
+bool SaveWriter::remove(const fs::path& path, std::string& error) {
+  flush();
+  return inner_.remove(path, error);
+}
+
+bool SaveWriter::createDirectories(const fs::path& path, std::string& error) {
+  flush();
+  return inner_.createDirectories(path, error);
+}
+
+std::vector<FileEntry> SaveWriter::list(const fs::path& dir) {
+  flush();
+  return inner_.list(dir);
+}
+
+ImmediateSaveWriter::ImmediateSaveWriter(FileSystem& inner, Log& log, fs::path journal,
+                                         std::function<void()> afterWrite)
+    : SaveWriter(inner, log, std::move(journal)), afterWrite_(std::move(afterWrite)) {}
+
+ImmediateSaveWriter::~ImmediateSaveWriter() { flush(); }
+
+void ImmediateSaveWriter::groupEnded(bool flush) {
+  {
+    // A failing write is tried again with the next group that saves anything, or a flush.
+    const std::lock_guard lock(mutex_);
+    if (!flush && !hasWork(false)) return;
+  }
+  writeRound();
+  if (afterWrite_) afterWrite_();
+}
+
+BackgroundSaveWriter::BackgroundSaveWriter(FileSystem& inner, Log& log, fs::path journal)
+    : SaveWriter(inner, log, std::move(journal)), thread_([this] { run(); }) {}
+
+BackgroundSaveWriter::~BackgroundSaveWriter() {
+  flush();
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void BackgroundSaveWriter::groupEnded(bool flush) {
+  std::unique_lock lock(mutex_);
+  if (!flush) {
+    if (hasWork(false)) wake_.notify_one();
+    return;
+  }
+  const std::uint64_t ticket = ++flushRequested_;
+  wake_.notify_one();
+  done_.wait(lock, [&] { return flushServed_ >= ticket; });
+}
+
+void BackgroundSaveWriter::run() {
+  std::unique_lock lock(mutex_);
+  const auto due = [&] { return stopping_ || flushRequested_ > flushServed_ || hasWork(false); };
+  for (;;) {
+    if (!due()) {
+      if (hasWork(true)) {
+        wake_.wait_for(lock, kRetryDelay, due);  // a failed write: try again in a while
+      } else {
+        wake_.wait(lock, due);
+      }
+    }
+    if (stopping_) return;
+    const std::uint64_t ticket = flushRequested_;
+    lock.unlock();
+    writeRound();
+    lock.lock();
+    if (ticket > flushServed_) flushServed_ = ticket;
+    done_.notify_all();
+  }
+}
+
+}  // namespace coinrig::platform
