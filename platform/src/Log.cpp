@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 #include <spdlog/logger.h>
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -24,6 +24,20 @@ struct AppLog::Impl {
   std::shared_ptr<spdlog::logger> logger;
   std::deque<std::string> recent;
   std::size_t droppedLines = 0;
+  // The last line stored and how often it came again since: a line that repeats unchanged
+  // (the best-score report, every second) is stored once with a count.
+  std::string lastLine;
+  LogLevel lastLevel = LogLevel::Info;
+  std::size_t repeats = 0;
+
+  void store(LogLevel level, std::string_view line) {
+    logger->log(spdlogLevel(level), spdlog::string_view_t(line.data(), line.size()));
+  }
+  void storeRepeats() {
+    if (repeats == 0) return;
+    store(lastLevel, fmt::format("(the line above repeated {} more times)", repeats));
+    repeats = 0;
+  }
 
   void remember(std::string_view line) {
     if (recent.size() == kMaxRecentLines) {
@@ -40,8 +54,9 @@ AppLog::AppLog(const std::filesystem::path& file, bool toStderr)
   std::string fileError;
   if (!file.empty()) {
     try {
-      sinks.push_back(
-          std::make_shared<spdlog::sinks::basic_file_sink_st>(file.string(), false));
+      // The current file and one older one: a game left running for months keeps at most
+      // about twice kMaxFileSize of log on the device.
+      sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_st>(file.string(), kMaxFileSize, 1));
     } catch (const std::exception& e) {
       fileError = e.what();
     }
@@ -61,11 +76,26 @@ AppLog::AppLog(const std::filesystem::path& file, bool toStderr)
   }
 }
 
-AppLog::~AppLog() = default;
+AppLog::~AppLog() {
+  try {
+    impl_->storeRepeats();
+  } catch (...) {
+    // A log that cannot write its last count must not end the program on its way out.
+  }
+}
 
 void AppLog::write(LogLevel level, std::string_view line) {
-  impl_->logger->log(spdlogLevel(level), spdlog::string_view_t(line.data(), line.size()));
-  impl_->remember(line);
+  Impl& impl = *impl_;
+  if (level == impl.lastLevel && line == impl.lastLine && !impl.lastLine.empty()) {
+    // Counted now, stored when the line changes, the log ends, or the count grows large.
+    if (++impl.repeats == kMaxRepeatsPerLine) impl.storeRepeats();
+  } else {
+    impl.storeRepeats();
+    impl.store(level, line);
+    impl.lastLine.assign(line);
+    impl.lastLevel = level;
+  }
+  impl.remember(line);
 }
 
 std::vector<std::string> AppLog::takeRecent() {

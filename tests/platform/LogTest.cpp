@@ -133,5 +133,55 @@ TEST(MemoryLog, KeepsLinesWithTheirLevels) {
   EXPECT_THAT(log.levels, ElementsAre(LogLevel::Info, LogLevel::Error));
 }
 
+TEST(AppLog, ARepeatedLineIsStoredOnceWithItsCountButTakenEveryTime) {
+  TempDir dir;
+  const auto file = dir / "coinrig.log";
+  {
+    AppLog log(file, false);
+    for (int i = 0; i < 3600; ++i) log.info("Highscore update success: True");
+    log.error("Save failed for score.data: disk full");
+    log.info("Highscore update success: True");
+    log.info("Highscore update success: True");
+    // The script's log command sees every line as the game wrote it.
+    const auto recent = log.takeRecent();
+    ASSERT_EQ(recent.size(), 3603U);
+    EXPECT_EQ(recent[3599], "Highscore update success: True");
+    EXPECT_EQ(recent[3600], "Save failed for score.data: disk full");
+  }
+  const auto lines = linesOf(readText(file));
+  ASSERT_EQ(lines.size(), 5U);
+  EXPECT_TRUE(isLogLine(lines[0], "info", "Highscore update success: True")) << lines[0];
+  EXPECT_TRUE(isLogLine(lines[1], "info", "(the line above repeated 3599 more times)")) << lines[1];
+  EXPECT_TRUE(isLogLine(lines[2], "error", "Save failed for score.data: disk full")) << lines[2];
+  EXPECT_TRUE(isLogLine(lines[3], "info", "Highscore update success: True")) << lines[3];
+  // The last count is stored when the log ends.
+  EXPECT_TRUE(isLogLine(lines[4], "info", "(the line above repeated 1 more times)")) << lines[4];
+}
+
+TEST(AppLog, TheFileStaysNearItsLimitWithOneOlderFile) {
+  TempDir dir;
+  const auto file = dir / "coinrig.log";
+  {
+    AppLog log(file, false);
+    // About 3 MB of distinct lines.
+    for (int i = 0; i < 30000; ++i) log.info("Line " + std::to_string(i) + std::string(80, '.'));
+    (void)log.takeRecent();
+  }
+  const auto older = dir / "coinrig.1.log";
+  ASSERT_TRUE(std::filesystem::exists(older));
+  EXPECT_LE(std::filesystem::file_size(file), AppLog::kMaxFileSize);
+  EXPECT_LE(std::filesystem::file_size(older), AppLog::kMaxFileSize);
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 2U);
+  // The newest lines are in the current file, the ones before them in the older one.
+  const auto current = linesOf(readText(file));
+  ASSERT_FALSE(current.empty());
+  EXPECT_THAT(current.back(), HasSubstr("Line 29999."));
+  const auto before = linesOf(readText(older));
+  ASSERT_FALSE(before.empty());
+  EXPECT_NE(before.back().find("Line "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace coinrig::platform

@@ -22,8 +22,15 @@ class Log {
 
 // The application log: every line goes to standard error (unless quiet) and to a log file,
 // and is also kept in memory until taken, for `coinrig script`'s `log` command.
+//
+// The file is bounded: past kMaxFileSize it becomes "<name>.1.<ext>" (replacing the older
+// one) and a new file starts. A line that repeats unchanged is stored once, followed by
+// "(the line above repeated N more times)" when another line comes, the log ends or N
+// reaches kMaxRepeatsPerLine; takeRecent still gives every repetition.
 class AppLog final : public Log {
  public:
+  static constexpr std::size_t kMaxFileSize = 1'000'000;
+  static constexpr std::size_t kMaxRepeatsPerLine = 100'000;
   // About a megabyte of text: a long session that nobody reads the log of holds no more.
   static constexpr std::size_t kMaxRecentLines = 10'000;
   // An empty path writes no file. The file is appended to; one that cannot be opened is
