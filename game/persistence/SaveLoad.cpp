@@ -16,6 +16,7 @@ SaveLoad::SaveLoad(platform::FileSystem& files, platform::Log& log, const std::s
     : files_(files), log_(log) {
   for (const SaveFileInfo& info : kSaveFiles) paths_.push_back(dataPath + std::string(info.fileName));
   known_.resize(paths_.size());
+  unwritable_.resize(paths_.size());
 }
 
 SaveLoad::SaveLoad(runtime::Runtime& runtime)
@@ -47,6 +48,9 @@ std::optional<ScoreData> SaveLoad::LoadScore() {
 }
 
 bool SaveLoad::write(RecordKind kind) {
+  // A file that could not be read nor moved aside is never written over: it may hold all
+  // the player has. That part of the game goes on from memory.
+  if (unwritable_[static_cast<std::size_t>(kind)]) return false;
   if (batchDepth_ > 0) {
     held_.resize(paths_.size());
     held_[static_cast<std::size_t>(kind)] = buffer_;
@@ -81,6 +85,7 @@ void SaveLoad::flush() {
 bool SaveLoad::read(RecordKind kind, std::vector<std::uint8_t>& bytes) {
   // Whatever was known before, the file is what a load finds now.
   known(kind).reset();
+  unwritable_[static_cast<std::size_t>(kind)] = false;
   const std::string& file = path(kind);
   if (!files_.exists(file)) {
     log_.info("Save file not found in " + file);
@@ -89,7 +94,16 @@ bool SaveLoad::read(RecordKind kind, std::vector<std::uint8_t>& bytes) {
   std::string error;
   auto contents = files_.readAll(file, error);
   if (!contents) {
-    log_.error("Save file " + file + " cannot be read: " + error);
+    // The next save would replace it: it goes aside first, or stays and is not written.
+    std::string asideError;
+    if (const auto aside = platform::keepAside(files_, file, ".unreadable", asideError)) {
+      log_.error("Save file " + file + " cannot be read: " + error + "; kept as " + aside->string() +
+                 ", starting from no record");
+    } else {
+      unwritable_[static_cast<std::size_t>(kind)] = true;
+      log_.error("Save file " + file + " cannot be read: " + error + ", nor kept aside (" + asideError +
+                 "); starting from no record and not saving it until it can be read");
+    }
     return false;
   }
   bytes = std::move(*contents);
@@ -105,12 +119,11 @@ void SaveLoad::noteLenientRead(RecordKind kind, const std::string& notice) {
 void SaveLoad::setAside(RecordKind kind, const std::string& reason) {
   known(kind).reset();
   const std::string& file = path(kind);
-  // Never overwrite an earlier damaged file: each one may be all the player has.
-  std::string aside = file + ".corrupt";
-  for (int n = 1; files_.exists(aside) && n < 1000; ++n) aside = file + ".corrupt." + std::to_string(n);
+  // Never over an earlier damaged file, whatever their count: each one may be all the
+  // player has.
   std::string error;
-  if (files_.rename(file, aside, error)) {
-    log_.error("Save file " + file + " is damaged (" + reason + "); kept as " + aside +
+  if (const auto aside = platform::keepAside(files_, file, ".corrupt", error)) {
+    log_.error("Save file " + file + " is damaged (" + reason + "); kept as " + aside->string() +
                ", starting from no record");
   } else {
     log_.error("Save file " + file + " is damaged (" + reason + ") and could not be kept aside: " +

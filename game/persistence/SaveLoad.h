@@ -31,9 +31,11 @@ class DailyBackup;
 //
 // Saves are atomic (a temporary file beside the real one, synced, then renamed over it), so a
 // crash never leaves a half-written save. A file that cannot be decoded, or decodes as
-// something other than its record, is logged and kept aside as "<file>.corrupt" before it is
-// treated as missing. A save that cannot be written
-// is logged and the game goes on; the next save tries again.
+// something other than its record, is logged and kept aside as "<file>.corrupt" (".corrupt.N",
+// never over an earlier one) before it is treated as missing; one that cannot be read at all
+// goes aside as "<file>.unreadable", or, when even that fails, stays untouched and unsaved. A
+// save that cannot be written is logged and the game goes on; the next save tries again (the
+// game's save writer keeps trying on its own).
 //
 // A record whose bytes equal what its file is known to hold (read or written by this game)
 // is not written again: activation restores the case through the same setters a purchase
@@ -108,6 +110,8 @@ class SaveLoad {
   int batchDepth_ = 0;
   std::vector<std::optional<std::vector<std::uint8_t>>> held_;  // saves held by a Batch
   const platform::Clock* clock_ = nullptr;
+  // Files that exist but could be neither read nor moved aside: never written over.
+  std::vector<bool> unwritable_;
 };
 
 }  // namespace coinrig::persistence

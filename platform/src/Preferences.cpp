@@ -13,25 +13,19 @@ namespace {
 
 using Values = std::map<std::string, PreferenceStore::Value, std::less<>>;
 
-std::filesystem::path corruptPathFor(const std::filesystem::path& file) {
-  std::filesystem::path aside = file;
-  aside += ".corrupt";
-  return aside;
-}
-
 std::string describeUnusable(const nlohmann::json& value) {
   if (value.is_number_integer()) return "an integer outside the 32-bit range";
   return detail::describeType(value);
 }
 
 // Keeps the file's bytes for whoever wants to look at them, out of the store's way.
-void keepAside(FileSystem& files, Log& log, const std::filesystem::path& file,
-               std::string_view problem, std::string_view consequence) {
-  const std::filesystem::path aside = corruptPathFor(file);
+void setAside(FileSystem& files, Log& log, const std::filesystem::path& file,
+              std::string_view problem, std::string_view consequence) {
+  // Never over an earlier kept copy, whatever their count.
   std::string error;
-  if (files.rename(file, aside, error)) {
+  if (const auto aside = keepAside(files, file, ".corrupt", error)) {
     log.error(fmt::format("Preferences file {} {}; kept aside as {}, {}", file.string(),
-                          problem, aside.string(), consequence));
+                          problem, aside->string(), consequence));
   } else {
     log.error(fmt::format("Preferences file {} {}; could not keep it aside ({}), {}",
                           file.string(), problem, error, consequence));
@@ -75,11 +69,11 @@ void FilePreferenceStore::load() {
     case detail::JsonStatus::Missing:
       return;
     case detail::JsonStatus::Unreadable:
-      keepAside(files_, log_, file_, fmt::format("cannot be read ({})", read.reason),
+      setAside(files_, log_, file_, fmt::format("cannot be read ({})", read.reason),
                 "starting empty");
       return;
     case detail::JsonStatus::Malformed:
-      keepAside(files_, log_, file_, fmt::format("is malformed ({})", read.reason),
+      setAside(files_, log_, file_, fmt::format("is malformed ({})", read.reason),
                 "starting empty");
       return;
     case detail::JsonStatus::Object:
@@ -89,7 +83,7 @@ void FilePreferenceStore::load() {
   values_ = readEntries(read.object, log_, file_, skipped);
   if (skipped > 0) {
     // The next write would drop the skipped values for good; the original stays aside.
-    keepAside(files_, log_, file_, fmt::format("had {} unusable values", skipped),
+    setAside(files_, log_, file_, fmt::format("had {} unusable values", skipped),
               "keeping the others");
     store();
   }

@@ -276,15 +276,49 @@ TEST_F(SaveLoadTest, EveryDamagedFileIsKeptAndNoneOverwritesAnEarlierOne) {
   EXPECT_NE(log.lines[1].find("class 'bPUShopData'"), std::string::npos) << log.lines[1];
 }
 
-// A file that exists but cannot be read is not renamed: the fault may pass, and the bytes
-// may be fine.
-TEST_F(SaveLoadTest, AnUnreadableFileIsLoggedAndLeftInPlace) {
+// A file that exists but cannot be read (a directory in its place here) is moved aside
+// before the next save could write over it: its bytes may be fine once the fault passes.
+TEST_F(SaveLoadTest, AnUnreadableFileIsKeptAsideBeforeAnySaveWritesOverIt) {
   fs::create_directory(saves.scorePath());
+  platform::test::writeText(fs::path(saves.scorePath()) / "inside", "kept");
   EXPECT_FALSE(saves.LoadScore().has_value());
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.levels[0], LogLevel::Error);
-  EXPECT_NE(log.lines[0].find(saves.scorePath()), std::string::npos) << log.lines[0];
-  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"score.data"});
+  EXPECT_NE(log.lines[0].find(saves.scorePath() + " cannot be read"), std::string::npos) << log.lines[0];
+  EXPECT_NE(log.lines[0].find("kept as " + saves.scorePath() + ".unreadable"), std::string::npos) << log.lines[0];
+  ASSERT_TRUE(saves.save(ScoreData{4.0, 4.0}));
+  EXPECT_EQ(saves.LoadScore(), (ScoreData{4.0, 4.0}));
+  EXPECT_EQ(platform::test::readText(fs::path(saves.scorePath() + ".unreadable") / "inside"), "kept");
+}
+
+// What is not a regular file is refused at once: a link to an endless device must not eat
+// the memory, a named pipe must not hang the launch. Each is moved aside like an unreadable
+// file, and the next save writes a regular file.
+TEST_F(SaveLoadTest, WhatIsNotARegularFileIsRefusedAtOnceAndMovedAside) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+  } cases[] = {
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+      {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+      {"a link to a named pipe",
+       [](const fs::path& p) {
+         ASSERT_EQ(::mkfifo((p.string() + ".pipe").c_str(), 0644), 0);
+         fs::create_symlink(p.string() + ".pipe", p);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.lines.clear();
+    fs::remove(saves.scorePath());
+    c.make(saves.scorePath());
+    EXPECT_FALSE(saves.LoadScore().has_value());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("not a regular file"), std::string::npos) << log.lines[0];
+    ASSERT_TRUE(saves.save(ScoreData{5.0, 5.0}));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(saves.scorePath())));
+    EXPECT_EQ(saves.LoadScore(), (ScoreData{5.0, 5.0}));
+  }
 }
 
 TEST_F(SaveLoadTest, ASaveIntoAMissingDirectoryIsLoggedOnceAndTheNextOneSucceeds) {
@@ -366,6 +400,42 @@ TEST_F(SaveLoadTest, ASaveIntoAReadOnlyDirectoryKeepsTheOldFileAndTheNextOneSucc
     return {};
   });
   EXPECT_EQ(failure, "");
+}
+
+// A file that cannot be read and cannot be moved aside (the directory is read-only) is
+// never written over, even once the directory can be written again: that part of the game
+// plays from memory until a load can read the file.
+TEST_F(SaveLoadTest, AFileThatCanBeNeitherReadNorMovedIsNeverWrittenOver) {
+  const fs::path locked = dir.path() / "locked";
+  fs::create_directory(locked);
+  SaveLoad inLocked{files, log, locked.string()};
+  ASSERT_TRUE(inLocked.save(ScoreData{1e15, 1e15}));
+  const std::vector<std::uint8_t> before = fileBytes(inLocked.scorePath());
+  ASSERT_EQ(::chmod(inLocked.scorePath().c_str(), 0), 0);
+  const std::string failure = runWithoutRoot(locked, [&]() -> std::string {
+    if (::chmod(locked.c_str(), 0555) != 0) return "chmod 0555 failed";
+    if (inLocked.LoadScore().has_value()) return "an unreadable file gave a record";
+    if (log.lines.size() != 1 || log.lines[0].find("nor kept aside") == std::string::npos)
+      return "not the one line: " + (log.lines.empty() ? std::string() : log.lines.back());
+    if (::chmod(locked.c_str(), 0755) != 0) return "chmod 0755 failed";
+    if (inLocked.save(ScoreData{1.0, 1.0})) return "the save wrote over the unreadable file";
+    return {};
+  });
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(fileBytes(inLocked.scorePath()), before);
+  EXPECT_EQ(namesIn(locked), std::vector<std::string>{"score.data"});
+}
+
+// However many damaged copies are kept already, the next one gets a name of its own.
+TEST_F(SaveLoadTest, KeptDamagedCopiesAreNeverOverwrittenWhateverTheirCount) {
+  const std::string path = saves.scorePath();
+  platform::test::writeText(path + ".corrupt", "copy 0");
+  for (int n = 1; n <= 1000; ++n) platform::test::writeText(path + ".corrupt." + std::to_string(n), "copy " + std::to_string(n));
+  platform::test::writeText(path, "damaged once more");
+  EXPECT_FALSE(saves.LoadScore().has_value());
+  EXPECT_EQ(platform::test::readText(path + ".corrupt.1001"), "damaged once more");
+  EXPECT_EQ(platform::test::readText(path + ".corrupt"), "copy 0");
+  for (int n = 1; n <= 1000; ++n) ASSERT_EQ(platform::test::readText(path + ".corrupt." + std::to_string(n)), "copy " + std::to_string(n));
 }
 
 // A write that fails at any stage leaves the file as it was: the old record loads, whole.

@@ -1,7 +1,8 @@
 // The game killed with SIGKILL at random instants while it plays and saves, many times over.
 // After every kill a relaunch must find each file whole, the old version or a newer one:
 // every save file decodes, the preference store reads, nothing is set aside as damaged, and
-// the balance never goes back behind what a previous relaunch saw.
+// the balance never goes back behind what a previous relaunch saw. And while it buys: after
+// every kill the balance, the shop's record and the installed parts tell the same story.
 //
 // COINRIG_KILL_ITERATIONS (default 40) and COINRIG_KILL_SEED change the run.
 
@@ -18,109 +19,24 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-extern char** environ;
+#include "Process.h"
+#include "persistence/SnapshotRecords.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using Clock = std::chrono::steady_clock;
+using coinrig::reliability::Process;
 
 int envInt(const char* name, int fallback) {
   const char* text = std::getenv(name);
   return text != nullptr && *text != '\0' ? std::atoi(text) : fallback;
 }
-
-// A coinrig process with its standard output on a pipe.
-class Process {
- public:
-  Process(const std::vector<std::string>& args, const fs::path& input) {
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("no pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    std::vector<char*> argv;
-    std::string binary = COINRIG_BINARY;
-    argv.push_back(binary.data());
-    std::vector<std::string> copies = args;
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int spawned = ::posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    out_ = out[0];
-    if (spawned != 0) throw std::runtime_error("cannot start " + binary);
-  }
-  ~Process() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) ::close(out_);
-  }
-
-  // The next line of output, or "" when none comes within `timeout`.
-  std::string line(std::chrono::milliseconds timeout) {
-    const auto end = Clock::now() + timeout;
-    for (;;) {
-      if (const auto nl = buffer_.find('\n'); nl != std::string::npos) {
-        std::string first = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        return first;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-      pollfd p{out_, POLLIN, 0};
-      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return "";
-      char chunk[4096];
-      const ssize_t n = ::read(out_, chunk, sizeof chunk);
-      if (n <= 0) return "";
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
-  std::vector<std::string> lines() {
-    std::vector<std::string> all;
-    for (std::string l = line(std::chrono::seconds(60)); !l.empty(); l = line(std::chrono::seconds(60)))
-      all.push_back(l);
-    return all;
-  }
-
-  // Kills the process; true when it was still running (the kill landed).
-  bool kill() {
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-  }
-
-  int wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string buffer_;
-};
 
 class KillTest : public ::testing::Test {
  protected:
@@ -173,7 +89,7 @@ TEST_F(KillTest, EveryFileIsWholeAfterAKillAtARandomInstant) {
   for (int iteration = 0; iteration < iterations; ++iteration) {
     SCOPED_TRACE("iteration " + std::to_string(iteration) + ", seed " + std::to_string(seed));
     {
-      Process game(playArgs, empty);
+      Process game(playArgs, {empty});
       // Stdin is the empty file; the script is the file argument.
       ASSERT_EQ(game.line(std::chrono::seconds(60)), R"({"screen":1})");
       std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
@@ -185,7 +101,7 @@ TEST_F(KillTest, EveryFileIsWholeAfterAKillAtARandomInstant) {
       ASSERT_NE(entry.path().extension(), ".corrupt") << entry.path();
     }
     {
-      Process check({"save", "check", data_.string()}, empty);
+      Process check({"save", "check", data_.string()}, {empty});
       const std::vector<std::string> lines = check.lines();
       ASSERT_EQ(check.wait(), 0) << testing::PrintToString(lines);
       ASSERT_EQ(lines.size(), 13u);
@@ -198,7 +114,7 @@ TEST_F(KillTest, EveryFileIsWholeAfterAKillAtARandomInstant) {
     }
 
     // The game itself starts on them without a complaint, from the old state or a newer one.
-    Process game({"script", "--data-dir", data_.string(), relaunch.string()}, empty);
+    Process game({"script", "--data-dir", data_.string(), relaunch.string()}, {empty});
     const std::vector<std::string> lines = game.lines();
     ASSERT_EQ(game.wait(), 0) << testing::PrintToString(lines);
     ASSERT_EQ(lines.size(), 3u) << testing::PrintToString(lines);
@@ -226,6 +142,96 @@ TEST_F(KillTest, EveryFileIsWholeAfterAKillAtARandomInstant) {
   EXPECT_EQ(killsLanded, iterations);
   EXPECT_GT(scoreAdvanced, iterations / 4);
   EXPECT_EQ(mutedSeen.size(), 2u) << "the preference store was never caught in both states";
+}
+
+// What `coinrig save show` prints of a file's members; null when the file is not there.
+json members(const fs::path& file) {
+  if (!fs::exists(file)) return nullptr;
+  Process show({"save", "show", file.string()}, {"/dev/null"});
+  const std::vector<std::string> lines = show.lines();
+  if (show.wait() != 0 || lines.size() != 1) return json{{"unreadable", lines}};
+  return json::parse(lines[0]).at("members");
+}
+
+// The processor shop's first rows bought over and over, with no frame in between (so no
+// income): a purchase's balance, shop record and installed processor are three files that
+// must land together. After every kill and relaunch the balance is exactly the start less
+// the prices of what the shop record owns, and the installed processor is the highest row.
+TEST_F(KillTest, APurchaseLandsWholeOrNotAtAll) {
+  const int iterations = envInt("COINRIG_KILL_ITERATIONS", 40);
+  const auto seed = static_cast<unsigned>(envInt("COINRIG_KILL_SEED", 20261222)) + 1;
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delayMicros(0, 100000);
+  constexpr double kStart = 1e9;  // prices are floats of 200 and more: every sum is exact
+  constexpr int kRows = 5;
+  {
+    const auto bytes = coinrig::persistence::encodeRecord(coinrig::persistence::ScoreData{kStart, kStart});
+    std::ofstream(data_ / "score.data", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string buying = "launch main\nscreen\n";
+  for (int i = 0; i < 4000; ++i) buying += "tap cpu_" + std::to_string(i % kRows) + "\n";
+  const fs::path play = writeScript("buy.txt", buying);
+  const fs::path relaunch = writeScript("relaunch.txt", "launch main\nquit\n");
+  const fs::path empty = writeScript("empty.txt", "");
+
+  int killsLanded = 0;
+  int lastOwned = 0;
+  int purchasesSeen = 0;
+  double expected = kStart;
+  std::vector<int> rowOwned(kRows, 0);
+  for (int iteration = 0; iteration < iterations; ++iteration) {
+    SCOPED_TRACE("iteration " + std::to_string(iteration) + ", seed " + std::to_string(seed));
+    {
+      Process game({"script", "--data-dir", data_.string(), play.string()}, {empty});
+      ASSERT_EQ(game.line(std::chrono::seconds(60)), R"({"screen":1})");
+      std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+      if (game.kill()) ++killsLanded;
+    }
+    // The next start finishes a group the kill cut short, before anything reads the files.
+    {
+      Process game({"script", "--data-dir", data_.string(), relaunch.string()}, {empty});
+      ASSERT_EQ(game.wait(), 0);
+    }
+    EXPECT_FALSE(fs::exists(data_ / "saves.journal"));
+    const json score = members(data_ / "score.data");
+    const json shop = members(data_ / "cpuShop.data");
+    const json installed = members(data_ / "installed.data");
+    ASSERT_TRUE(score.is_object()) << score.dump();
+    // The purchases since the last look, at the prices the game asked: a launch sets a row's
+    // price from its count (the growth to that power), each purchase then grows it once.
+    int owned = 0;
+    int highest = 0;
+    if (!shop.is_null()) {
+      ASSERT_TRUE(shop.is_object()) << shop.dump();
+      for (int row = 0; row < kRows; ++row) {
+        const auto r = static_cast<std::size_t>(row);
+        const int count = shop.at("owned").at(r).get<int>();
+        EXPECT_EQ(shop.at("bought").at(r).get<bool>(), count > 0) << "row " << row;
+        ASSERT_GE(count, rowOwned[r]) << "a purchase was lost in row " << row;
+        float price = 200.0f * static_cast<float>(1 << row);
+        if (rowOwned[r] > 0) price *= static_cast<float>(std::pow(static_cast<double>(1.11f), rowOwned[r]));
+        for (int unit = rowOwned[r]; unit < count; ++unit) {
+          expected -= static_cast<double>(price);
+          price *= 1.11f;
+        }
+        rowOwned[r] = count;
+        owned += count;
+        if (count > 0) highest = row + 1;
+      }
+    }
+    EXPECT_EQ(score.at("score").get<double>(), expected)
+        << "the balance and the shop record disagree after " << owned << " purchases";
+    const int cpuInstalled = installed.is_object() ? installed.at("cpuInstalled").get<int>() : 0;
+    EXPECT_EQ(cpuInstalled, highest) << installed.dump();
+    EXPECT_GE(owned, lastOwned) << "a purchase was lost";
+    if (owned > lastOwned) ++purchasesSeen;
+    lastOwned = owned;
+  }
+  RecordProperty("purchases", lastOwned);
+  EXPECT_EQ(killsLanded, iterations);
+  // Otherwise the test proved nothing: the kills must land while the game buys.
+  EXPECT_GT(purchasesSeen, iterations / 4);
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ class PreferenceStore {
 };
 
 // Kept as one JSON file, rewritten atomically on every write. A missing file is an empty
-// store; an unreadable one is logged, kept aside as "<file>.corrupt", and read as empty.
+// store; an unreadable one is logged, kept aside as "<file>.corrupt"
+// (".corrupt.N" when that is taken: a kept copy is never overwritten), and read as empty.
 class FilePreferenceStore final : public PreferenceStore {
  public:
   FilePreferenceStore(FileSystem& files, Log& log, std::filesystem::path file);
