@@ -314,7 +314,7 @@ std::optional<fs::path> keepAside(FileSystem& files, const fs::path& file, std::
   // Bounded only so that a file system that says every name exists cannot hold the game.
   for (long n = 0; n < 1'000'000; ++n) {
     fs::path aside = base;
-    if (n > 0) aside += "." + std::to_string(n);
+    if (n > 0) aside += fmt::format(".{}", n);
     if (files.exists(aside)) continue;
     if (files.renameNoReplace(file, aside, error)) return aside;
     if (error.find(std::strerror(EEXIST)) == std::string::npos) return std::nullopt;

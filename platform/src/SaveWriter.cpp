@@ -21,6 +21,13 @@ constexpr auto kRetryDelay = std::chrono::seconds(1);
 // hash of everything before it. All numbers little-endian.
 constexpr std::string_view kJournalMagic = "CRJ1";
 
+// Appends raw bytes (g++ 12 at -O3 warns falsely about vector::insert after clear).
+void putBytes(std::vector<std::uint8_t>& out, const void* data, std::size_t size) {
+  const std::size_t at = out.size();
+  out.resize(at + size);
+  if (size > 0) std::memcpy(out.data() + at, data, size);
+}
+
 void putU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
@@ -216,15 +223,15 @@ void SaveWriter::writeBatch(const std::vector<File*>& batch) {
   std::string journalError;
   if (useJournal) {
     journalBytes_.clear();
-    journalBytes_.insert(journalBytes_.end(), kJournalMagic.begin(), kJournalMagic.end());
+    putBytes(journalBytes_, kJournalMagic.data(), kJournalMagic.size());
     putU32(journalBytes_, static_cast<std::uint32_t>(grouped));
     for (const File* file : batch) {
       if (!file->grouped) continue;
       const std::string name = file->path.filename().string();
       putU32(journalBytes_, static_cast<std::uint32_t>(name.size()));
-      journalBytes_.insert(journalBytes_.end(), name.begin(), name.end());
+      putBytes(journalBytes_, name.data(), name.size());
       putU32(journalBytes_, static_cast<std::uint32_t>(file->writing.size()));
-      journalBytes_.insert(journalBytes_.end(), file->writing.begin(), file->writing.end());
+      putBytes(journalBytes_, file->writing.data(), file->writing.size());
     }
     const std::uint64_t hash = fnv1a(journalBytes_);
     for (int i = 0; i < 8; ++i) journalBytes_.push_back(static_cast<std::uint8_t>(hash >> (8 * i)));
