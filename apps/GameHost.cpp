@@ -26,9 +26,18 @@ fs::path prepared(const fs::path& dir) {
 
 const platform::DataDirectoryLock& checked(const platform::DataDirectoryLock& lock) {
   if (lock.heldElsewhere()) throw AlreadyRunning("the game is already running: " + lock.error());
-  // A lock file that cannot be made (a read-only directory) stops nothing: play goes on
-  // from memory and the saves are tried again until they succeed.
+  // A directory that cannot be locked stops nothing: play goes on, and the saves are tried
+  // until they succeed.
   return lock;
+}
+
+std::unique_ptr<platform::SaveWriter> makeWriter(const HostOptions& options, platform::FileSystem& disk,
+                                                platform::Log& log, const fs::path& dataDir) {
+  platform::FileSystem& beneath = options.disk != nullptr ? *options.disk : disk;
+  if (options.backgroundSaves) {
+    return std::make_unique<platform::BackgroundSaveWriter>(beneath, log, platform::saveJournalPath(dataDir));
+  }
+  return std::make_unique<platform::ImmediateSaveWriter>(beneath, log, platform::saveJournalPath(dataDir));
 }
 
 }  // namespace
@@ -38,7 +47,8 @@ GameHost::GameHost(const HostOptions& options)
       lock_(dataDir_),
       log_((checked(lock_), dataDir_ / "coinrig.log"), options.logToStderr),
       disk_(options.syncFiles),
-      files_(options.disk != nullptr ? *options.disk : disk_, log_, platform::saveJournalPath(dataDir_)),
+      writer_(makeWriter(options, disk_, log_, dataDir_)),
+      files_(*writer_),
       interruptedChange_(persistence::finishInterruptedChange(files_, log_, dataDir_)),
       prefs_(files_, log_, dataDir_ / "prefs.json"),
       clock_(loop_, platform::SystemClock().localNow(), platform::localZoneOffset),

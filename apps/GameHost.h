@@ -43,6 +43,9 @@ struct HostOptions {
   // Save log lines only at a flush, so that where they appear does not depend on the
   // writer's thread (`coinrig script`).
   bool reportSavesAtFlush = false;
+  // False: the saves are written on the game's thread at the end of each frame, as on a
+  // platform without threads (the browser), instead of on a thread of their own.
+  bool backgroundSaves = true;
 };
 
 // Another game process has the data directory: this one must not touch its files.
@@ -97,7 +100,8 @@ class GameHost {
   runtime::FrameLoop loop_;
   platform::AppLog log_;
   platform::RealFileSystem disk_;
-  platform::BackgroundSaveWriter files_;
+  std::unique_ptr<platform::SaveWriter> writer_;
+  platform::SaveWriter& files_;  // *writer_
   // A swap of the save set that a crash interrupted is finished (or dropped) before anything
   // reads the set, the preferences first.
   bool interruptedChange_;
