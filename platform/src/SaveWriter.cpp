@@ -169,6 +169,7 @@ void SaveWriter::endGroup() {
 }
 
 bool SaveWriter::flush() {
+  bool done = false;
   {
     const std::lock_guard lock(mutex_);
     for (auto& file : files_) {
@@ -177,11 +178,12 @@ bool SaveWriter::flush() {
       file->hasSealed = true;
       file->hasOpen = false;
     }
-    if (!hasWork(true)) return true;
+    done = !hasWork(true);
   }
-  groupEnded(true);
+  // Nothing waiting: the writer may still have news of writes it finished on its own.
+  if (!done) groupEnded(true);
   deliverReports();
-  return pendingFiles() == 0;
+  return done || pendingFiles() == 0;
 }
 
 void SaveWriter::writeRound() {
