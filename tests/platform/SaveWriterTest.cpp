@@ -193,7 +193,7 @@ TEST(BackgroundSaveWriter, EndingAGroupDoesNotWaitForTheDisk) {
   FaultyFileSystem slow(disk);
   MemoryLog log;
   BackgroundSaveWriter writer(slow, log, saveJournalPath(dir.path()));
-  slow.slowWrites(std::chrono::milliseconds(300));
+  slow.slowWrites(std::chrono::milliseconds(1000));  // far longer than the loop below, even on a busy machine
   std::string error;
   writer.writeAtomic(dir / "score.data", bytesOf("1"), error);
   writer.endGroup();
