@@ -46,6 +46,16 @@ std::string logOf(const std::string& line) {
   return parsed.is_object() && parsed.contains("log") ? parsed["log"].dump() : "(no log: " + line + ")";
 }
 
+// The next `log` output of a running game, past the notes a tap prints on a row no finger
+// could reach.
+std::string nextLog(Process& game) {
+  for (;;) {
+    const std::string line = game.line(std::chrono::seconds(60));
+    const json parsed = json::parse(line, nullptr, false);
+    if (line.empty() || !parsed.is_object() || !parsed.contains("tap")) return logOf(line);
+  }
+}
+
 class FileCasesTest : public ::testing::Test {
  protected:
   FileCasesTest()
@@ -148,7 +158,7 @@ TEST_F(FileCasesTest, APurchaseMadeWhileTheDirectoryIsReadOnlyIsOnDiskOnceItIsWr
   ASSERT_EQ(::chmod(data_.c_str(), 0555), 0);
   Process game(script(), {std::nullopt, true});
   game.send("launch main\ntap cpu_0\nlog\n");
-  const std::string failed = logOf(game.line(std::chrono::seconds(60)));
+  const std::string failed = nextLog(game);
   EXPECT_THAT(failed, HasSubstr("Save failed for " + (data_ / "score.data").string()));
   EXPECT_THAT(failed, HasSubstr("Save failed for " + (data_ / "cpuShop.data").string()));
   EXPECT_FALSE(fs::exists(data_ / "cpuShop.data"));
