@@ -12,7 +12,7 @@ target_link_options(fuzz_screens PRIVATE -fsanitize=fuzzer,address,undefined)
 # The fuzzer only finds what it can see: coverage and sanitizers in the loader and in the
 # components' field readers too. Whatever else links these libraries gets the sanitizer
 # runtimes with them.
-foreach(lib coinrig_platform coinrig_runtime coinrig_game coinrig_app)
+foreach(lib coinrig_platform coinrig_runtime ${COINRIG_GAME_LIBRARIES} coinrig_app)
   target_compile_options(${lib} PRIVATE
     -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(${lib} INTERFACE -fsanitize=address,undefined)

@@ -4,14 +4,6 @@
 #include "economy/Score.h"
 #include "economy/ScoreFormat.h"
 // Components that the fields refer to, complete so that their wiring is checked.
-#include "shops/CPUShop.h"
-#include "shops/CoolingShop.h"
-#include "shops/GPUShop.h"
-#include "shops/PSUShop.h"
-#include "shops/RAMShopFour.h"
-#include "shops/RAMShopOne.h"
-#include "shops/RAMShopThree.h"
-#include "shops/RAMShopTwo.h"
 #include "thermal/SystemHeat.h"
 
 namespace coinrig::game {

@@ -116,3 +116,10 @@ double Score::getOffline() const {
 }
 
 }  // namespace coinrig::game
+
+namespace coinrig::persistence {
+
+// Declared with the other saves; defined here, beside the ledger it reads.
+void SaveLoad::SaveScore(const game::Score& score) { save(score.snapshot()); }
+
+}  // namespace coinrig::persistence

@@ -11,14 +11,6 @@
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
 #include "economy/NumberPattern.h"
-#include "shops/CPUShop.h"
-#include "shops/CoolingShop.h"
-#include "shops/GPUShop.h"
-#include "shops/PSUShop.h"
-#include "shops/RAMShopFour.h"
-#include "shops/RAMShopOne.h"
-#include "shops/RAMShopThree.h"
-#include "shops/RAMShopTwo.h"
 
 namespace coinrig::game {
 
@@ -35,30 +27,28 @@ runtime::Element* present(const std::vector<runtime::Element*>& buttons, std::si
   return button != nullptr && !button->destroyed() ? button : nullptr;
 }
 
-// The shop's price of entry n; an index beyond its catalogue is left alone.
-template <class Shop>
+// The prices of one of the shop's lines; an index beyond its catalogue is left alone.
 struct PriceList {
   const std::vector<float>* list = nullptr;  // null without the shop
+  std::size_t entries = 0;
   bool operator()(std::size_t n, float& price) const {
-    if (list == nullptr || n >= static_cast<std::size_t>(Shop::kEntries) || n >= list->size()) return false;
+    if (list == nullptr || n >= entries || n >= list->size()) return false;
     price = (*list)[n];
     return true;
   }
 };
 
-template <class Shop, class Get>
-PriceList<Shop> priceOf(const Shop* shop, Get get) {
-  return {shop != nullptr ? &(shop->*get)() : nullptr};
+PriceList priceOf(const PriceSource* shop, std::int32_t line) {
+  if (shop == nullptr) return {};
+  return {&shop->priceList(line), static_cast<std::size_t>(shop->priceCount())};
 }
 
 }  // namespace
 
 auto ScoreFormat::priceReaders() const {
-  return std::tuple{priceOf(psuShop, &PSUShop::getPrices),         priceOf(coolingShop, &CoolingShop::getPrices),
-                    priceOf(cpuShop, &CPUShop::getPrices),         priceOf(gpuShop, &GPUShop::getPrices),
-                    priceOf(gpuShop, &GPUShop::getPrices2),        priceOf(RAMShop, &RAMShopOne::getPrices),
-                    priceOf(RAMShopTwo, &RAMShopTwo::getPrices),   priceOf(RAMShopThree, &RAMShopThree::getPrices),
-                    priceOf(RAMShopFour, &RAMShopFour::getPrices)};
+  return std::tuple{priceOf(psuShop, 0),    priceOf(coolingShop, 0), priceOf(cpuShop, 0),
+                    priceOf(gpuShop, 0),    priceOf(gpuShop, 1),     priceOf(RAMShop, 0),
+                    priceOf(RAMShopTwo, 0), priceOf(RAMShopThree, 0), priceOf(RAMShopFour, 0)};
 }
 
 void ScoreFormat::activate() {

@@ -8,17 +8,9 @@
 #include <vector>
 
 #include "coinrig/runtime/Component.h"
+#include "economy/PriceSource.h"
 
 namespace coinrig::game {
-
-class PSUShop;
-class CoolingShop;
-class CPUShop;
-class GPUShop;
-class RAMShopOne;
-class RAMShopTwo;
-class RAMShopThree;
-class RAMShopFour;
 
 // The player's choice of number format, normal or engineering: it picks the pattern of the
 // balance (through "formatString") and of every shop price label. Five times a second it
@@ -109,23 +101,23 @@ class ScoreFormat : public runtime::Component {
   runtime::Image* buttonImage = nullptr;
   std::int32_t format = 0;
   std::vector<runtime::Element*> psuShopButtons;
-  PSUShop* psuShop = nullptr;
+  PriceSource* psuShop = nullptr;
   std::vector<runtime::Element*> coolingShopButtons;
-  CoolingShop* coolingShop = nullptr;
+  PriceSource* coolingShop = nullptr;
   std::vector<runtime::Element*> cpuShopButtons;
-  CPUShop* cpuShop = nullptr;
+  PriceSource* cpuShop = nullptr;
   std::vector<runtime::Element*> gpuShop1Buttons;
   std::vector<runtime::Element*> gpuShop2Buttons;
-  GPUShop* gpuShop = nullptr;
+  PriceSource* gpuShop = nullptr;
   std::vector<runtime::Element*> ramShop1Buttons;
   std::vector<runtime::Element*> ramShop2Buttons;
   std::vector<runtime::Element*> ramShop3Buttons;
   std::vector<runtime::Element*> ramShop4Buttons;
-  // Named like their types, as the screen data knows them; the types are spelled in full.
-  game::RAMShopOne* RAMShop = nullptr;
-  game::RAMShopTwo* RAMShopTwo = nullptr;
-  game::RAMShopThree* RAMShopThree = nullptr;
-  game::RAMShopFour* RAMShopFour = nullptr;
+  // Named like the shops' types, as the screen data knows them.
+  PriceSource* RAMShop = nullptr;
+  PriceSource* RAMShopTwo = nullptr;
+  PriceSource* RAMShopThree = nullptr;
+  PriceSource* RAMShopFour = nullptr;
 
   std::string text_;  // every price label is written through this one buffer
   // The picture each shop button was last given by a pass (null: none yet), so a pass that

@@ -7,7 +7,6 @@
 #include "coinrig/platform/Log.h"
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
-#include "economy/Score.h"
 #include "persistence/SaveSet.h"
 
 namespace coinrig::persistence {
@@ -28,8 +27,6 @@ SaveLoad::SaveLoad(runtime::Runtime& runtime)
 }
 
 SaveLoad::~SaveLoad() = default;
-
-void SaveLoad::SaveScore(const game::Score& score) { save(score.snapshot()); }
 
 std::optional<ScoreData> SaveLoad::LoadScore() {
   std::optional<ScoreData> data = load<ScoreData>();

@@ -66,6 +66,8 @@ class SaveLoad {
     SaveLoad& saves_;
   };
 
+  // The one name of a layer above in this layer: the ledger saves itself by it. Defined with
+  // the ledger (economy/Score.cpp), so the save layer includes and links nothing above it.
   void SaveScore(const game::Score& score);
   std::optional<ScoreData> LoadScore();
 

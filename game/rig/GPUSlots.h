@@ -6,12 +6,13 @@
 #include "coinrig/runtime/Component.h"
 #include "persistence/RecordInspect.h"
 #include "persistence/SnapshotRecords.h"
+#include "thermal/SlotOccupancy.h"
 
 namespace coinrig::game {
 
 // The two graphics-card slots: whether each is unlocked. Polls its flags ten times a second
 // and shows or hides the slots and their buttons to match.
-class GPUSlots : public runtime::Component {
+class GPUSlots : public runtime::Component, public SlotOccupancy {
  public:
   static constexpr std::string_view kTypeName = "GPUSlots";
   template <class V>
@@ -30,8 +31,8 @@ class GPUSlots : public runtime::Component {
 
   void activate() override;
 
-  bool getSlotOne() const { return slotOne; }
-  bool getSlotTwo() const { return slotTwo; }
+  bool getSlotOne() const override { return slotOne; }
+  bool getSlotTwo() const override { return slotTwo; }
   void setSlotOne(bool owned);
   void setSlotTwo(bool owned);
   std::int32_t getSlotOneInstalled() const { return slotOneInstalled; }

@@ -8,9 +8,6 @@
 #include "persistence/SaveLoad.h"
 #include "rig/CPUFan.h"
 #include "rig/CaseFans.h"
-#include "shops/CPUShop.h"
-#include "shops/GPUShop.h"
-#include "shops/PSUShop.h"
 
 namespace coinrig::game {
 
@@ -171,19 +168,19 @@ void Installed::setPsu(std::int32_t n) {
 
 void Installed::updateText() {
   platform::Log& log = services().log;
-  writeName(cpuText, path_, "Wintel ", cpuInstalled, CPUShop::kEntries,
-            [this](std::int32_t i) -> const std::string& { return cpuShop->getName(i); },
+  writeName(cpuText, path_, "Wintel ", cpuInstalled, cpuShop->nameCount(),
+            [this](std::int32_t i) -> const std::string& { return cpuShop->nameOf(0, i); },
             "Wintel i3 2000", "processor", log);
   // A 35 from an older record is the second-slot unlock, named as the card before it.
   const std::int32_t gpu = gpuInstalled == 35 ? 34 : gpuInstalled;
-  writeName(gpu1Text, path_, "", gpu, GPUShop::kEntries,
-            [this](std::int32_t i) -> const std::string& { return gpuShop->getGpu1(i); }, "N/A",
+  writeName(gpu1Text, path_, "", gpu, gpuShop->nameCount(),
+            [this](std::int32_t i) -> const std::string& { return gpuShop->nameOf(0, i); }, "N/A",
             "first card", log);
-  writeName(gpu2Text, path_, "", gpu2Installed, GPUShop::kEntries,
-            [this](std::int32_t i) -> const std::string& { return gpuShop->getGpu2(i); }, "N/A",
+  writeName(gpu2Text, path_, "", gpu2Installed, gpuShop->nameCount(),
+            [this](std::int32_t i) -> const std::string& { return gpuShop->nameOf(1, i); }, "N/A",
             "second card", log);
-  writeName(psuText, path_, "", psuInstalled, PSUShop::kEntries,
-            [this](std::int32_t i) -> const std::string& { return psuShop->getPsu(i); }, "150 Watts",
+  writeName(psuText, path_, "", psuInstalled, psuShop->nameCount(),
+            [this](std::int32_t i) -> const std::string& { return psuShop->nameOf(0, i); }, "150 Watts",
             "power supply", log);
 }
 

@@ -7,14 +7,12 @@
 #include "coinrig/runtime/Component.h"
 #include "persistence/RecordInspect.h"
 #include "persistence/SnapshotRecords.h"
+#include "rig/EntryNames.h"
 
 namespace coinrig::game {
 
 class CaseFans;
 class CPUFan;
-class CPUShop;
-class GPUShop;
-class PSUShop;
 
 // Which catalogue entry sits in each of the rig's five sockets (0 = nothing bought, k = entry
 // k - 1), and the case's look for it: card pictures, the cooler, the fans that come with it
@@ -77,9 +75,9 @@ class Installed : public runtime::Component {
   std::optional<persistence::InstalledData> installedData;
   CaseFans* caseFans = nullptr;
   CPUFan* cpufan = nullptr;
-  CPUShop* cpuShop = nullptr;
-  GPUShop* gpuShop = nullptr;
-  PSUShop* psuShop = nullptr;
+  EntryNames* cpuShop = nullptr;
+  EntryNames* gpuShop = nullptr;
+  EntryNames* psuShop = nullptr;
   std::int32_t cpuInstalled = 0;
   std::int32_t coolerInstalled = 0;
   std::int32_t gpuInstalled = 0;

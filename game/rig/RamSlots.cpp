@@ -4,10 +4,6 @@
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
 #include "persistence/SaveLoad.h"
-#include "shops/RAMShopFour.h"
-#include "shops/RAMShopOne.h"
-#include "shops/RAMShopThree.h"
-#include "shops/RAMShopTwo.h"
 
 namespace coinrig::game {
 
@@ -21,15 +17,14 @@ void showBoth(runtime::Element* slot, runtime::Element* button, bool shown) {
 // Slot `slot`'s label: "N/A" while locked, the default module while empty, else the name of
 // entry `index` - 1 of the slot's shop. An index beyond the catalogue can only come from a
 // damaged record: logged, and shown as the default module.
-template <class Shop>
-void fill(runtime::Label* label, bool unlocked, std::int32_t index, const Shop& shop, int slot,
+void fill(runtime::Label* label, bool unlocked, std::int32_t index, const EntryNames& shop, int slot,
           platform::Log& log, std::string& scratch) {
   if (!unlocked) {
     label->setText("N/A");
-  } else if (index >= 1 && index <= Shop::kEntries) {
-    label->setText(shop.getRam(index - 1));
+  } else if (index >= 1 && index <= shop.nameCount()) {
+    label->setText(shop.nameOf(0, index - 1));
   } else {
-    if (index > Shop::kEntries) {
+    if (index > shop.nameCount()) {
       scratch = "RamSlots: slot ";
       scratch += std::to_string(slot);
       scratch += " index ";

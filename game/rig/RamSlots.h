@@ -7,13 +7,10 @@
 #include "coinrig/runtime/Component.h"
 #include "persistence/RecordInspect.h"
 #include "persistence/SnapshotRecords.h"
+#include "rig/EntryNames.h"
 
 namespace coinrig::game {
 
-class RAMShopOne;
-class RAMShopTwo;
-class RAMShopThree;
-class RAMShopFour;
 
 // The four memory slots: which are unlocked and which module each holds. Polls its flags
 // twice a second and shows or hides the slots and their buttons to match.
@@ -94,10 +91,10 @@ class RamSlots : public runtime::Component {
   runtime::Label* ram2Text = nullptr;
   runtime::Label* ram3Text = nullptr;
   runtime::Label* ram4Text = nullptr;
-  RAMShopOne* ramShopOne = nullptr;
-  RAMShopTwo* ramShopTwo = nullptr;
-  RAMShopThree* ramShopThree = nullptr;
-  RAMShopFour* ramShopFour = nullptr;
+  EntryNames* ramShopOne = nullptr;
+  EntryNames* ramShopTwo = nullptr;
+  EntryNames* ramShopThree = nullptr;
+  EntryNames* ramShopFour = nullptr;
   bool slotOne = true;
   bool slotTwo = false;
   bool slotThree = false;

@@ -8,13 +8,6 @@
 #include "rig/CaseFans.h"
 #include "rig/CPUFan.h"
 // Components that the fields refer to, complete so that their wiring is checked.
-#include "shops/CPUShop.h"
-#include "shops/GPUShop.h"
-#include "shops/PSUShop.h"
-#include "shops/RAMShopFour.h"
-#include "shops/RAMShopOne.h"
-#include "shops/RAMShopThree.h"
-#include "shops/RAMShopTwo.h"
 #include "thermal/CPUHeat.h"
 
 namespace coinrig::game {

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "coinrig/runtime/Component.h"
+#include "economy/PriceSource.h"
 #include "persistence/RecordInspect.h"
 #include "persistence/SnapshotRecords.h"
+#include "rig/EntryNames.h"
 
 namespace coinrig::game {
 
@@ -17,7 +19,7 @@ class Installed;
 
 // The processor shop: fifty counted models. Each unit adds its mining rate, the first unit of
 // a model lowers the processor's heat growth, and the best model bought is installed.
-class CPUShop : public runtime::Component {
+class CPUShop : public runtime::Component, public PriceSource, public EntryNames {
  public:
   static constexpr std::string_view kTypeName = "CPUShop";
   static constexpr int kEntries = 50;
@@ -47,7 +49,10 @@ class CPUShop : public runtime::Component {
   const std::string& getName(std::int32_t n) const { return items[static_cast<std::size_t>(n)]; }
   float getPrice(std::int32_t n) const { return prices[static_cast<std::size_t>(n)]; }
   // The whole list, which the affordability pass compares with what it saw last.
-  const std::vector<float>& getPrices() const { return prices; }
+  std::int32_t priceCount() const override { return kEntries; }
+  const std::vector<float>& priceList(std::int32_t) const override { return prices; }
+  std::int32_t nameCount() const override { return kEntries; }
+  const std::string& nameOf(std::int32_t, std::int32_t n) const override { return getName(n); }
   const std::vector<runtime::Element*>& buttons() const { return cpuShopButtons; }
 
  private:

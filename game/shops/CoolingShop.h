@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "coinrig/runtime/Component.h"
+#include "economy/PriceSource.h"
 #include "persistence/RecordInspect.h"
 #include "persistence/SnapshotRecords.h"
 
@@ -20,7 +21,7 @@ class CaseFans;
 
 // The cooling shop: fifty one-time coolers, case fans and fan unlocks. Each lowers the
 // temperature ceilings of the processor, the cards or both; the best one bought is installed.
-class CoolingShop : public runtime::Component {
+class CoolingShop : public runtime::Component, public PriceSource {
  public:
   static constexpr std::string_view kTypeName = "CoolingShop";
   static constexpr int kEntries = 50;
@@ -53,7 +54,8 @@ class CoolingShop : public runtime::Component {
   const std::vector<bool>& getBought() const { return bought; }
   float getPrice(std::int32_t n) const { return prices[static_cast<std::size_t>(n)]; }
   // The whole list, which the affordability pass compares with what it saw last.
-  const std::vector<float>& getPrices() const { return prices; }
+  std::int32_t priceCount() const override { return kEntries; }
+  const std::vector<float>& priceList(std::int32_t) const override { return prices; }
   const std::vector<runtime::Element*>& buttons() const { return coolingShopButtons; }
 
  private:

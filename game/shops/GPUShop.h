@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "coinrig/runtime/Component.h"
+#include "economy/PriceSource.h"
 #include "persistence/RecordInspect.h"
 #include "persistence/SnapshotRecords.h"
+#include "rig/EntryNames.h"
 
 namespace coinrig::game {
 
@@ -17,7 +19,7 @@ class GPUSlots;
 
 // The graphics-card shop: two lines of fifty counted cards, line 1 for the first card slot
 // and line 2 for the second. Line 1's entry 34 unlocks the second slot and leaves the list.
-class GPUShop : public runtime::Component {
+class GPUShop : public runtime::Component, public PriceSource, public EntryNames {
  public:
   static constexpr std::string_view kTypeName = "GPUShop";
   static constexpr int kEntries = 50;
@@ -62,9 +64,13 @@ class GPUShop : public runtime::Component {
   const std::string& getGpu2(std::int32_t n) const { return items2[static_cast<std::size_t>(n)]; }
   float getPrice(std::int32_t n) const { return prices[static_cast<std::size_t>(n)]; }
   float getPrice2(std::int32_t n) const { return prices2[static_cast<std::size_t>(n)]; }
-  // The whole lists, which the affordability pass compares with what it saw last.
-  const std::vector<float>& getPrices() const { return prices; }
-  const std::vector<float>& getPrices2() const { return prices2; }
+  // Line 0 is the first card line, 1 the second.
+  std::int32_t priceCount() const override { return kEntries; }
+  const std::vector<float>& priceList(std::int32_t line) const override { return line == 0 ? prices : prices2; }
+  std::int32_t nameCount() const override { return kEntries; }
+  const std::string& nameOf(std::int32_t line, std::int32_t n) const override {
+    return line == 0 ? getGpu1(n) : getGpu2(n);
+  }
   const std::vector<runtime::Element*>& buttons() const { return gpuShopButtons; }
   const std::vector<runtime::Element*>& buttons2() const { return gpuShop2Buttons; }
 

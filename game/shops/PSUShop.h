@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "coinrig/runtime/Component.h"
+#include "economy/PriceSource.h"
 #include "persistence/RecordInspect.h"
 #include "persistence/SnapshotRecords.h"
+#include "rig/EntryNames.h"
 
 namespace coinrig::game {
 
@@ -17,7 +19,7 @@ class PSUTime;
 
 // The power-supply shop: seventeen one-time entries that mine nothing. Each raises the offline
 // percentage and shortens the heat-clearing countdown; the first one starts the countdown.
-class PSUShop : public runtime::Component {
+class PSUShop : public runtime::Component, public PriceSource, public EntryNames {
  public:
   static constexpr std::string_view kTypeName = "PSUShop";
   static constexpr int kEntries = 17;
@@ -47,7 +49,10 @@ class PSUShop : public runtime::Component {
   const std::string& getPsu(std::int32_t n) const { return items[static_cast<std::size_t>(n)]; }
   float getPrice(std::int32_t n) const { return prices[static_cast<std::size_t>(n)]; }
   // The whole list, which the affordability pass compares with what it saw last.
-  const std::vector<float>& getPrices() const { return prices; }
+  std::int32_t priceCount() const override { return kEntries; }
+  const std::vector<float>& priceList(std::int32_t) const override { return prices; }
+  std::int32_t nameCount() const override { return kEntries; }
+  const std::string& nameOf(std::int32_t, std::int32_t n) const override { return getPsu(n); }
   const std::vector<runtime::Element*>& buttons() const { return psuShopButtons; }
 
  private:

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "coinrig/runtime/Component.h"
+#include "economy/PriceSource.h"
 #include "persistence/RecordInspect.h"
 #include "persistence/SnapshotRecords.h"
+#include "rig/EntryNames.h"
 
 namespace coinrig::game {
 
@@ -32,7 +34,7 @@ struct RamShopKind {
 
 // One memory shop: fifty counted entries. `Record` is its snapshot record.
 template <class Record>
-class RAMShop : public runtime::Component {
+class RAMShop : public runtime::Component, public PriceSource, public EntryNames {
  public:
   static constexpr int kEntries = 50;
 
@@ -44,7 +46,10 @@ class RAMShop : public runtime::Component {
   const std::string& getRam(std::int32_t n) const { return items[static_cast<std::size_t>(n)]; }
   float getPrice(std::int32_t n) const { return prices[static_cast<std::size_t>(n)]; }
   // The whole list, which the affordability pass compares with what it saw last.
-  const std::vector<float>& getPrices() const { return prices; }
+  std::int32_t priceCount() const override { return kEntries; }
+  const std::vector<float>& priceList(std::int32_t) const override { return prices; }
+  std::int32_t nameCount() const override { return kEntries; }
+  const std::string& nameOf(std::int32_t, std::int32_t n) const override { return getRam(n); }
   const std::vector<runtime::Element*>& buttons() const { return ramShopButtons; }
 
  protected:

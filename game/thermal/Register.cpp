@@ -7,8 +7,6 @@
 #include "thermal/MemoryUpdate.h"
 #include "thermal/SystemHeat.h"
 #include "thermal/WindowGraph.h"
-// Components that the fields refer to, complete so that their wiring is checked.
-#include "rig/GPUSlots.h"
 
 namespace coinrig::game {
 

@@ -1,6 +1,5 @@
 #include "thermal/SystemHeat.h"
 
-#include "rig/GPUSlots.h"
 #include "thermal/CPUHeat.h"
 #include "thermal/GPU2Heat.h"
 #include "thermal/GPUHeat.h"

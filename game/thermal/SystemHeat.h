@@ -1,13 +1,13 @@
 #pragma once
 
 #include "coinrig/runtime/Component.h"
+#include "thermal/SlotOccupancy.h"
 
 namespace coinrig::game {
 
 class CPUHeat;
 class GPUHeat;
 class GPU2Heat;
-class GPUSlots;
 
 // The rig's heat in percent: the processor's and each unlocked card slot's temperature,
 // averaged. 100 or more stops the income.
@@ -36,7 +36,7 @@ class SystemHeat : public runtime::Component {
   GPUHeat* gpuHeatData = nullptr;
   GPU2Heat* gpu2HeatData = nullptr;
   CPUHeat* cpuHeatData = nullptr;
-  GPUSlots* gpuSlots = nullptr;
+  SlotOccupancy* gpuSlots = nullptr;
   float cpuHeat = 0;
   float gpu1Heat = 0;
   float gpu2Heat = 0;

@@ -55,6 +55,32 @@ class Other : public Component {
   static void describe(V&) {}
 };
 
+// A narrow interface, a component that implements it and one that holds it.
+class Pingable {
+ public:
+  static constexpr std::string_view kInterfaceName = "Pingable";
+  virtual ~Pingable() = default;
+  virtual int ping() const = 0;
+};
+
+class Pinged : public Component, public Pingable {
+ public:
+  static constexpr std::string_view kTypeName = "Pinged";
+  template <class V>
+  static void describe(V&) {}
+  int ping() const override { return 42; }
+};
+
+class Holder : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "Holder";
+  template <class V>
+  static void describe(V& v) {
+    v.authored("target", &Holder::target);
+  }
+  Pingable* target = nullptr;
+};
+
 json goodScreen() {
   return json::parse(R"({
     "root": {"children": [
@@ -121,6 +147,31 @@ TEST_F(ScreenTest, AGoodFileWiresFieldsReferencesAndBindings) {
   screen->find("list")->setActive(false);
   EXPECT_FALSE(screen->tap(*screen->find("row_1")));
   EXPECT_FALSE(screen->tap(*screen->find("title")));
+}
+
+TEST_F(ScreenTest, AnInterfaceFieldTakesAnyComponentThatImplementsItAndPrintsItsType) {
+  rt.registry.add<Pinged>();
+  rt.registry.add<Holder>();
+  const auto screenWith = [](const char* target) {
+    return json{{"root", {{"children", {{{"name", "p"}, {"components", {{{"type", "Pinged"}}}}},
+                                         {{"name", "o"}, {"components", {{{"type", "Other"}}}}},
+                                         {{"name", "h"}, {"components", {{{"type", "Holder"}, {"fields", {{"target", target}}}}}}}}}}}};
+  };
+  auto screen = load(screenWith("p/Pinged"));
+  Component* holder = screen->findComponent("h/Holder");
+  ASSERT_NE(holder, nullptr);
+  const Pingable* target = static_cast<Holder*>(holder)->target;
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->ping(), 42);
+  EXPECT_EQ(dynamic_cast<const Component*>(target), screen->findComponent("p/Pinged"));
+  EXPECT_EQ(holder->type().field("target")->inspect(*holder), "Pinged");
+  try {
+    load(screenWith("o/Other"));
+    ADD_FAILURE() << "accepted a component that does not implement the interface";
+  } catch (const ScreenDataError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "test.json: /root/children/2(h)/components/0/fields/target: 'o/Other' is a Other, not a Pingable");
+  }
 }
 
 TEST_F(ScreenTest, ComponentsAreCreatedThenActivatedInTheOrderTheDataFixes) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -41,6 +43,18 @@ template <class T>
   requires std::derived_from<T, Component>
 Json inspectValue(const T* component) {
   return inspectComponentRef(component);
+}
+
+// A narrow interface that components implement so that a lower layer can hold one without
+// knowing its type: it names itself in `kInterfaceName`, and a field of its pointer type
+// takes any component that implements it. It prints as the component's type name.
+template <class T>
+concept ComponentInterface =
+    std::is_polymorphic_v<T> && !std::derived_from<T, Component> && requires { T::kInterfaceName; };
+
+template <ComponentInterface T>
+Json inspectValue(const T* implementation) {
+  return inspectComponentRef(dynamic_cast<const Component*>(implementation));
 }
 
 template <class T>

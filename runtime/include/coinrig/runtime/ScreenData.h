@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "coinrig/runtime/Element.h"
+#include "coinrig/runtime/Inspect.h"
 #include "coinrig/runtime/Math.h"
 
 namespace coinrig::runtime {
@@ -76,6 +77,17 @@ void readAuthored(const nlohmann::json& value, T*& out, WireContext& ctx) {
   if (out == nullptr) {
     ctx.fail("'" + value.get<std::string>() + "' is a " + std::string(componentTypeName(*found)) +
              ", not a " + std::string(T::kTypeName));
+  }
+}
+
+// The same checked cast for a field that holds an interface instead of a component type.
+template <ComponentInterface T>
+void readAuthored(const nlohmann::json& value, T*& out, WireContext& ctx) {
+  Component* found = ctx.component(value);
+  out = dynamic_cast<T*>(found);
+  if (out == nullptr) {
+    ctx.fail("'" + value.get<std::string>() + "' is a " + std::string(componentTypeName(*found)) +
+             ", not a " + std::string(T::kInterfaceName));
   }
 }
 

@@ -1,0 +1,2 @@
+// Economy is below the shops: it may not include them.
+#include "shops/CPUShop.h"

@@ -1,0 +1,2 @@
+// The rig is below the shops: it may not include them.
+#include "shops/GPUShop.h"
