@@ -6,7 +6,7 @@
 # upper one implements (economy/PriceSource.h, rig/EntryNames.h, thermal/SlotOccupancy.h).
 # Every source of a folder is part of its library, so a new component needs no edit here;
 # each folder's Register.cpp makes its components known.
-set(COINRIG_GAME_LAYERS persistence online shell thermal economy rig shops boosts)
+set(COINRIG_GAME_LAYERS persistence online thermal economy rig shops shell boosts)
 set(layer_roots ${CMAKE_BINARY_DIR}/layers)
 
 # The registration's declarations name nothing of any subsystem: every layer sees them.

@@ -1,4 +1,4 @@
-// The shops may include every layer below them; this one compiles.
+// The boosts may include every layer below them; this one compiles.
 #include "economy/PriceSource.h"
 #include "economy/Score.h"
 #include "online/GPGSIds.h"
@@ -6,4 +6,5 @@
 #include "rig/EntryNames.h"
 #include "rig/GPUSlots.h"
 #include "shell/SlideMenu.h"
+#include "shops/CPUShop.h"
 #include "thermal/SystemHeat.h"
