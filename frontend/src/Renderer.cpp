@@ -145,13 +145,6 @@ Renderer::~Renderer() {
   for (auto& [size, f] : fonts_) TTF_CloseFont(f);
 }
 
-std::size_t Renderer::cachedTextures() const {
-  std::size_t n = 0;
-  for (const auto& [path, set] : pictures_) n += set.sizes.size();
-  for (const auto& [label, text] : texts_) n += text.picture.texture != nullptr ? 1 : 0;
-  return n;
-}
-
 void Renderer::beginScreen(const runtime::Screen* screen) {
   const ScreenIdentity now = ScreenIdentity::of(screen);
   if (now == drawn_) return;

@@ -78,8 +78,6 @@ class OfflineIncome : public runtime::Component {
   void HandleUserEarnedReward(const platform::AdReward& reward);
   void HandleRewardedAdClosed();
 
-  double pendingPayout() const { return scoreToAdd; }
-
  private:
   void showAmount();
 

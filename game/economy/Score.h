@@ -64,12 +64,15 @@ class Score : public runtime::Component {
   void addRamFourMining(float value) { ramFourMining += value; }
   double getOffline() const;
   void addOffline(double offline);
+  // Adds `value` to the offline share, despite the name (the power supplies stack theirs).
   void setOfflinePercent(float value) { offlinePercent += value; }
   float getOfflinePercent() const { return offlinePercent; }
   void setOverClock(float multiplier) { overClock = multiplier; }
   void overclockCPU() { score += static_cast<double>(cpuMining); }
   void overclockGPU() { score += static_cast<double>(gpuMining); }
   void overclockGPU2() { score += static_cast<double>(gpu2Mining); }
+  // Adds 1e17 coins, not ten million (remove10Mill does take ten million); the name is the
+  // operation's known name.
   void add10Mill() { score += 1e17; }
   void remove10Mill() { score -= 1e7; }
   void setScore() { score = 3287636; }

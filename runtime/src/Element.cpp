@@ -43,8 +43,6 @@ void Animation::setInteger(std::string_view name, int value) {
   if (name == "index") index_ = value;
 }
 
-int Animation::getInteger(std::string_view name) const { return name == "index" ? index_ : 0; }
-
 Element::Element(Screen& screen, std::string name) : screen_(&screen), name_(std::move(name)) {}
 
 void Element::setParent(Element* parent) {

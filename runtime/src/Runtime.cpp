@@ -56,7 +56,6 @@ void Runtime::loadScreen(int number) {
 }
 
 void Runtime::runFrame(Ticks frameTime) {
-  ++frames_;
   loop_.advanceTo(frameTime, fixedPass_);
   if (screen_) screen_->guiPass();
   if (pendingScreen_) {

@@ -76,7 +76,6 @@ class Renderer {
     sceneValid_ = false;
   }
 
-  std::size_t cachedTextures() const;
   // Pixels drawn again by the last frame's scene (the whole output when all of it was).
   std::int64_t redrawnPixels() const { return redrawnPixels_; }
   // How many textures were made since the start: a steady frame adds none.

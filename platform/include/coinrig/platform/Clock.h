@@ -24,9 +24,9 @@ class SystemClock final : public Clock {
 // gives it; of two local times that repeat when the clocks go back, the later.
 Ticks localZoneOffset(DateTime local);
 
-// A clock that moves only when told to: the script driver and the tests set it, shift it,
-// and advance it together with the frame loop's virtual time. Local time is UTC plus a
-// fixed offset (0 unless set).
+// A clock that moves only when told to: tests set it and advance it. (The script driver's
+// clock is runtime::VirtualWallClock, which follows the frame loop's virtual time.) Local
+// time is UTC plus a fixed offset (0 unless set).
 class ManualClock final : public Clock {
  public:
   explicit ManualClock(DateTime localStart, Ticks utcOffset = 0);

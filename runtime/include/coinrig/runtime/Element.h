@@ -76,7 +76,6 @@ class Animation : public ElementPart {
   int index() const { return index_; }
   // Only the parameter "index" exists; setting another name changes nothing.
   void setInteger(std::string_view name, int value);
-  int getInteger(std::string_view name) const;
   float speed() const { return speed_; }
   void setSpeed(float speed) { speed_ = speed; }
   // The clip family, e.g. "fan": the renderer draws clip "<clip>_<index>".

@@ -19,8 +19,6 @@ class Resources {
   // The file behind a picture path, or empty.
   std::filesystem::path pictureFile(std::string_view path) const;
   std::filesystem::path soundFile(std::string_view clip) const;
-  // For tests: make a picture path known without a file.
-  void addPicture(std::string path) { pictures_.insert(std::move(path)); }
 
  private:
   std::filesystem::path contentDir_;

@@ -68,7 +68,6 @@ class Runtime {
 
   // One frame at `frameTime`: fixed steps, due timers, the GUI pass, then a requested switch.
   void runFrame(Ticks frameTime);
-  std::uint64_t frameCount() const { return frames_; }
   // Runs at the end of every frame, after a requested switch (the host ends the frame's
   // group of saves there).
   void setFrameEnd(std::function<void()> hook) { frameEnd_ = std::move(hook); }
@@ -87,7 +86,6 @@ class Runtime {
   std::unique_ptr<Screen> screen_;
   std::optional<int> pendingScreen_;
   TimerOwner nextOwner_ = 1;
-  std::uint64_t frames_ = 0;
   bool skipUnchanged_ = true;
   std::function<void()> fixedPass_;
   std::function<void()> frameEnd_;
