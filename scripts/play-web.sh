@@ -21,6 +21,9 @@ cp web/page/*.html web/page/*.js web/page/*.webmanifest web/page/*.svg "$out/"
 cp build/web-page/web/coinrig.js build/web-page/web/coinrig.wasm build/web-page/web/coinrig.data "$out/"
 # The same font the window draws with, from the Debian package.
 cp /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf "$out/fonts/"
+# The offline cache is named after the build, so a phone that has the old one takes the new.
+version=$(cat "$out"/coinrig.* "$out"/*.js "$out"/*.html | sha256sum | cut -c1-12)
+sed -i "s/const CACHE = \"coinrig-[^\"]*\"/const CACHE = \"coinrig-$version\"/" "$out/sw.js"
 echo "play-web: built $out"
 
 if [ "$serve" -eq 1 ]; then

@@ -1,6 +1,7 @@
 // Offline play: every file of the page is kept on the first visit, and served from the cache
-// first afterwards; a new version of the page (a new CACHE name) replaces the old files.
-const CACHE = "coinrig-v1";
+// first afterwards. scripts/play-web.sh names the cache after the build, so a new build is a
+// new service worker whose cache replaces the old files.
+const CACHE = "coinrig-dev";
 const FILES = ["./", "index.html", "main.js", "renderer.js", "audio.js", "storage.js", "coinrig.js",
                "coinrig.wasm", "coinrig.data", "fonts/DejaVuSans-Bold.ttf", "manifest.webmanifest", "icon.svg"];
 

@@ -144,10 +144,10 @@ test("the opening screen, then the main screen, sharp at the phone's pixel ratio
   assert.equal((await run(page, "screen")).screen, 0);
   const backing = await page.evaluate(() => [document.getElementById("game").width, window.devicePixelRatio]);
   assert.equal(backing[0], Math.round(412 * 2.625));
-  await shot(page, "web-opening");
+  await shot(page, "opening");
   await untilMain(page);
   assert.equal((await run(page, "screen")).screen, 1);
-  await shot(page, "web-main");
+  await shot(page, "main");
   await context.close();
 });
 
@@ -171,7 +171,7 @@ test("a processor bought by a touch on its row stays bought after a reload, in t
   await page.waitForTimeout(800);
   await touch(page, "shop_cpu");
   await page.waitForTimeout(600);
-  await shot(page, "web-cpu-shop");
+  await shot(page, "cpu-shop");
   await touch(page, "cpu_0");
   assert.equal((await fields(page, "CPUShop")).owned[0], 1);
   const files = await stored(page);
@@ -210,7 +210,7 @@ test("an hour away with the page closed pays the offline income, shown and colle
   const offline = await fields(later, "OfflineIncome");
   assert.ok(offline.timeDiff >= 3600 && offline.timeDiff < 3700, `away ${offline.timeDiff}`);
   assert.equal((await run(later, "element offline_panel")).shown, true);
-  await shot(later, "web-offline");
+  await shot(later, "offline");
   const before = (await fields(later, "Score")).score;
   await touch(later, "offline_collect");
   const after = (await fields(later, "Score")).score;
@@ -243,7 +243,7 @@ test("a rotation letterboxes the canvas and touches still land", async () => {
   const r = await run(page, "rect mute_button");
   assert.ok(r.x >= (915 - width) / 2 - 1 && r.x + r.width <= (915 + width) / 2 + 1, JSON.stringify(r));
   assert.deepEqual(await pixel(page, 20, 200), [0, 0, 0]);  // the bar beside the canvas
-  await shot(page, "web-landscape");
+  await shot(page, "landscape");
   await touch(page, "mute_button");
   assert.equal((await run(page, "prefs")).prefs.muted, 1);
   await context.close();
@@ -284,5 +284,21 @@ test("a second tab says the game is open elsewhere and leaves the saves alone", 
   await second.goto(origin);
   await second.waitForFunction(() => document.getElementById("message").textContent.includes("another tab"));
   assert.equal(await second.evaluate(() => window.coinrig), undefined);
+  await context.close();
+});
+
+test("after one visit the page plays with no network, installable in portrait", async () => {
+  const { context, page } = await phone();
+  await open(page);
+  const manifest = await (await page.request.get(`${origin}manifest.webmanifest`)).json();
+  assert.equal(manifest.orientation, "portrait");
+  assert.equal(manifest.display, "fullscreen");
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(async () => (await caches.keys()).length > 0 &&
+    (await (await caches.open((await caches.keys())[0])).keys()).length >= 12);
+  await context.setOffline(true);
+  await page.reload();
+  await page.waitForFunction(() => window.coinrig !== undefined, null, { timeout: 30000 });
+  assert.equal((await run(page, "screen")).screen, 0);
   await context.close();
 });
