@@ -45,7 +45,11 @@ struct HostOptions {
   bool reportSavesAtFlush = false;
   // False: the saves are written on the game's thread at the end of each frame, as on a
   // platform without threads (the browser), instead of on a thread of their own.
+#ifdef __EMSCRIPTEN__
+  bool backgroundSaves = false;  // the WebAssembly build has no threads
+#else
   bool backgroundSaves = true;
+#endif
 };
 
 // Another game process has the data directory: this one must not touch its files.
