@@ -152,10 +152,10 @@ void GPUShop::buyLineOne(runtime::Element& button, int i) {
 void GPUShop::buyLineTwo(runtime::Element& button, int i) {
   const auto k = static_cast<std::size_t>(i);
   if (!shop::affordable(*score, prices2[k])) return;
-  if (!gpu2DataText->activeSelf()) {
-    gpu2->setActive(true);
-    gpu2DataText->setActive(true);
-  }
+  // Always, not only while the label is hidden: a card bought while slot two was locked and
+  // hidden by the slot pass would otherwise stay hidden after the unlock, until a relaunch.
+  gpu2->setActive(true);
+  gpu2DataText->setActive(true);
   if (purchaseSound_ != nullptr) purchaseSound_->play();
   score->removeScore(prices2[k]);
   score->addGpu2Mining(mining2[k]);

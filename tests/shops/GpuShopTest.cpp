@@ -153,7 +153,7 @@ TEST(GpuShop, TheLinesKeepTheirOwnPricesCountsAndRates) {
   EXPECT_EQ(r.out("element gpu2_data_text")["activeSelf"], true);
 }
 
-TEST(GpuShop, ALineTwoPurchaseWithItsLabelAlreadyShownLeavesTheCardPictureAlone) {
+TEST(GpuShop, ALineTwoPurchaseShowsTheCardEvenWithItsLabelAlreadyShown) {
   // A layout whose second-card label is shown from the start while the card is not.
   ScriptHarness harness;
   const auto content = harness.dir() / "content";
@@ -178,7 +178,7 @@ TEST(GpuShop, ALineTwoPurchaseWithItsLabelAlreadyShownLeavesTheCardPictureAlone)
   auto r = harness.run(std::string(kOpenLineTwo) + "tap gpu2_0\ninspect GPUShop\nelement gpu2_card\n", options);
   ASSERT_EQ(r.status, 0) << r.lines.back();
   EXPECT_EQ(fields(r, "GPUShop")["owned2"][0], 1);
-  EXPECT_EQ(r.out("element gpu2_card")["activeSelf"], false);
+  EXPECT_EQ(r.out("element gpu2_card")["activeSelf"], true);
 }
 
 std::string lookAtLineOne() {
