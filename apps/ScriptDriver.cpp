@@ -62,7 +62,8 @@ bool validUtf8(std::string_view text) {
     if (c < 0x80) {
       ++i;
       continue;
-    } else if ((c & 0xe0) == 0xc0) {
+    }
+    if ((c & 0xe0) == 0xc0) {
       extra = 1, min = 0x80, code = c & 0x1f;
     } else if ((c & 0xf0) == 0xe0) {
       extra = 2, min = 0x800, code = c & 0x0f;
@@ -338,7 +339,7 @@ class Driver {
     const auto y1 = static_cast<float>(numberWithin(w[3], "y1", -kMaxCoordinate, kMaxCoordinate));
     const auto x2 = static_cast<float>(numberWithin(w[4], "x2", -kMaxCoordinate, kMaxCoordinate));
     const auto y2 = static_cast<float>(numberWithin(w[5], "y2", -kMaxCoordinate, kMaxCoordinate));
-    const int steps = this->steps(w, 6);
+    const int steps = Driver::steps(w, 6);
     // Copy: a handler may change the element's handlers.
     const auto handlers = target.dragHandlers();
     for (auto* h : handlers) h->dragBegin({x1, y1});

@@ -143,6 +143,12 @@ void GPUShop::buyLineOne(runtime::Element& button, int i) {
   gpuDataText->setActive(true);
   if (i == kUnlockIndex) {
     gpuSlots->setSlotTwo(true);
+    // A second card bought while the slot was locked was hidden by the slot pass; the open
+    // slot shows it, as a relaunch does.
+    if (std::find(bought2.begin(), bought2.end(), true) != bought2.end()) {
+      gpu2->setActive(true);
+      gpu2DataText->setActive(true);
+    }
     shop::removeRow(gpuShopButtons, kUnlockIndex, gpuShopContent, removeHeight);
   }
   shop::writeCount(button, owned[k], text_);

@@ -13,12 +13,16 @@ Affine Affine::operator*(const Affine& in) const {
 Affine Affine::inverse() const {
   const float det = determinant();
   if (det == 0 || !std::isfinite(det)) return {0, 0, 0, 0, 1e30f, 1e30f};
-  const float ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+  const float ia = d / det;
+  const float ib = -b / det;
+  const float ic = -c / det;
+  const float id = a / det;
   return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
 }
 
 Affine Affine::rotateScale(float degrees, float sx, float sy) {
-  float cs = 1, sn = 0;
+  float cs = 1;
+  float sn = 0;
   if (degrees != 0) {
     const double radians = degrees * std::numbers::pi / 180.0;
     cs = static_cast<float>(std::cos(radians));

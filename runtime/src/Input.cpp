@@ -41,7 +41,7 @@ void InputDispatch::pointerUp(Vec2 point) {
 void InputDispatch::wheel(Vec2 point, float steps) {
   Screen* current = screen();
   if (current == nullptr || !onCanvas(point)) return;
-  pointer_.wheel(walk_.walk(current->root()), point, steps);
+  PointerInput::wheel(walk_.walk(current->root()), point, steps);
 }
 
 TouchReach InputDispatch::reach(const Element& target) {

@@ -47,11 +47,12 @@ bool catchesPointer(const Element& element) {
 }
 
 Element* hitTest(const std::vector<DrawItem>& items, Vec2 point) {
-  for (auto it = items.rbegin(); it != items.rend(); ++it) {
-    if (it->clipped && !it->clip.contains(point)) continue;
-    Element& element = *it->element;
+  for (std::size_t k = items.size(); k-- > 0;) {  // topmost first
+    const DrawItem& item = items[k];
+    if (item.clipped && !item.clip.contains(point)) continue;
+    Element& element = *item.element;
     if (!catchesPointer(element)) continue;
-    if (localRect(element).contains(it->world.inverse().apply(point))) return &element;
+    if (localRect(element).contains(item.world.inverse().apply(point))) return &element;
   }
   return nullptr;
 }
@@ -77,8 +78,10 @@ TouchReach touchReach(const std::vector<DrawItem>& items, const Element& target,
   for (int i = -1; i < (kGrid + 1) * (kGrid + 1); ++i) {
     Vec2 p = visible.centre();
     if (i >= 0) {
-      p = {visible.x0 + visible.width() * (static_cast<float>(i % (kGrid + 1)) + 0.5f) / (kGrid + 1),
-           visible.y0 + visible.height() * (static_cast<float>(i / (kGrid + 1)) + 0.5f) / (kGrid + 1)};
+      const int column = i % (kGrid + 1);
+      const int row = i / (kGrid + 1);
+      p = {visible.x0 + visible.width() * (static_cast<float>(column) + 0.5f) / (kGrid + 1),
+           visible.y0 + visible.height() * (static_cast<float>(row) + 0.5f) / (kGrid + 1)};
     }
     if (tapTargetOf(hitTest(items, p)) == &target) {
       out.kind = TouchReach::Kind::Touchable;

@@ -116,6 +116,7 @@ TEST(CaseRestart, CardsKeepTheirPictures) {
       {"gpu2_7", "gpu1_3"},            // line 2 first, then line 1
       {"gpu1_2", "gpu1_34", "gpu2_9"}, // with the slot-two unlock
       {"gpu1_34"},                     // the unlock alone installs card 34's picture
+      {"gpu2_7", "gpu1_34"},           // a second card bought before its slot was unlocked
   };
   for (const auto& buttons : cases) {
     SCOPED_TRACE(buttons.front() + " ... (" + std::to_string(buttons.size()) + " purchases)");

@@ -44,7 +44,7 @@ Affine localTransform(const Element& element);
 Affine worldTransform(const Element& element);
 // The element's rectangle in its own space, from its size and pivot.
 Rect localRect(const Element& element);
-// The axis-aligned box around a local rectangle mapped by `transform`.
-Rect boundsOf(const Affine& transform, const Rect& local);
+// The axis-aligned box around the local rectangle `r` mapped by `m`.
+Rect boundsOf(const Affine& m, const Rect& r);
 
 }  // namespace coinrig::runtime

@@ -22,7 +22,7 @@ class PointerInput {
   void move(Vec2 point);
   void release(Screen& screen, Vec2 point);
   // Positive steps scroll toward the top of the list.
-  void wheel(const std::vector<DrawItem>& items, Vec2 point, float steps);
+  static void wheel(const std::vector<DrawItem>& items, Vec2 point, float steps);
   // Forgets the press, e.g. when the screen changes under it.
   void cancel();
   bool pressed() const { return state_ != State::Idle; }
