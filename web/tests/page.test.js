@@ -255,10 +255,10 @@ test("pixels at element rectangles are the elements' colours", async () => {
   await untilMain(page);
   const panel = await run(page, "element tutorial_tap");
   assert.ok(panel.shown);
-  // The shop tab: its colour box at a corner inside, away from its label.
-  const r = await run(page, "rect shop_cpu");
+  // The case: its colour box at a corner inside, away from the parts it holds.
+  const r = await run(page, "rect rig_case");
   const inside = await pixel(page, r.x + 3, r.y + 3);
-  const look = await run(page, "element shop_cpu");
+  const look = await run(page, "element rig_case");
   const expected = look.color.slice(0, 3).map((c) => Math.round(c * 255));
   for (let i = 0; i < 3; ++i) assert.ok(Math.abs(inside[i] - expected[i]) <= 24, `${inside} vs ${expected}`);
   await context.close();
