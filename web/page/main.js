@@ -168,10 +168,20 @@ async function startGame() {
     const at = module._malloc(size);
     module.stringToUTF8(text, at, size);
     try {
-      return JSON.parse(module.UTF8ToString(fn(at)));
+      // A command that prints nothing (a touchable tap) answers null.
+      const reply = module.UTF8ToString(fn(at));
+      return reply === "" ? null : JSON.parse(reply);
     } finally {
       module._free(at);
     }
+  }
+  // A rectangle of interface units (y up) on the page, in CSS pixels.
+  function onPage(x0, y0, x1, y1) {
+    const box = canvas.getBoundingClientRect(), v = renderer.view;
+    const perPixel = box.width / v.width;
+    const x = box.left + (v.offsetX + x0 * v.scale) * perPixel;
+    const y = box.top + (v.offsetY + (CANVAS_HEIGHT - y1) * v.scale) * perPixel;
+    return { x, y, width: (x1 - x0) * v.scale * perPixel, height: (y1 - y0) * v.scale * perPixel };
   }
   window.coinrig = {
     run(line) {
@@ -180,14 +190,15 @@ async function startGame() {
         if (words.length !== 2) return { error: "'rect' takes 1 argument(s)", line: 0 };
         const r = call(module._coinrig_rect, words[1]);
         if (!r) return { error: `unknown element '${words[1]}'`, line: 0 };
-        const box = canvas.getBoundingClientRect(), v = renderer.view;
-        const perPixel = box.width / v.width;
-        const x = box.left + (v.offsetX + r.x0 * v.scale) * perPixel;
-        const y = box.top + (v.offsetY + (CANVAS_HEIGHT - r.y1) * v.scale) * perPixel;
-        return { x, y, width: (r.x1 - r.x0) * v.scale * perPixel, height: (r.y1 - r.y0) * v.scale * perPixel };
+        return onPage(r.x0, r.y0, r.x1, r.y1);
       }
       return call(module._coinrig_run, line);
     },
+    // The texts the last frame drew: each one's text, font size in pixels, and where it went
+    // and its label's rectangle, on the page in CSS pixels as `rect` gives them.
+    texts: () => renderer.drawnTexts().map((t) => ({
+      text: t.text, size: t.size, drawn: onPage(...t.drawn), label: onPage(...t.label),
+    })),
     flush: () => files.flush(),
     // The work of the last `count` frames (at most 1024), oldest first, and how many ran.
     frameCount: () => frames,

@@ -8,6 +8,10 @@ const FILL = 1, PICTURE = 2, TEXT = 3;
 const FONT = "CoinRigText";
 // DejaVu Sans Bold's vertical metrics in ems, as SDL_ttf lays its lines out.
 const ASCENT = 0.928, LINE_SKIP = 1.164;
+// The smallest size text is shrunk to: below it, it is unreadable anyway.
+const SMALLEST = 6;
+const MAX_LAYOUTS = 4096;
+const MAX_NOTED = 2048;
 
 export function letterbox(width, height) {
   const scale = Math.min(width / CANVAS_WIDTH, height / CANVAS_HEIGHT);
@@ -24,10 +28,14 @@ export class CanvasRenderer {
     this.view = letterbox(canvas.width, canvas.height);
     this.pictures = new Map();  // path number -> HTMLImageElement (drawn once loaded) or null
     this.tinted = new Map();    // "number|rgb" -> canvas of the picture times the colour
-    this.texts = new Map();     // label number -> {revision, lines: [string]}
+    this.texts = new Map();     // label number -> {revision, pixels, wrap, maxWidth, maxHeight, layout}
+    this.layouts = new Map();   // "pixels|wrap|maxWidth|maxHeight|text" -> fitted layout
     this.textsSerial = -1;
     this.fonts = new Map();     // pixel size -> CSS font text
     this.colors = new Map();    // packed rgb -> CSS colour text
+    this.drawnBoxes = new Float32Array(MAX_NOTED * 8);
+    this.drawnLayouts = [];
+    this.drawnCount = 0;
   }
 
   resize(width, height) {
@@ -126,6 +134,7 @@ export class CanvasRenderer {
       this.texts.clear();
       this.textsSerial = serial;
     }
+    this.drawnCount = 0;
     const count = m._coinrig_draw_count();
     const base0 = m._coinrig_draws() >> 2;
     const f = m.HEAPF32, u = m.HEAPU32;
@@ -166,21 +175,74 @@ export class CanvasRenderer {
     ctx.drawImage(source, x0, y0, x1 - x0, y1 - y0);
   }
 
-  lines(ref, revision, wrap, width, pixels) {
+  // The label's text laid out as the window lays it out: wrapped at spaces within the
+  // rectangle, then drawn smaller until it fits, never cut. Kept per label and per text, so a
+  // frame whose labels did not change measures nothing.
+  layout(ref, revision, pixels, wrap, maxWidth, maxHeight) {
     let entry = this.texts.get(ref);
-    if (entry && entry.revision === revision && entry.width === width && entry.pixels === pixels) return entry.lines;
+    if (entry && entry.revision === revision && entry.pixels === pixels && entry.wrap === wrap &&
+        entry.maxWidth === maxWidth && entry.maxHeight === maxHeight) return entry.layout;
     const text = this.module.UTF8ToString(this.module._coinrig_label_text(ref));
+    const key = `${pixels}|${wrap}|${maxWidth}|${maxHeight}|${text}`;
+    let layout = this.layouts.get(key);
+    if (!layout) {
+      // Counting labels would fill it without end: start again past a bound.
+      if (this.layouts.size >= MAX_LAYOUTS) this.layouts.clear();
+      layout = this.fitted(text, pixels, wrap, maxWidth, maxHeight);
+      this.layouts.set(key, layout);
+    }
+    if (!entry) {
+      entry = {};
+      this.texts.set(ref, entry);
+    }
+    entry.revision = revision;
+    entry.pixels = pixels;
+    entry.wrap = wrap;
+    entry.maxWidth = maxWidth;
+    entry.maxHeight = maxHeight;
+    entry.layout = layout;
+    return layout;
+  }
+
+  fitted(text, pixels, wrap, maxWidth, maxHeight) {
     const ctx = this.ctx;
+    let size = pixels;
+    if (wrap === 0 && maxWidth > 0) {
+      // One line: measure first, so only the fitting size is laid out.
+      for (let attempt = 0; attempt < 8 && size > SMALLEST; ++attempt) {
+        ctx.font = this.font(size);
+        const w = ctx.measureText(text).width;
+        if (w <= maxWidth) break;
+        size = Math.max(SMALLEST, Math.min(size - 1, Math.floor(size * maxWidth / w)));
+      }
+      return this.laidOut(text, size, 0);
+    }
+    let layout = this.laidOut(text, size, wrap);
+    // Wrapped: too many lines for the rectangle's height, or a word too long for a line.
+    while (size > SMALLEST && ((maxHeight > 0 && layout.height > maxHeight) ||
+                               (maxWidth > 0 && layout.widest > maxWidth))) {
+      size = Math.max(SMALLEST, size - Math.max(1, Math.floor(size / 12)));
+      layout = this.laidOut(text, size, wrap);
+    }
+    return layout;
+  }
+
+  // The lines of the text at a size, broken at spaces to stay within `wrap` pixels (0: only
+  // at line breaks); a word longer than a line stays whole.
+  laidOut(text, size, wrap) {
+    const ctx = this.ctx;
+    const font = this.font(size);
+    ctx.font = font;
     const lines = [];
     for (const paragraph of text.split("\n")) {
-      if (!wrap) {
+      if (wrap === 0) {
         lines.push(paragraph);
         continue;
       }
       let line = "";
       for (const word of paragraph.split(" ")) {
         const candidate = line ? `${line} ${word}` : word;
-        if (line && ctx.measureText(candidate).width > width) {
+        if (line && ctx.measureText(candidate).width > wrap) {
           lines.push(line);
           line = word;
         } else {
@@ -190,9 +252,9 @@ export class CanvasRenderer {
       lines.push(line);
     }
     const widths = lines.map((l) => ctx.measureText(l).width);
-    entry = { revision, width, pixels, lines, widths, widest: Math.max(0, ...widths) };
-    this.texts.set(ref, entry);
-    return entry.lines;
+    const lineSkip = Math.round(size * LINE_SKIP);
+    return { text, font, size, lines, widths, widest: Math.max(0, ...widths), lineSkip,
+             ascent: Math.round(size * ASCENT), height: lineSkip * lines.length };
   }
 
   text(f, u, base) {
@@ -202,26 +264,64 @@ export class CanvasRenderer {
     const pixels = Math.round(f[base + 22] * unitsY);
     if (pixels < 2 || unitsX <= 0 || pixels > 2000) return;
     const x0 = f[base + 7], y0 = f[base + 8], x1 = f[base + 9], y1 = f[base + 10];
-    const ref = u[base + 20], align = u[base + 23], wrap = u[base + 24] !== 0;
-    ctx.font = this.font(pixels);
-    const wrapPixels = wrap ? (x1 - x0) * unitsX : 0;
-    this.lines(ref, u[base + 21], wrap, wrapPixels, pixels);
-    const entry = this.texts.get(ref);
+    const ref = u[base + 20], align = u[base + 23];
+    const width = x1 - x0, height = y1 - y0;
+    const wrap = u[base + 24] !== 0 && width > 0 ? Math.trunc(width * unitsX) : 0;
+    const maxWidth = width > 0 ? Math.floor(width * unitsX) : 0;
+    const maxHeight = height > 0 ? Math.floor(height * unitsY) : 0;
+    const layout = this.layout(ref, u[base + 21], pixels, wrap, maxWidth, maxHeight);
+    ctx.font = layout.font;
     // In pixels from here on, with y down, about the rectangle's centre.
     this.place(f, base);
     ctx.transform(1 / unitsX, 0, 0, -1 / unitsY, (x0 + x1) / 2, (y0 + y1) / 2);
-    const w = entry.widest, lineSkip = Math.round(pixels * LINE_SKIP);
-    const h = lineSkip * entry.lines.length;
-    const halfWidth = (x1 - x0) * unitsX / 2;
+    const w = layout.widest, h = layout.height;
+    const halfWidth = width * unitsX / 2;
     let left = -w / 2;
-    if (x1 > x0 && align === 1) left = -halfWidth;
-    if (x1 > x0 && align === 2) left = halfWidth - w;
+    if (width > 0 && align === 1) left = -halfWidth;
+    if (width > 0 && align === 2) left = halfWidth - w;
+    this.noteText(f, base, layout, left / unitsX, w / unitsX, h / unitsY);
     ctx.fillStyle = this.color(f[base + 11], f[base + 12], f[base + 13]);
-    for (let i = 0; i < entry.lines.length; ++i) {
+    for (let i = 0; i < layout.lines.length; ++i) {
       let x = left;
-      if (align === 0) x += (w - entry.widths[i]) / 2;
-      else if (align === 2) x += w - entry.widths[i];
-      ctx.fillText(entry.lines[i], x, -h / 2 + i * lineSkip + Math.round(pixels * ASCENT));
+      if (align === 0) x += (w - layout.widths[i]) / 2;
+      else if (align === 2) x += w - layout.widths[i];
+      ctx.fillText(layout.lines[i], x, -h / 2 + i * layout.lineSkip + layout.ascent);
     }
+  }
+
+  // Where the frame's texts went, against their labels' rectangles (interface units, the
+  // bounds through the element's transform), for tests: kept in arrays the frames reuse.
+  noteText(f, base, layout, left, w, h) {
+    const n = this.drawnCount;
+    if (n >= MAX_NOTED) return;
+    const x0 = f[base + 7], y0 = f[base + 8], x1 = f[base + 9], y1 = f[base + 10];
+    const cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+    this.bounds(f, base, cx + left + w / 2, cy, w / 2, h / 2, n * 8);
+    this.bounds(f, base, cx, cy, (x1 - x0) / 2, (y1 - y0) / 2, n * 8 + 4);
+    this.drawnLayouts[n] = layout;
+    this.drawnCount = n + 1;
+  }
+
+  // The interface-space bounds of a local box (centre, half extents) through the record's map.
+  bounds(f, base, px, py, hx, hy, out) {
+    const a = f[base + 1], b = f[base + 2], c = f[base + 3], d = f[base + 4];
+    const wx = a * px + c * py + f[base + 5], wy = b * px + d * py + f[base + 6];
+    const ex = Math.abs(a) * hx + Math.abs(c) * hy, ey = Math.abs(b) * hx + Math.abs(d) * hy;
+    const box = this.drawnBoxes;
+    box[out] = wx - ex;
+    box[out + 1] = wy - ey;
+    box[out + 2] = wx + ex;
+    box[out + 3] = wy + ey;
+  }
+
+  // The last frame's texts: {text, size, drawn: [x0 y0 x1 y1], label: [x0 y0 x1 y1]}.
+  drawnTexts() {
+    const out = [];
+    for (let i = 0; i < this.drawnCount; ++i) {
+      const box = Array.from(this.drawnBoxes.subarray(i * 8, i * 8 + 8));
+      out.push({ text: this.drawnLayouts[i].text, size: this.drawnLayouts[i].size,
+                 drawn: box.slice(0, 4), label: box.slice(4) });
+    }
+    return out;
   }
 }

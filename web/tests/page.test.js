@@ -128,6 +128,16 @@ function desktopPlay(files, script) {
 
 const richScore = () => ({ "score.data": readFileSync(join(fixtures, "ScoreData_sample.data")) });
 
+// A balance (and best score) of `coins`: the record's two doubles end the file, before its end byte.
+function balance(coins) {
+  const bytes = Buffer.from(readFileSync(join(fixtures, "ScoreData_default.data")));
+  bytes.writeDoubleLE(coins, bytes.length - 17);
+  bytes.writeDoubleLE(coins, bytes.length - 9);
+  return { "score.data": bytes };
+}
+
+const SHOP_TABS = ["shop_cpu", "shop_gpu", "shop_ram", "shop_psu", "shop_cooling"];
+
 // A pixel of the canvas at a page point (CSS pixels), as [r, g, b].
 const pixel = (page, x, y) => page.evaluate(([px, py]) => {
   const canvas = document.getElementById("game");
@@ -301,4 +311,57 @@ test("after one visit the page plays with no network, installable in portrait", 
   await page.waitForFunction(() => window.coinrig !== undefined, null, { timeout: 30000 });
   assert.equal((await run(page, "screen")).screen, 0);
   await context.close();
+});
+
+// Every text the last frame drew against its label's rectangle: wrapped, then shrunk, never
+// wider or taller than the label.
+async function expectTextsFit(page, what) {
+  const texts = await page.evaluate(() => window.coinrig.texts());
+  assert.ok(texts.length > 10, `${what}: texts drawn`);
+  const slack = 0.75;  // CSS pixels: text lands on whole device pixels
+  for (const t of texts) {
+    if (t.label.width <= 0) continue;
+    const where = `${what}: '${t.text}' at ${t.size} px`;
+    assert.ok(t.drawn.width <= t.label.width + slack, `${where} is ${t.drawn.width} wide in ${t.label.width}`);
+    assert.ok(t.drawn.height <= t.label.height + slack, `${where} is ${t.drawn.height} high in ${t.label.height}`);
+  }
+  return texts;
+}
+
+test("long balances and every shop list fit their labels in both number formats", async () => {
+  for (const coins of [1e15, 1e30]) {
+    const { context, page } = await phone();
+    await seed(page, balance(coins));
+    await open(page);
+    await untilMain(page);
+    await touch(page, "tutorial_close");
+    for (const format of ["normal", "engineering"]) {
+      const what = `${coins} ${format}`;
+      if (format === "engineering") await run(page, "tap format_button");
+      await page.waitForTimeout(600);
+      const texts = await expectTextsFit(page, `${what}, rig`);
+      await shot(page, `balance-${coins === 1e15 ? "1e15" : "1e30"}-${format}`);
+      // The balance is where the page says its label is, in the number format of the moment.
+      const look = await run(page, "element balance");
+      const label = await run(page, "rect balance");
+      const drawn = texts.find((t) => t.text === look.text);
+      assert.ok(drawn, `${what}: the balance '${look.text}' is drawn`);
+      for (const side of ["x", "y", "width", "height"]) assert.ok(Math.abs(drawn.label[side] - label[side]) < 1, side);
+      if (coins === 1e30 && format === "normal") {
+        // Too long for its line at its own size: drawn smaller, whole.
+        const unshrunk = look.fontSize * (label.height / look.size[1]) * PHONE.deviceScaleFactor;
+        assert.ok(look.text.length > 30 && drawn.size < unshrunk * 0.8, `'${look.text}' from ${unshrunk} px to ${drawn.size} px`);
+      }
+      await touch(page, "menu_button");
+      await page.waitForTimeout(800);
+      for (const tab of SHOP_TABS) {
+        await touch(page, tab);
+        await page.waitForTimeout(600);
+        await expectTextsFit(page, `${what}, ${tab}`);
+      }
+      await touch(page, "menu_button");
+      await page.waitForTimeout(800);
+    }
+    await context.close();
+  }
 });
