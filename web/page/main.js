@@ -7,6 +7,8 @@ import { SavedFiles } from "./storage.js";
 
 const DATA_DIR = "/data";
 const POINTER = { down: 0, move: 1, up: 2, wheel: 3, cancel: 4 };
+const KEY_BYTES = 32, KEY_HANDLED = 1;
+const SCROLL_KEYS = new Set(["ArrowUp", "ArrowDown", "PageUp", "PageDown"]);
 const canvas = document.getElementById("game");
 const message = document.getElementById("message");
 
@@ -114,6 +116,20 @@ async function startGame() {
     event.preventDefault();
   }, { passive: false });
   canvas.addEventListener("contextmenu", (event) => event.preventDefault());
+
+  // Keys as the window takes them: the game's own (shop tabs, mute, format, Escape, the
+  // arrows), never while typing into a field, and never one held with Ctrl, Alt or Meta,
+  // which belong to the browser. Held down, only the scrolling keys repeat.
+  const keyBuffer = module._malloc(KEY_BYTES);
+  window.addEventListener("keydown", (event) => {
+    if (paused || event.ctrlKey || event.altKey || event.metaKey || event.isComposing) return;
+    const target = event.target;
+    if (target instanceof Element && (target.isContentEditable || target.closest("input, textarea, select"))) return;
+    if (event.repeat && !SCROLL_KEYS.has(event.key)) return;
+    if (module.lengthBytesUTF8(event.key) >= KEY_BYTES) return;
+    module.stringToUTF8(event.key, keyBuffer, KEY_BYTES);
+    if (module._coinrig_key(keyBuffer) === KEY_HANDLED) event.preventDefault();
+  });
 
   // Hidden, the game stops as a phone stops an app: its saves are written and stored. Back,
   // it starts again on the main screen with the device's clock, paying for the time away.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "KeyActions.h"
 #include "WebGame.h"
 
 namespace {
@@ -69,6 +70,20 @@ EMSCRIPTEN_KEEPALIVE const char* coinrig_label_text(unsigned id) { return game ?
 // kind: 0 down, 1 move, 2 up, 3 wheel, 4 cancel; interface units.
 EMSCRIPTEN_KEEPALIVE void coinrig_pointer(int kind, float x, float y, float steps) {
   if (game) game->pointer(kind, {x, y}, steps);
+}
+
+// A key of the page's keydown events (their `key`), as the window passes its keys on:
+// 1 when the game took it, 2 for Escape with nothing to close, 0 otherwise.
+EMSCRIPTEN_KEEPALIVE int coinrig_key(const char* key) {
+  if (!game || !game->running()) return 0;
+  switch (coinrig::app::pressKey(game->host(), key)) {
+    case coinrig::app::KeyOutcome::Handled:
+      return 1;
+    case coinrig::app::KeyOutcome::Quit:
+      return 2;
+    default:
+      return 0;
+  }
 }
 
 EMSCRIPTEN_KEEPALIVE const char* coinrig_run(const char* line) {

@@ -365,3 +365,43 @@ test("long balances and every shop list fit their labels in both number formats"
     await context.close();
   }
 });
+
+test("the game's keys reach it, but not a field's typing nor the browser's shortcuts", async () => {
+  const { context, page } = await phone();
+  await open(page);
+  await untilMain(page);
+  await touch(page, "tutorial_close");
+  const muted = async () => (await run(page, "prefs")).prefs.muted ?? 0;
+  const picture = async () => (await run(page, "element mute_button")).picture;
+  const sounding = await picture();
+  await page.keyboard.press("Control+m");
+  await page.keyboard.press("Alt+m");
+  assert.equal(await muted(), 0, "shortcuts stay the browser's");
+  await page.evaluate(() => {
+    const field = document.createElement("input");
+    field.id = "field";
+    document.body.append(field);
+    field.focus();
+  });
+  await page.keyboard.type("m3");
+  assert.equal(await page.inputValue("#field"), "m3");
+  assert.equal(await muted(), 0, "typing stays in the field");
+  assert.equal((await run(page, "element ram1_0")).shown, false);
+  await page.evaluate(() => document.getElementById("field").remove());
+
+  await page.keyboard.press("m");
+  assert.equal(await muted(), 1);
+  assert.notEqual(await picture(), sounding, "the button shows it");
+  // A shop tab's number brings the menu up on that list.
+  await page.keyboard.press("1");
+  await page.waitForTimeout(900);
+  assert.equal((await run(page, "element cpu_0")).shown, true);
+  const before = await run(page, "rect cpu_0");
+  await page.keyboard.press("PageDown");
+  await page.waitForTimeout(100);
+  const after = await run(page, "rect cpu_0");
+  // Moved up, clipped at the list's top.
+  const bottom = (r) => r.y + r.height;
+  assert.ok(bottom(after) < bottom(before) - 10, `the list scrolled: ${JSON.stringify(before)} -> ${JSON.stringify(after)}`);
+  await context.close();
+});
