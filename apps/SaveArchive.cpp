@@ -1,6 +1,7 @@
 #include "SaveArchive.h"
 
 #include <charconv>
+#include <string_view>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -35,14 +36,26 @@ Line names(const FileSet& set) {
   return list;
 }
 
-// What every command does first: finish or drop a change a crash interrupted, logged in the
-// game's own log.
+// What every command does first: take the data directory's lock, as a game does, and
+// finish or drop a change a crash interrupted, logged in the game's own log. While a game
+// holds the directory the change is its own to finish, and the set is its to write.
 struct DataDir {
-  explicit DataDir(const fs::path& dir) : path(dir), log(dir / "coinrig.log", false) {
+  explicit DataDir(const fs::path& dir) : path(dir), lock(dir), log(dir / "coinrig.log", false) {
     std::error_code ec;
-    if (fs::is_directory(dir, ec)) persistence::finishInterruptedChange(files, log, dir);
+    if (!busy() && fs::is_directory(dir, ec)) persistence::finishInterruptedChange(files, log, dir);
+  }
+  // Another process (a running game, another command) has the directory.
+  bool busy() const { return lock.heldElsewhere(); }
+  // Why `what` may not replace the set now: a game beside the swap would save its own state
+  // over the new files at its next save, or mix the two sets.
+  std::string busyReason(std::string_view what) const {
+    std::string reason = "cannot ";
+    reason += what;
+    reason += " while " + lock.error() + ": close the game and try again";
+    return reason;
   }
   fs::path path;
+  platform::DataDirectoryLock lock;
   platform::RealFileSystem files;
   platform::AppLog log;
 };
@@ -79,6 +92,7 @@ int saveImport(const fs::path& archive, const fs::path& dir, std::ostream& out) 
   if (!set) return refuse(out, "cannot import " + archive.string() + ": " + error);
   if (!reader.createDirectories(dir, error)) return refuse(out, error);
   DataDir data(dir);
+  if (data.busy()) return refuse(out, data.busyReason("import"));
   if (!persistence::replaceSet(data.files, dir, *set, platform::SystemClock().localNow(), "import", error)) {
     return refuse(out, error);
   }
@@ -104,6 +118,7 @@ int saveBackups(const fs::path& dir, std::ostream& out) {
 int saveRestore(const std::string& number, const fs::path& dir, std::ostream& out) {
   if (!isDirectory(dir)) return refuse(out, "no such directory: " + dir.string());
   DataDir data(dir);
+  if (data.busy()) return refuse(out, data.busyReason("restore"));
   const std::vector<persistence::BackupInfo> backups = persistence::listBackups(dir);
   std::size_t n = 0;
   const auto [end, err] = std::from_chars(number.data(), number.data() + number.size(), n);

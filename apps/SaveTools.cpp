@@ -109,7 +109,10 @@ int saveShow(const fs::path& file, std::ostream& out) {
     print(out, Line{{"file", file.string()}, {"error", *reason}});
     return 1;
   }
-  print(out, Line{{"class", described["class"]}, {"members", inFileOrder(*bytes, described)}});
+  Line line{{"class", described["class"]}, {"members", inFileOrder(*bytes, described)}};
+  // As `save check` says it: the file was read as the .NET runtime reads it.
+  if (const auto note = described.find("note"); note != described.end()) line["note"] = *note;
+  print(out, line);
   return 0;
 }
 

@@ -9,7 +9,8 @@
 namespace coinrig::app {
 
 // Prints the save file at `file` (any name: a ".corrupt" file kept aside works too) as
-// {"class": ..., "members": {...}} and returns 0; when it cannot be read or decoded, prints
+// {"class": ..., "members": {...}} and returns 0, with "note" when it was read leniently
+// as the .NET runtime reads it (as `saveCheck` reports it); when it cannot be read or decoded, prints
 // {"file": ..., "error": reason} and returns 1.
 int saveShow(const std::filesystem::path& file, std::ostream& out);
 

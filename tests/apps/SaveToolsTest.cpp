@@ -99,6 +99,38 @@ TEST(SaveShow, ShowsAFileKeptAsideUnderAnyName) {
   EXPECT_EQ(output.lines[0]["members"]["score"], 1234.5);
 }
 
+// Files the game did not write, read as the .NET runtime reads them: shown with the same
+// note `save check` gives; the usual form has none.
+TEST(SaveShow, ALenientReadIsShownWithItsNote) {
+  const struct Case {
+    const char* variant;
+    const char* reference;
+    const char* member;  // the Boolean read as true, or null
+    const char* note;
+  } cases[] = {
+      {"ScoreData_sample_streamAppended", "ScoreData_sample", nullptr,
+       "153 bytes after the message end at offset 153 ignored"},
+      {"CaseFanData_topOwned255", "CaseFanData_default", "topOwned",
+       "Boolean byte 255 of member 'topOwned' at offset 202 read as true"},
+      {"CoolingShopData_first2", "CoolingShopData_first", nullptr,
+       "Boolean byte 2 of array 3 element 0 at offset 146 read as true"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variant);
+    const Output output = show(fs::path(COINRIG_FIXTURES_DIR) / "variants" / (std::string(c.variant) + ".data"));
+    ASSERT_EQ(output.status, 0);
+    ASSERT_EQ(output.lines.size(), 1u);
+    json state = fixtureState(c.reference);
+    if (c.member != nullptr) state[c.member] = true;
+    EXPECT_EQ(json(output.lines[0]["members"]), state);
+    EXPECT_EQ(output.lines[0].value("note", ""), c.note);
+
+    const Output usual = show(savesDir() / (std::string(c.reference) + ".data"));
+    ASSERT_EQ(usual.lines.size(), 1u);
+    EXPECT_FALSE(usual.lines[0].contains("note")) << usual.lines[0].dump();
+  }
+}
+
 TEST(SaveShow, ADamagedOrMissingFileIsAnErrorWithItsReason) {
   platform::test::TempDir dir;
   const std::string good = fixtureBytes("CPUShopData_item3");

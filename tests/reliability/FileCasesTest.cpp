@@ -1,8 +1,8 @@
 // What a device's files can do to the game, through the real coinrig program on real files:
-// two games on one directory, a stale temporary file that is a link, save files that are
-// devices or pipes, a file the game may not read, and a purchase made while the directory
-// is read-only. Where file modes must hold, the game runs as "nobody" when the tests run as
-// root (as CI does).
+// two games on one directory, an import or restore beside a running game, a stale temporary
+// file that is a link, save files that are devices or pipes, a file the game may not read,
+// and a purchase made while the directory is read-only. Where file modes must hold, the game
+// runs as "nobody" when the tests run as root (as CI does).
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -103,6 +104,58 @@ TEST_F(FileCasesTest, OfTwoGamesStartedTogetherOnOneDirectoryOneSaysTheGameIsRun
     EXPECT_EQ(loser.wait(), 1);
     EXPECT_EQ((a == running ? first : second).wait(), 0);
   }
+  expectSaveCheckPasses();
+}
+
+// A running game would save its own state over an imported or restored set at its next save,
+// or mix the two: while it holds the directory both commands refuse and change nothing.
+TEST_F(FileCasesTest, ImportAndRestoreRefuseWhileAGameHoldsTheDirectory) {
+  const auto run = [](const std::vector<std::string>& args) {
+    Process command(args, {"/dev/null"});
+    const auto lines = command.lines();
+    return std::pair{command.wait(), lines.empty() ? json() : json::parse(lines.back(), nullptr, false)};
+  };
+  const auto score = [&] {
+    const auto [status, line] = run({"save", "show", (data_ / "score.data").string()});
+    return status == 0 ? line["members"]["score"] : json();
+  };
+  const fs::path small = root_ / "small.tar";
+  const fs::path large = root_ / "large.tar";
+  writeText(data_ / "score.data", scoreFile(111));
+  ASSERT_EQ(run({"save", "export", small.string(), data_.string()}).first, 0);
+  writeText(data_ / "score.data", scoreFile(222));
+  ASSERT_EQ(run({"save", "export", large.string(), data_.string()}).first, 0);
+  // Backup 1 holds the small set, the directory the large one.
+  ASSERT_EQ(run({"save", "import", small.string(), data_.string()}).first, 0);
+  ASSERT_EQ(run({"save", "import", large.string(), data_.string()}).first, 0);
+  ASSERT_EQ(score(), 222.0);
+
+  Process game(script());
+  game.send("launch main\nscreen\n");
+  ASSERT_EQ(game.line(std::chrono::seconds(60)), R"({"screen":1})");
+  for (const auto& [args, verb] :
+       {std::pair{std::vector<std::string>{"save", "import", small.string(), data_.string()}, "import"},
+        std::pair{std::vector<std::string>{"save", "restore", "1", data_.string()}, "restore"}}) {
+    SCOPED_TRACE(verb);
+    const auto [status, line] = run(args);
+    EXPECT_EQ(status, 1);
+    ASSERT_TRUE(line.contains("error")) << line;
+    EXPECT_EQ(line["error"], std::string("cannot ") + verb + " while another Coin Rig process is using " +
+                                 data_.string() + ": close the game and try again");
+    EXPECT_FALSE(fs::exists(data_ / "import.new"));
+    EXPECT_FALSE(fs::exists(data_ / "import.journal"));
+    EXPECT_EQ(score(), 222.0);
+  }
+  // Looking needs no lock.
+  EXPECT_EQ(run({"save", "backups", data_.string()}).first, 0);
+  game.send("quit\n");
+  EXPECT_EQ(game.wait(), 0);
+
+  // The game gone, both go through: the import's backup is the set it replaced.
+  EXPECT_EQ(run({"save", "import", small.string(), data_.string()}).first, 0);
+  EXPECT_EQ(score(), 111.0);
+  EXPECT_EQ(run({"save", "restore", "1", data_.string()}).first, 0);
+  EXPECT_EQ(score(), 222.0);
   expectSaveCheckPasses();
 }
 
