@@ -27,7 +27,7 @@ class BarScaler : public runtime::Component {
   runtime::Element* loadingBar = nullptr;
   runtime::Element* biosBoot = nullptr;
   runtime::Element* loadingScreen = nullptr;
-  runtime::Element* barPlacement = nullptr;
+  runtime::Element* barPlacement_ = nullptr;
 };
 
 }  // namespace coinrig::game

@@ -123,12 +123,12 @@ void Dialog::typeFrom(std::size_t offset) {
                                       sentence->size() - offset);
   // Appends to whatever the label holds now, so text set in between stays.
   textDisplay->setText(textDisplay->text() + sentence->substr(offset, length));
-  typingTimer = delay(typeSpeed, [this, next = offset + length] { typeFrom(next); });
+  typingTimer_ = delay(typeSpeed, [this, next = offset + length] { typeFrom(next); });
 }
 
 void Dialog::stopTyping() {
-  cancel(typingTimer);
-  typingTimer = {};
+  cancel(typingTimer_);
+  typingTimer_ = {};
   typing = false;
 }
 

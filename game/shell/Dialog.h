@@ -59,7 +59,7 @@ class Dialog : public runtime::Component {
   std::int32_t sentenceIndex = 0;
   float typeSpeed = 0.04f;
   bool typing = false;
-  runtime::TimerHandle typingTimer;
+  runtime::TimerHandle typingTimer_;
 };
 
 }  // namespace coinrig::game

@@ -16,7 +16,7 @@ class Drag : public runtime::Component, public runtime::DragHandler {
     v.state("startPos", &Drag::startPos);
   }
 
-  void activate() override { placement = &element(); }
+  void activate() override { placement_ = &element(); }
   void dragBegin(runtime::Vec2 pointer) override;
   void dragMove(runtime::Vec2 pointer) override;
   void dragEnd(runtime::Vec2) override {}
@@ -25,7 +25,7 @@ class Drag : public runtime::Component, public runtime::DragHandler {
   bool lockY = false;  // keep the height, follow the pointer sideways
   bool lockX = false;  // keep the horizontal place, follow the pointer up and down
   runtime::Vec3 startPos;
-  runtime::Element* placement = nullptr;
+  runtime::Element* placement_ = nullptr;
 };
 
 }  // namespace coinrig::game

@@ -29,15 +29,15 @@ bool SlideMenu::Placement::operator==(const Placement& other) const {
 }
 
 void SlideMenu::activate() {
-  placement = &element();
-  startPos = placement->position();
+  placement_ = &element();
+  startPos = placement_->position();
   if (endingObject != nullptr) endPos = endingObject->position();
   // The menus on screen now, this one always among them: a downward drag closes them all.
   for (SlideMenu* menu : screen().componentsOf<SlideMenu>()) {
     if (menu == this || menu->element().shown()) slideMenu.push_back(menu);
   }
   std::size_t depth = 0;
-  for (const runtime::Element* e = placement; e != nullptr; e = e->parent()) ++depth;
+  for (const runtime::Element* e = placement_; e != nullptr; e = e->parent()) ++depth;
   restChain_.reserve(depth);
   listenFixedStep();
 }
@@ -45,7 +45,7 @@ void SlideMenu::activate() {
 bool SlideMenu::atRest() const {
   if (!resting_ || restOpen_ != open) return false;
   std::size_t i = 0;
-  for (const runtime::Element* e = placement; e != nullptr; e = e->parent(), ++i) {
+  for (const runtime::Element* e = placement_; e != nullptr; e = e->parent(), ++i) {
     if (i == restChain_.size() || !(restChain_[i] == Placement{e, e->localPosition(), e->localScale(), e->rotation()}))
       return false;
   }
@@ -54,7 +54,7 @@ bool SlideMenu::atRest() const {
 
 void SlideMenu::noteRest() {
   restChain_.clear();
-  for (const runtime::Element* e = placement; e != nullptr; e = e->parent())
+  for (const runtime::Element* e = placement_; e != nullptr; e = e->parent())
     restChain_.push_back({e, e->localPosition(), e->localScale(), e->rotation()});
   restOpen_ = open;
   resting_ = true;
@@ -63,9 +63,9 @@ void SlideMenu::noteRest() {
 void SlideMenu::fixedStep() {
   if (touching) return;
   if (!atRest() || !runtime().skipUnchanged()) {
-    const runtime::Vec3 before = placement->localPosition();
-    placement->setPosition(runtime::lerp(placement->position(), open ? endPos : startPos, kEasing));
-    if (same(before, placement->localPosition())) noteRest();
+    const runtime::Vec3 before = placement_->localPosition();
+    placement_->setPosition(runtime::lerp(placement_->position(), open ? endPos : startPos, kEasing));
+    if (same(before, placement_->localPosition())) noteRest();
     else resting_ = false;
   }
   if (mainMenu && slideArrow != nullptr) slideArrow->setRotation(open ? 180.0f : 0.0f);
@@ -74,18 +74,18 @@ void SlideMenu::fixedStep() {
 void SlideMenu::dragBegin(runtime::Vec2) {
   if (!draggable) return;
   touching = true;
-  dragPos = placement->position();
+  dragPos = placement_->position();
 }
 
 void SlideMenu::dragMove(runtime::Vec2 pointer) {
   if (!draggable) return;
   // Only between the closed and the open height, and only up and down.
-  if (startPos.y < pointer.y && pointer.y < endPos.y) placement->setPosition({startPos.x, pointer.y, 0});
+  if (startPos.y < pointer.y && pointer.y < endPos.y) placement_->setPosition({startPos.x, pointer.y, 0});
 }
 
 void SlideMenu::dragEnd(runtime::Vec2) {
   if (!draggable) return;
-  const float endedAt = placement->position().y;
+  const float endedAt = placement_->position().y;
   if (endedAt > dragPos.y) {
     open = true;
   } else if (endedAt < dragPos.y) {

@@ -44,7 +44,7 @@ class SlideMenu : public runtime::Component, public runtime::DragHandler {
 
  private:
   runtime::Vec3 dragPos;
-  runtime::Element* placement = nullptr;
+  runtime::Element* placement_ = nullptr;
   bool open = false;
   bool touching = false;
   runtime::Element* endingObject = nullptr;

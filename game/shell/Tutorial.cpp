@@ -15,9 +15,9 @@ constexpr float kWide = 1.8f;
 
 void Tutorial::activate() {
   // The bubble's text label: on the bubble itself or on one of its children.
-  bubbleLabel = dialogText->label();
-  for (std::size_t i = 0; bubbleLabel == nullptr && i < dialogText->children().size(); ++i) {
-    bubbleLabel = dialogText->children()[i]->label();
+  bubbleLabel_ = dialogText->label();
+  for (std::size_t i = 0; bubbleLabel_ == nullptr && i < dialogText->children().size(); ++i) {
+    bubbleLabel_ = dialogText->children()[i]->label();
   }
 }
 
@@ -79,7 +79,7 @@ void Tutorial::resetClicks() {
 }
 
 void Tutorial::setFontSize(float size) {
-  if (bubbleLabel != nullptr) bubbleLabel->setFontSize(size);
+  if (bubbleLabel_ != nullptr) bubbleLabel_->setFontSize(size);
 }
 
 void Tutorial::setCharacter(int animationIndex, float scaleX) {

@@ -46,7 +46,7 @@ class Tutorial : public runtime::Component {
   runtime::Element* dialogText = nullptr;
   runtime::Element* tavikHolder = nullptr;
   std::int32_t clicks = 0;
-  runtime::Label* bubbleLabel = nullptr;
+  runtime::Label* bubbleLabel_ = nullptr;
 };
 
 }  // namespace coinrig::game
