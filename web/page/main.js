@@ -8,6 +8,8 @@ import { SavedFiles } from "./storage.js";
 const DATA_DIR = "/data";
 const POINTER = { down: 0, move: 1, up: 2, wheel: 3, cancel: 4 };
 const KEY_BYTES = 32, KEY_HANDLED = 1;
+const SAVE_EXPORT = 1, SAVE_IMPORT = 2;
+const IMPORT_LIMIT = 16 << 20;  // the largest file the game reads
 const SCROLL_KEYS = new Set(["ArrowUp", "ArrowDown", "PageUp", "PageDown"]);
 const canvas = document.getElementById("game");
 const message = document.getElementById("message");
@@ -104,6 +106,7 @@ async function startGame() {
     if (event.pointerId !== activePointer) return;
     activePointer = null;
     pointer(POINTER.up, event);
+    takeSaveRequest();  // while the tap's user activation lets a file picker open
   });
   canvas.addEventListener("pointercancel", (event) => {
     if (event.pointerId !== activePointer) return;
@@ -129,6 +132,76 @@ async function startGame() {
     if (module.lengthBytesUTF8(event.key) >= KEY_BYTES) return;
     module.stringToUTF8(event.key, keyBuffer, KEY_BYTES);
     if (module._coinrig_key(keyBuffer) === KEY_HANDLED) event.preventDefault();
+    takeSaveRequest();
+  });
+
+  // The statistics panel's export and import. Export downloads the archive; import opens a
+  // file picker (a tap's user activation lets it), and a file dropped on the page imports too.
+  // What the game imported is stored at once.
+  const picker = document.createElement("input");
+  picker.type = "file";
+  picker.accept = ".tar,application/x-tar";
+  picker.hidden = true;
+  document.body.append(picker);
+  picker.addEventListener("change", () => {
+    const file = picker.files[0];
+    picker.value = "";
+    if (file) importSave(file);
+  });
+  function status(text) {
+    const size = module.lengthBytesUTF8(text) + 1;
+    const at = module._malloc(size);
+    module.stringToUTF8(text, at, size);
+    module._coinrig_save_status(at);
+    module._free(at);
+  }
+  function exportSave() {
+    const size = module._coinrig_export_save();
+    if (size < 0) return;
+    const bytes = module.HEAPU8.slice(module._coinrig_archive(), module._coinrig_archive() + size);
+    module._coinrig_archive_done();
+    const name = `coinrig-save-${stamp(new Date())}.tar`;
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([bytes], { type: "application/x-tar" }));
+    link.download = name;
+    link.hidden = true;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    status(`Saved to ${name}`);
+  }
+  async function importSave(file) {
+    if (paused) return;
+    // One too large is refused unread; the game says why.
+    const bytes = file.size <= IMPORT_LIMIT ? new Uint8Array(await file.arrayBuffer()) : null;
+    const nameSize = module.lengthBytesUTF8(file.name) + 1;
+    const name = module._malloc(nameSize);
+    module.stringToUTF8(file.name, name, nameSize);
+    const at = bytes ? module._malloc(Math.max(1, bytes.length)) : 0;
+    if (bytes) module.HEAPU8.set(bytes, at);
+    const done = module._coinrig_import_save(at, file.size, name);
+    module._free(at);
+    module._free(name);
+    if (done) await files.flush();
+  }
+  function takeSaveRequest() {
+    const request = module._coinrig_save_request();
+    if (request === SAVE_EXPORT) {
+      exportSave();
+    } else if (request === SAVE_IMPORT) {
+      status("Choose a save archive (.tar), or drop one on the page");
+      picker.click();
+    }
+  }
+  window.addEventListener("dragover", (event) => {
+    if (event.dataTransfer?.types.includes("Files")) event.preventDefault();
+  });
+  window.addEventListener("drop", (event) => {
+    const file = event.dataTransfer?.files[0];
+    if (!file) return;
+    event.preventDefault();
+    importSave(file);
   });
 
   // Hidden, the game stops as a phone stops an app: its saves are written and stored. Back,
@@ -161,6 +234,7 @@ async function startGame() {
     const begin = performance.now();
     module._coinrig_frame(now - last);
     last = now;
+    takeSaveRequest();
     renderer.draw();
     work[frames++ % work.length] = performance.now() - begin;
     if (frames === 1) performance.mark("coinrig-first-frame");
@@ -226,6 +300,13 @@ async function startGame() {
     },
     heapInUse: () => module._coinrig_heap_in_use(),
   };
+}
+
+// A moment of local time as the window names its exports: "2026-03-01-093000".
+function stamp(date) {
+  const two = (n) => String(n).padStart(2, "0");
+  return `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}-` +
+         `${two(date.getHours())}${two(date.getMinutes())}${two(date.getSeconds())}`;
 }
 
 function startWhenAlone() {

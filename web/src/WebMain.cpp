@@ -5,16 +5,32 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "KeyActions.h"
 #include "WebGame.h"
+#include "coinrig/platform/FileSystem.h"
+#include "shell/SaveTransfer.h"
 
 namespace {
 
 std::unique_ptr<coinrig::web::WebGame> game;
 std::string reply;  // the last answer handed out as text, valid until the next one
+std::vector<std::uint8_t> archive;  // the last exported save archive, until the page has it
+
+coinrig::game::SaveTransfer* saveTransfer() {
+  coinrig::runtime::Screen* screen = game ? game->host().runtime().screen() : nullptr;
+  return screen != nullptr ? dynamic_cast<coinrig::game::SaveTransfer*>(screen->findComponent("SaveTransfer"))
+                           : nullptr;
+}
+
+void showSaveStatus(const std::string& text) {
+  if (coinrig::game::SaveTransfer* transfer = saveTransfer()) transfer->showStatus(text);
+}
 
 const char* hand(std::string text) {
   reply = std::move(text);
@@ -85,6 +101,49 @@ EMSCRIPTEN_KEEPALIVE int coinrig_key(const char* key) {
       return 0;
   }
 }
+
+// The statistics panel's export or import request, taken: 1 export, 2 import, 0 none.
+EMSCRIPTEN_KEEPALIVE int coinrig_save_request() {
+  coinrig::game::SaveTransfer* transfer = saveTransfer();
+  if (transfer == nullptr) return 0;
+  const std::string request = transfer->takeRequest();
+  return request == "export" ? 1 : request == "import" ? 2 : 0;
+}
+
+// The save set as one archive, its bytes at coinrig_archive() until coinrig_archive_done():
+// its size, or -1 with "Not exported: ..." shown on the panel.
+EMSCRIPTEN_KEEPALIVE int coinrig_export_save() {
+  if (!game) return -1;
+  std::string error;
+  archive = game->host().exportSaveArchive(error);
+  if (archive.empty()) {
+    showSaveStatus("Not exported: " + error);
+    return -1;
+  }
+  return static_cast<int>(archive.size());
+}
+EMSCRIPTEN_KEEPALIVE const void* coinrig_archive() { return archive.data(); }
+EMSCRIPTEN_KEEPALIVE void coinrig_archive_done() { std::vector<std::uint8_t>().swap(archive); }
+
+// An archive the player picked or dropped (`bytes` may be null for one too large to read):
+// checked whole and swapped in, the main screen started again on it. 1 when imported; the
+// outcome is shown on the panel either way.
+EMSCRIPTEN_KEEPALIVE int coinrig_import_save(const std::uint8_t* bytes, double size, const char* name) {
+  if (!game) return 0;
+  std::string error;
+  bool done = false;
+  if (bytes == nullptr || size > static_cast<double>(coinrig::platform::kMaxReadSize)) {
+    error = "cannot read " + std::string(name) + ": larger than " + std::to_string(coinrig::platform::kMaxReadSize) +
+            " bytes";
+  } else {
+    done = game->host().importSaveArchive(std::span(bytes, static_cast<std::size_t>(size)), error);
+  }
+  showSaveStatus(done ? std::string("Imported ") + name : "Not imported: " + error);
+  return done ? 1 : 0;
+}
+
+// The panel's status line, for what only the page knows (where the export went).
+EMSCRIPTEN_KEEPALIVE void coinrig_save_status(const char* text) { showSaveStatus(text); }
 
 EMSCRIPTEN_KEEPALIVE const char* coinrig_run(const char* line) {
   if (!game) return hand(R"({"error":"the game is not running","line":0})");

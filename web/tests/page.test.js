@@ -405,3 +405,95 @@ test("the game's keys reach it, but not a field's typing nor the browser's short
   assert.ok(bottom(after) < bottom(before) - 10, `the list scrolled: ${JSON.stringify(before)} -> ${JSON.stringify(after)}`);
   await context.close();
 });
+
+// The files of a ustar archive: name -> bytes.
+function untar(bytes) {
+  const out = {};
+  for (let at = 0; at + 512 <= bytes.length;) {
+    const name = bytes.subarray(at, at + 100).toString("latin1").replace(/\0.*$/s, "");
+    if (!name) break;
+    const size = parseInt(bytes.subarray(at + 124, at + 136).toString("latin1").replace(/\0.*$/s, "").trim(), 8);
+    out[name] = Buffer.from(bytes.subarray(at + 512, at + 512 + size));
+    at += 512 + Math.ceil(size / 512) * 512;
+  }
+  return out;
+}
+
+const saveStatus = async (page) => (await run(page, "element save_status")).text;
+
+async function buyCpu(page, row) {
+  await touch(page, "shop_cpu");
+  await page.waitForTimeout(600);
+  await touch(page, row);
+}
+
+test("the statistics panel exports the saves as a download and imports a picked or dropped archive", async () => {
+  const { context, page } = await phone();
+  await seed(page, richScore());
+  await open(page);
+  await untilMain(page);
+  await touch(page, "tutorial_close");
+  await touch(page, "menu_button");
+  await page.waitForTimeout(800);
+  await buyCpu(page, "cpu_0");
+  const owned = (await fields(page, "CPUShop")).owned.slice();
+
+  await touch(page, "stats_button");
+  await page.waitForTimeout(300);
+  const [download] = await Promise.all([page.waitForEvent("download"), touch(page, "save_export")]);
+  const name = download.suggestedFilename();
+  assert.match(name, /^coinrig-save-\d{4}-\d\d-\d\d-\d{6}\.tar$/);
+  assert.equal(await saveStatus(page), `Saved to ${name}`);
+  const dir = mkdtempSync(join(tmpdir(), "coinrig-export-"));
+  try {
+    const archivePath = join(dir, name);
+    await download.saveAs(archivePath);
+    const archive = readFileSync(archivePath);
+    const exported = untar(archive);
+    assert.ok("coinrig-manifest.json" in exported, Object.keys(exported).join(" "));
+    const held = await stored(page);
+    for (const file of ["cpuShop.data", "installed.data"]) assert.deepEqual(exported[file], held[file], file);
+
+    // Changed since: a second processor.
+    await touch(page, "stats_close");
+    await buyCpu(page, "cpu_0");
+    assert.notDeepEqual((await fields(page, "CPUShop")).owned, owned);
+
+    await touch(page, "stats_button");
+    await page.waitForTimeout(300);
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), touch(page, "save_import")]);
+    await chooser.setFiles(archivePath);
+    await page.waitForFunction((n) => window.coinrig.run("element save_status").text === `Imported ${n}`, name);
+    await untilMain(page);
+    assert.deepEqual((await fields(page, "CPUShop")).owned, owned);
+    const back = await stored(page);
+    for (const [file, bytes] of Object.entries(exported)) {
+      if (file === "coinrig-manifest.json" || file === "score.data") continue;  // the rig has mined since
+      if (file === "prefs.json") {
+        // Stamped again at the start on it.
+        const { lastOn, lastOnUtc, ...rest } = JSON.parse(bytes);
+        const { lastOn: on, lastOnUtc: onUtc, ...now } = JSON.parse(back[file]);
+        assert.deepEqual(now, rest, file);
+        continue;
+      }
+      assert.deepEqual(back[file], bytes, `${file} as exported`);
+    }
+
+    // A damaged archive dropped on the page: refused whole, the game as it was.
+    const damaged = Buffer.from(archive);
+    damaged[600] ^= 0x55;
+    const dropped = await page.evaluateHandle((bytes) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(bytes)], "damaged.tar"));
+      return transfer;
+    }, Array.from(damaged));
+    await page.dispatchEvent("#game", "drop", { dataTransfer: dropped });
+    await page.waitForFunction(() => window.coinrig.run("element save_status").text.startsWith("Not imported: "));
+    assert.deepEqual((await fields(page, "CPUShop")).owned, owned);
+    const kept = await stored(page);
+    assert.deepEqual(kept["cpuShop.data"], back["cpuShop.data"]);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+  await context.close();
+});
