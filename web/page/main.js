@@ -299,6 +299,8 @@ async function startGame() {
       return out;
     },
     heapInUse: () => module._coinrig_heap_in_use(),
+    // The C++ side's operator new calls: 0 all, 1 their bytes, 2 inside frames, 3 frames that made any.
+    allocations: (which) => module._coinrig_allocations(which),
   };
 }
 
