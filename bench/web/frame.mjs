@@ -54,22 +54,59 @@ for (const name of ["menu_button", "shop_cpu"]) {
 }
 await page.waitForTimeout(2000);  // textures, pictures and label layouts made once
 
-await page.evaluate(() => window.gc && window.gc());
-const before = await page.evaluate(() => ({ frames: window.coinrig.frameCount(), cpp: window.coinrig.heapInUse(),
-                                            js: performance.memory.usedJSHeapSize }));
+// The time per frame first, with nothing else watching.
+const before = await page.evaluate(() => ({ frames: window.coinrig.frameCount() }));
 await page.waitForTimeout(seconds * 1000);
-const after = await page.evaluate(() => ({ frames: window.coinrig.frameCount(), cpp: window.coinrig.heapInUse(),
-                                           js: performance.memory.usedJSHeapSize }));
-const frames = after.frames - before.frames;
+const frames = (await page.evaluate(() => window.coinrig.frameCount())) - before.frames;
 const work = (await page.evaluate((n) => window.coinrig.frameWork(n), frames)).sort((a, b) => a - b);
 const at = (q) => work[Math.min(work.length - 1, Math.floor(q * work.length))];
 const draws = await page.evaluate(() => window.coinrig.run("stats"));
+
+// Then what the frames allocate. C++: operator new, counted in the module (all calls, and
+// those inside frames). JavaScript: V8's sampling heap profiler, every sample kept whether
+// or not a collection freed it since, so garbage counts too; at a 64-byte interval it sees
+// nearly every object. Allocations of the page outside the frame (the timers of the
+// benchmark itself) are listed apart by the function that made them.
+const cdp = await context.newCDPSession(page);
+await cdp.send("HeapProfiler.enable");
+const counts = () => page.evaluate(() => ({
+  frames: window.coinrig.frameCount(), cppHeap: window.coinrig.heapInUse(),
+  cpp: [0, 1, 2, 3].map((i) => window.coinrig.allocations(i)) }));
+const start = await counts();
+await cdp.send("HeapProfiler.startSampling", { samplingInterval: 64, includeObjectsCollectedByMajorGC: true,
+                                               includeObjectsCollectedByMinorGC: true });
+await page.waitForTimeout(seconds * 1000);
+const { profile } = await cdp.send("HeapProfiler.stopSampling");
+const end = await counts();
+const sampled = end.frames - start.frames;
+
+// Bytes by the stack that made them, named by its innermost three functions.
+const bySite = new Map();
+let jsBytes = 0;
+(function walk(node, stack) {
+  const { functionName, url, lineNumber } = node.callFrame;
+  const here = `${functionName || "(anonymous)"}${url ? ` ${url.split("/").pop()}:${lineNumber + 1}` : ""}`;
+  const path = [here, ...stack].slice(0, 3);
+  if (node.selfSize > 0) {
+    const key = path.join(" < ");
+    bySite.set(key, (bySite.get(key) || 0) + node.selfSize);
+    jsBytes += node.selfSize;
+  }
+  for (const child of node.children) walk(child, path);
+})(profile.head, []);
+const sites = [...bySite].sort((a, b) => b[1] - a[1]).slice(0, 12).map(([site, bytes]) => ({ site, bytes }));
 
 console.log(JSON.stringify({
   startupMs: startup,
   frames, measuredFrames: work.length, elements: draws.stats?.elements,
   workMs: { median: at(0.5), p95: at(0.95), p99: at(0.99), worst: work[work.length - 1] },
-  bytesAllocatedOverTheFrames: { cpp: after.cpp - before.cpp, jsHeapChange: after.js - before.js },
+  allocations: {
+    frames: sampled,
+    cpp: { calls: end.cpp[0] - start.cpp[0], bytes: end.cpp[1] - start.cpp[1],
+           callsInFrames: end.cpp[2] - start.cpp[2], framesThatAllocated: end.cpp[3] - start.cpp[3],
+           heapInUseChange: end.cppHeap - start.cppHeap },
+    js: { bytes: jsBytes, bytesPerFrame: Math.round(jsBytes / Math.max(1, sampled)), sites },
+  },
 }, null, 1));
 await browser.close();
 server.close();

@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,6 +33,13 @@ coinrig::game::SaveTransfer* saveTransfer() {
 void showSaveStatus(const std::string& text) {
   if (coinrig::game::SaveTransfer* transfer = saveTransfer()) transfer->showStatus(text);
 }
+
+// The C++ side's allocations, counted for the frame benchmark's check that a steady frame
+// makes none: all of them, and those made inside frames.
+std::size_t allocations = 0;
+std::size_t allocatedBytes = 0;
+std::size_t frameAllocations = 0;
+std::size_t framesThatAllocated = 0;
 
 const char* hand(std::string text) {
   reply = std::move(text);
@@ -70,7 +79,12 @@ EMSCRIPTEN_KEEPALIVE int coinrig_running() { return game && game->running() ? 1 
 // One frame after `elapsedMs` of real time; then the draw list is ready.
 EMSCRIPTEN_KEEPALIVE void coinrig_frame(double elapsedMs) {
   if (!game) return;
+  const std::size_t before = allocations;
   game->frame(static_cast<coinrig::platform::Ticks>(elapsedMs * coinrig::platform::kTicksPerSecond / 1000.0));
+  if (allocations != before) {
+    frameAllocations += allocations - before;
+    ++framesThatAllocated;
+  }
 }
 
 EMSCRIPTEN_KEEPALIVE const void* coinrig_draws() { return game ? game->draws().data() : nullptr; }
@@ -162,5 +176,36 @@ EMSCRIPTEN_KEEPALIVE const char* coinrig_rect(const char* name) {
 EMSCRIPTEN_KEEPALIVE unsigned coinrig_heap_in_use() {
   return static_cast<unsigned>(mallinfo().uordblks);
 }
+// Calls of operator new so far: 0 all, 1 their bytes, 2 those inside frames, 3 the frames
+// that made any.
+EMSCRIPTEN_KEEPALIVE double coinrig_allocations(int which) {
+  switch (which) {
+    case 0: return static_cast<double>(allocations);
+    case 1: return static_cast<double>(allocatedBytes);
+    case 2: return static_cast<double>(frameAllocations);
+    default: return static_cast<double>(framesThatAllocated);
+  }
+}
 
 }  // extern "C"
+
+// Counted, otherwise the library's own: the WebAssembly build has one thread.
+void* operator new(std::size_t size) {
+  ++allocations;
+  allocatedBytes += size;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  ++allocations;
+  allocatedBytes += size;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
