@@ -27,13 +27,15 @@ export class CanvasRenderer {
     this.pictureBytes = pictureBytes;  // path -> {bytes, type} or null
     this.view = letterbox(canvas.width, canvas.height);
     this.pictures = new Map();  // path number -> HTMLImageElement (drawn once loaded) or null
-    this.tinted = new Map();    // "number|rgb" -> canvas of the picture times the colour
+    this.tinted = new Map();    // path number -> packed rgb -> canvas of the picture times the colour
     this.texts = new Map();     // label number -> {revision, pixels, wrap, maxWidth, maxHeight, layout}
     this.layouts = new Map();   // "pixels|wrap|maxWidth|maxHeight|text" -> fitted layout
     this.textsSerial = -1;
     this.fonts = new Map();     // pixel size -> CSS font text
     this.colors = new Map();    // packed rgb -> CSS colour text
     this.drawnBoxes = new Float32Array(MAX_NOTED * 8);
+    // Numbers handed to noteText and bounds: given as arguments, each one would be boxed.
+    this.scratch = new Float64Array(8);
     this.drawnLayouts = [];
     this.drawnCount = 0;
   }
@@ -82,8 +84,14 @@ export class CanvasRenderer {
 
   // The picture multiplied by a colour, as a tinted texture draws in SDL.
   tint(ref, image, r, g, b) {
-    const key = `${ref}|${this.color(r, g, b)}`;
-    let copy = this.tinted.get(key);
+    // Keyed by numbers: a key made as text would be a new string every frame.
+    const key = (Math.round(r * 255) << 16) | (Math.round(g * 255) << 8) | Math.round(b * 255);
+    let byColor = this.tinted.get(ref);
+    if (!byColor) {
+      byColor = new Map();
+      this.tinted.set(ref, byColor);
+    }
+    let copy = byColor.get(key);
     if (!copy) {
       copy = document.createElement("canvas");
       copy.width = Math.max(1, Math.min(2048, image.naturalWidth * 2));
@@ -95,7 +103,7 @@ export class CanvasRenderer {
       c.fillRect(0, 0, copy.width, copy.height);
       c.globalCompositeOperation = "destination-in";
       c.drawImage(image, 0, 0, copy.width, copy.height);
-      this.tinted.set(key, copy);
+      byColor.set(key, copy);
     }
     return copy;
   }
@@ -170,9 +178,10 @@ export class CanvasRenderer {
     const image = this.picture(ref);
     if (!image) return;
     const source = r >= 1 && g >= 1 && b >= 1 ? image : this.tint(ref, image, r, g, b);
-    // The picture's top edge is the rectangle's y1: draw it upside down into a y-up space.
-    ctx.transform(1, 0, 0, -1, 0, y0 + y1);
-    ctx.drawImage(source, x0, y0, x1 - x0, y1 - y0);
+    // The picture's top edge is the rectangle's y1: drawn upside down into a y-up space, its
+    // rectangle in the transform (fractional numbers given to drawImage are boxed each call).
+    ctx.transform(x1 - x0, 0, 0, y0 - y1, x0, y1);
+    ctx.drawImage(source, 0, 0, 1, 1);
   }
 
   // The label's text laid out as the window lays it out: wrapped at spaces within the
@@ -260,7 +269,8 @@ export class CanvasRenderer {
   text(f, u, base) {
     const ctx = this.ctx, s = this.view.scale;
     const a = f[base + 1], b = f[base + 2], c = f[base + 3], d = f[base + 4];
-    const unitsX = Math.hypot(a, b) * s, unitsY = Math.hypot(c, d) * s;
+    // Not Math.hypot: it allocates its arguments' array at every call.
+    const unitsX = Math.sqrt(a * a + b * b) * s, unitsY = Math.sqrt(c * c + d * d) * s;
     const pixels = Math.round(f[base + 22] * unitsY);
     if (pixels < 2 || unitsX <= 0 || pixels > 2000) return;
     const x0 = f[base + 7], y0 = f[base + 8], x1 = f[base + 9], y1 = f[base + 10];
@@ -279,31 +289,50 @@ export class CanvasRenderer {
     let left = -w / 2;
     if (width > 0 && align === 1) left = -halfWidth;
     if (width > 0 && align === 2) left = halfWidth - w;
-    this.noteText(f, base, layout, left / unitsX, w / unitsX, h / unitsY);
+    const note = this.scratch;
+    note[0] = left / unitsX;
+    note[1] = w / unitsX;
+    note[2] = h / unitsY;
+    this.noteText(f, base, layout);
     ctx.fillStyle = this.color(f[base + 11], f[base + 12], f[base + 13]);
     for (let i = 0; i < layout.lines.length; ++i) {
       let x = left;
       if (align === 0) x += (w - layout.widths[i]) / 2;
       else if (align === 2) x += w - layout.widths[i];
-      ctx.fillText(layout.lines[i], x, -h / 2 + i * layout.lineSkip + layout.ascent);
+      const y = -h / 2 + i * layout.lineSkip + layout.ascent;
+      // Placed by the transform: a fractional position given to fillText is boxed each call.
+      ctx.translate(x, y);
+      ctx.fillText(layout.lines[i], 0, 0);
+      ctx.translate(-x, -y);
     }
   }
 
   // Where the frame's texts went, against their labels' rectangles (interface units, the
   // bounds through the element's transform), for tests: kept in arrays the frames reuse.
-  noteText(f, base, layout, left, w, h) {
+  // The text's left edge, width and height come in scratch[0..2].
+  noteText(f, base, layout) {
     const n = this.drawnCount;
     if (n >= MAX_NOTED) return;
+    const s = this.scratch, left = s[0], w = s[1], h = s[2];
     const x0 = f[base + 7], y0 = f[base + 8], x1 = f[base + 9], y1 = f[base + 10];
     const cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
-    this.bounds(f, base, cx + left + w / 2, cy, w / 2, h / 2, n * 8);
-    this.bounds(f, base, cx, cy, (x1 - x0) / 2, (y1 - y0) / 2, n * 8 + 4);
+    s[3] = cx + left + w / 2;
+    s[4] = cy;
+    s[5] = w / 2;
+    s[6] = h / 2;
+    this.bounds(f, base, n * 8);
+    s[3] = cx;
+    s[5] = (x1 - x0) / 2;
+    s[6] = (y1 - y0) / 2;
+    this.bounds(f, base, n * 8 + 4);
     this.drawnLayouts[n] = layout;
     this.drawnCount = n + 1;
   }
 
-  // The interface-space bounds of a local box (centre, half extents) through the record's map.
-  bounds(f, base, px, py, hx, hy, out) {
+  // The interface-space bounds of a local box (centre, half extents in scratch[3..6]) through
+  // the record's map.
+  bounds(f, base, out) {
+    const s = this.scratch, px = s[3], py = s[4], hx = s[5], hy = s[6];
     const a = f[base + 1], b = f[base + 2], c = f[base + 3], d = f[base + 4];
     const wx = a * px + c * py + f[base + 5], wy = b * px + d * py + f[base + 6];
     const ex = Math.abs(a) * hx + Math.abs(c) * hy, ey = Math.abs(b) * hx + Math.abs(d) * hy;
