@@ -217,7 +217,7 @@ async function startGame() {
   function resume() {
     if (!paused) return;
     paused = false;
-    last = performance.now();
+    last[0] = performance.now();
     module._coinrig_start(1, platform);
   }
   document.addEventListener("visibilitychange", () => (document.hidden ? pause() : resume()));
@@ -227,13 +227,16 @@ async function startGame() {
   // The work of the last frames (game step and drawing, ms), for the frame benchmark.
   const work = new Float64Array(1024);
   let frames = 0;
-  let last = performance.now();
+  // The last frame's time, kept in an array: a number stored in a variable is a new heap
+  // number at every store.
+  const last = new Float64Array(1);
+  last[0] = performance.now();
   function frame(now) {
     requestAnimationFrame(frame);
     if (paused) return;
     const begin = performance.now();
-    module._coinrig_frame(now - last);
-    last = now;
+    module._coinrig_frame(now - last[0]);
+    last[0] = now;
     takeSaveRequest();
     renderer.draw();
     work[frames++ % work.length] = performance.now() - begin;
