@@ -95,6 +95,13 @@ let jsBytes = 0;
   for (const child of node.children) walk(child, path);
 })(profile.head, []);
 const sites = [...bySite].sort((a, b) => b[1] - a[1]).slice(0, 12).map(([site, bytes]) => ({ site, bytes }));
+// And by file of the innermost function: the page's own (renderer.js, main.js, audio.js,
+// storage.js) against the module's runtime (coinrig.js: its file system, where the saves go).
+const byFile = {};
+for (const [site, bytes] of bySite) {
+  const file = (site.match(/ ([\w.-]+\.m?js):\d+/) || [null, "(engine)"])[1];
+  byFile[file] = (byFile[file] || 0) + bytes;
+}
 
 console.log(JSON.stringify({
   startupMs: startup,
@@ -105,7 +112,7 @@ console.log(JSON.stringify({
     cpp: { calls: end.cpp[0] - start.cpp[0], bytes: end.cpp[1] - start.cpp[1],
            callsInFrames: end.cpp[2] - start.cpp[2], framesThatAllocated: end.cpp[3] - start.cpp[3],
            heapInUseChange: end.cppHeap - start.cppHeap },
-    js: { bytes: jsBytes, bytesPerFrame: Math.round(jsBytes / Math.max(1, sampled)), sites },
+    js: { bytes: jsBytes, bytesPerFrame: Math.round(jsBytes / Math.max(1, sampled)), byFile, sites },
   },
 }, null, 1));
 await browser.close();
