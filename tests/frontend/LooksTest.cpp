@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,14 +42,16 @@ class Looks : public ::testing::Test {
     h.run(0.1);
   }
   void expectTextsFit(const std::string& what) { app::expectTextsFit(h, what); }
-  // Each control can be tapped by a finger where it is drawn.
-  void expectReachable(const std::string& what, const std::vector<std::string>& controls) {
+  // A finger at the middle of each control, where it is drawn, taps that control.
+  void expectMiddleTaps(const std::string& what, const std::vector<std::string>& controls) {
     SCOPED_TRACE(what);
     const auto& items = h.window().renderer().drawList();
     for (const std::string& name : controls) {
-      const runtime::TouchReach reach = runtime::touchReach(items, h.element(name), kCanvas);
-      EXPECT_EQ(reach.kind, runtime::TouchReach::Kind::Touchable)
-          << name << (reach.cover != nullptr ? " covered by " + reach.cover->name() : std::string());
+      const Rect r = h.drawnRect(name);
+      ASSERT_FALSE(r.empty()) << name << " is not drawn";
+      runtime::Element* hit = runtime::hitTest(items, r.centre());
+      EXPECT_EQ(runtime::tapTargetOf(hit), &h.element(name))
+          << name << " is under " << (hit != nullptr ? hit->name() : std::string("nothing"));
     }
   }
   void expectInside(const std::string& name) {
@@ -59,8 +62,6 @@ class Looks : public ::testing::Test {
     EXPECT_LE(r.x1, kCanvas.x + 0.5f) << name;
     EXPECT_LE(r.y1, kCanvas.y + 0.5f) << name;
   }
-  // Buys through the shops' own bindings, whether or not the row is scrolled into view.
-  void buy(const std::string& row) { h.window().host().runtime().screen()->tap(h.element(row)); }
 
   WindowHarness h;
 };
@@ -90,67 +91,162 @@ TEST(LooksText, LongBalancesAndEveryListFitTheirLabelsInBothFormats) {
 
 TEST_F(Looks, TheTutorialStaysInsideTheScreenAndItsBubbleAnswersAtEveryStep) {
   open();
-  const std::vector<std::string> bubble = {"tutorial_tap", "tutorial_close"};
+  // The bubble and the buttons beside the rig: nothing of the tour sits over them. While it
+  // speaks of the processor (its first two steps) the bubble sits at the foot of the screen,
+  // over the shop's header: its X takes it away.
+  const std::vector<std::string> controls = {"tutorial_tap",  "tutorial_close",     "tutorial_replay",
+                                             "signin_button", "leaderboard_button", "mute_button",
+                                             "format_button", "overclock_button",   "specs_button"};
+  std::string firstSentence;
   for (int step = 0; step <= 12; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
     h.run(3.5);  // the sentence types itself out
+    if (step == 0) firstSentence = h.element("dialog_label").label()->text();
     expectInside("tavik_tech_tips");
     expectInside("dialog_text");
     expectTextsFit("tutorial step " + std::to_string(step));
-    expectReachable("tutorial step " + std::to_string(step), bubble);
+    expectMiddleTaps("tutorial step " + std::to_string(step), controls);
+    if (step < 1 || step > 2) expectMiddleTaps("tutorial step " + std::to_string(step), {"menu_button"});
     h.tap("tutorial_tap");  // the thirteenth ends it
   }
   h.run(0.1);
   EXPECT_FALSE(h.element("tavik_holder").shown()) << "gone after the last step";
-  expectReachable("after the tutorial", {"tutorial_replay"});
+  expectMiddleTaps("after the tutorial", {"tutorial_replay", "specs_button", "menu_button"});
   h.tap("tutorial_replay");
   h.run(0.1);
   EXPECT_TRUE(h.element("tavik_holder").shown());
+  // Closed half-way through, then brought back from its beginning.
+  h.tap("tutorial_tap");
+  h.tap("tutorial_tap");
+  h.run(1.0);
+  closeTutorial();
+  EXPECT_FALSE(h.element("tavik_holder").shown());
+  EXPECT_FALSE(h.element("cpu_mask").shown() && h.element("cpu_mask").image()->enabled()) << "its highlight goes too";
+  expectMiddleTaps("closed", {"menu_button", "tutorial_replay"});
+  h.tap("tutorial_replay");
+  h.run(3.0);
+  EXPECT_TRUE(h.element("tavik_holder").shown());
+  EXPECT_EQ(h.element("dialog_label").label()->text(), firstSentence) << "from its beginning";
 }
 
-TEST_F(Looks, TheControlsAPlayerMustTapAreNotCovered) {
+// One list of shop rows: the tab (and page) that shows it, its scroll view, its rows.
+struct ShopList {
+  const char* tab;
+  const char* page;
+  const char* view;
+  const char* prefix;
+  int rows;
+};
+
+TEST_F(Looks, EveryRowOfEveryListTakesAFingerOnceScrolledIntoView) {
+  open(1e30);
+  closeTutorial();
+  // The unlock entries first, so every page of the card and memory shops shows.
+  for (const char* row : {"shop_gpu", "gpu1_34", "shop_ram", "ram_page_1", "ram1_24", "ram_page_2", "ram2_39",
+                          "ram_page_3", "ram3_49"}) {
+    h.buy(row);
+    h.run(0.6);
+  }
+  runtime::Screen& screen = *h.window().host().runtime().screen();
+  const auto listed = [&screen](const std::string& row) {
+    const runtime::Element* e = screen.find(row);
+    return e != nullptr && !e->destroyed();
+  };
+  for (const char* unlock : {"gpu1_34", "ram1_24", "ram2_39", "ram3_49"}) ASSERT_FALSE(listed(unlock)) << unlock;
+  h.openMenu();
+  const std::vector<ShopList> lists = {
+      {"shop_cpu", nullptr, "cpu_shop", "cpu_", 50},          {"shop_gpu", "gpu_page_1", "gpu_shop", "gpu1_", 50},
+      {"shop_gpu", "gpu_page_2", "gpu_shop", "gpu2_", 50},    {"shop_ram", "ram_page_1", "ram_shop", "ram1_", 50},
+      {"shop_ram", "ram_page_2", "ram_shop", "ram2_", 50},    {"shop_ram", "ram_page_3", "ram_shop", "ram3_", 50},
+      {"shop_ram", "ram_page_4", "ram_shop", "ram4_", 50},    {"shop_psu", nullptr, "psu_shop", "psu_", 17},
+      {"shop_cooling", nullptr, "cooling_shop", "cooling_", 50}};
+  for (const ShopList& list : lists) {
+    SCOPED_TRACE(list.prefix);
+    h.tap(list.tab);
+    h.run(0.6);
+    if (list.page != nullptr) {
+      h.tap(list.page);
+      h.run(0.6);
+    }
+    const Vec2 over = h.drawnRect(list.view).centre();
+    h.wheel(over, 200);  // back to the top
+    std::vector<bool> seen(static_cast<std::size_t>(list.rows), false);
+    for (int notch = 0; notch < 200; ++notch) {
+      std::vector<std::string> whole;
+      for (int n = 0; n < list.rows; ++n) {
+        const std::string row = list.prefix + std::to_string(n);
+        if (!listed(row)) {  // an unlock entry, bought
+          seen[static_cast<std::size_t>(n)] = true;
+          continue;
+        }
+        const Rect drawn = h.drawnRect(row);
+        if (drawn.empty() || drawn.height() + 0.5f < h.placedRect(row).height()) continue;
+        whole.push_back(row);
+        seen[static_cast<std::size_t>(n)] = true;
+      }
+      EXPECT_FALSE(whole.empty()) << "notch " << notch;
+      expectMiddleTaps("notch " + std::to_string(notch), whole);
+      if (std::all_of(seen.begin(), seen.end(), [](bool b) { return b; })) break;
+      h.wheel(over, -1);
+    }
+    for (int n = 0; n < list.rows; ++n)
+      EXPECT_TRUE(seen[static_cast<std::size_t>(n)]) << list.prefix << n << " never shows whole";
+  }
+  // The buttons beside the rig and above the shop, with a list open.
+  expectMiddleTaps("shop open", {"menu_button", "buy_amount", "stats_button", "mute_button", "format_button",
+                                 "overclock_button", "signin_button", "leaderboard_button", "tutorial_replay"});
+}
+
+TEST_F(Looks, TheSideButtonsAndEveryPanelsCloseControlTakeAFinger) {
   GameWindow& w = open(1e6);
-  expectReachable("fresh, tutorial up",
-                  {"tutorial_tap", "tutorial_close", "tutorial_replay", "menu_button", "mute_button",
-                   "format_button", "overclock_button", "signin_button", "leaderboard_button", "specs_button"});
+  expectMiddleTaps("tutorial up", {"tutorial_close", "tutorial_replay", "menu_button", "mute_button",
+                                   "format_button", "overclock_button", "signin_button", "leaderboard_button",
+                                   "specs_button"});
   closeTutorial();
   h.openMenu();
-  std::vector<std::string> shop = kTabs;
-  shop.push_back("cpu_0");
-  expectReachable("shop open", shop);
-  h.tap("shop_ram");
-  h.run(0.6);
-  h.tap("shop_gpu");
-  h.run(0.6);
-  expectReachable("card shop", {"gpu1_0"});
+  h.tap("stats_button");
+  h.run(0.3);
+  expectMiddleTaps("statistics", {"stats_close", "save_export", "save_import"});
+  h.tap("stats_close");
+  h.run(0.3);
   h.tap("menu_button");
   h.run(1.0);
   h.tap("specs_button");
-  h.run(0.1);
-  expectReachable("specs", {"specs_panel", "specs_button"});
+  h.run(0.2);
+  expectMiddleTaps("specs", {"specs_panel", "specs_button"});
   h.tap("specs_panel");
-  h.run(0.1);
-  EXPECT_FALSE(h.element("specs_panel").shown());
-
+  h.run(0.2);
   h.tap("overclock_button");
   h.run(1.5);
-  expectReachable("overclock menu", {"overclock_watch", "overclock_button"});
+  expectMiddleTaps("overclock menu", {"overclock_watch", "overclock_button"});
   h.tap("overclock_watch");
   h.run(0.5);
   ASSERT_TRUE(w.host().ads().playing());
-  expectReachable("ad", {"ad_close"});
+  expectMiddleTaps("ad", {"ad_close"});
   h.tap("ad_close");
   h.run(0.2);
   w.host().games().setSignedIn(true);
   h.tap("leaderboard_button");
-  h.run(0.1);
-  expectReachable("leaderboard", {"leaderboard_close"});
+  h.run(0.2);
+  expectMiddleTaps("leaderboard", {"leaderboard_close"});
   h.tap("leaderboard_close");
-  h.run(0.1);
+  h.run(0.2);
   w.host().games().setSignedIn(false);
   h.tap("signin_button");
-  h.run(0.1);
-  expectReachable("sign-in", {"signin_close"});
+  h.run(0.2);
+  expectMiddleTaps("sign-in", {"signin_close"});
+  h.tap("signin_close");
+  // Memory earns while the game is closed: the next launch shows the payout, the tutorial
+  // beginning again beside it.
+  h.buy("shop_ram");
+  h.buy("ram1_0");
+  h.run(6.0);  // the clock stamp is taken every five seconds
+  w.host().quit();
+  h.deviceClock().advance(3600 * platform::kTicksPerSecond);
+  w.host().launch(1);
+  h.run(1.0);
+  ASSERT_TRUE(h.element("offline_panel").shown());
+  expectMiddleTaps("offline earnings", {"offline_collect", "offline_double"});
 }
 
 TEST_F(Looks, TheTaskManagerIsKeptOnTheScreenWhereverItIsDragged) {
@@ -168,23 +264,7 @@ TEST_F(Looks, TheTaskManagerIsKeptOnTheScreenWhereverItIsDragged) {
 TEST_F(Looks, ALateGameRigShowsItsBestPartsAndItsTextsFit) {
   open(1e30);
   closeTutorial();
-  for (int n = 0; n < 50; ++n) buy("cpu_" + std::to_string(n));
-  buy("shop_gpu");
-  buy("gpu1_34");
-  for (int n = 0; n < 50; ++n) buy("gpu1_" + std::to_string(n));
-  h.run(0.6);
-  buy("gpu_page_2");
-  for (int n = 0; n < 50; ++n) buy("gpu2_" + std::to_string(n));
-  buy("shop_ram");
-  for (int page = 1; page <= 4; ++page) {
-    h.run(0.6);
-    buy("ram_page_" + std::to_string(page));
-    for (int n = 0; n < 50; ++n) buy("ram" + std::to_string(page) + "_" + std::to_string(n));
-  }
-  buy("shop_psu");
-  for (int n = 0; n < 17; ++n) buy("psu_" + std::to_string(n));
-  buy("shop_cooling");
-  for (int n = 0; n < 50; ++n) buy("cooling_" + std::to_string(n));
+  h.buyEveryRow();
   h.run(1.0);
   EXPECT_EQ(h.element("cpu_socket").image()->picture(), "cpus/cpu50");
   EXPECT_EQ(h.element("psu_unit").image()->picture(), "psus/psu17");

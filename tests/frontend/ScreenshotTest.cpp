@@ -131,8 +131,6 @@ class DocsScreenshots : public ::testing::Test {
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->w, width);
   }
-  // Buys through the shops' own bindings, whether or not the row is scrolled into view.
-  void buy(const std::string& row) { h.window().host().runtime().screen()->tap(h.element(row)); }
   WindowHarness h;
 };
 
@@ -294,23 +292,7 @@ TEST_F(DocsScreenshots, LateGameRigAndItsSpecs) {
   h.writeBalance(1e30);
   h.open(1, false);
   h.tap("tutorial_close");
-  for (int n = 0; n < 50; ++n) buy("cpu_" + std::to_string(n));
-  buy("shop_gpu");
-  buy("gpu1_34");
-  for (int n = 0; n < 50; ++n) buy("gpu1_" + std::to_string(n));
-  h.run(0.6);
-  buy("gpu_page_2");
-  for (int n = 0; n < 50; ++n) buy("gpu2_" + std::to_string(n));
-  buy("shop_ram");
-  for (int page = 1; page <= 4; ++page) {
-    h.run(0.6);
-    buy("ram_page_" + std::to_string(page));
-    for (int n = 0; n < 50; ++n) buy("ram" + std::to_string(page) + "_" + std::to_string(n));
-  }
-  buy("shop_psu");
-  for (int n = 0; n < 17; ++n) buy("psu_" + std::to_string(n));
-  buy("shop_cooling");
-  for (int n = 0; n < 50; ++n) buy("cooling_" + std::to_string(n));
+  h.buyEveryRow();
   h.run(2.0);
   shoot("late-game-rig");
   h.tap("specs_button");

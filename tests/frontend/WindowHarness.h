@@ -121,6 +121,33 @@ class WindowHarness {
     return *e;
   }
 
+  // Buys through the shops' own bindings, whether or not the row is scrolled into view.
+  void buy(const std::string& row) { window_->host().runtime().screen()->tap(element(row)); }
+  // Every row of every list once, from the first to the last, unlock entries first so the
+  // second card line and every memory slot open: a late-game rig, on a balance that covers it.
+  void buyEveryRow() {
+    const auto rows = [this](const std::string& prefix, int count) {
+      for (int n = 0; n < count; ++n) buy(prefix + std::to_string(n));
+    };
+    rows("cpu_", 50);
+    buy("shop_gpu");
+    buy("gpu1_34");
+    rows("gpu1_", 50);
+    run(0.6);
+    buy("gpu_page_2");
+    rows("gpu2_", 50);
+    buy("shop_ram");
+    for (int page = 1; page <= 4; ++page) {
+      run(0.6);
+      buy("ram_page_" + std::to_string(page));
+      rows("ram" + std::to_string(page) + "_", 50);
+    }
+    buy("shop_psu");
+    rows("psu_", 17);
+    buy("shop_cooling");
+    rows("cooling_", 50);
+  }
+
   // Where the element was drawn in the last frame, cut to the scroll views around it;
   // empty when it was not drawn.
   Rect drawnRect(const std::string& name) {
