@@ -31,7 +31,10 @@ const startup = await page.evaluate(() => {
   return { responseEnd: nav.responseEnd, domContentLoaded: nav.domContentLoadedEventEnd,
            moduleReady: mark("coinrig-module-ready"), filesLoaded: mark("coinrig-files-loaded"),
            fontReady: mark("coinrig-font-ready"), screenLoaded: mark("coinrig-screen-loaded"),
-           firstFrame: mark("coinrig-first-frame") };
+           firstFrame: mark("coinrig-first-frame"),
+           // When each file was asked for and when it had arrived.
+           files: Object.fromEntries(performance.getEntriesByType("resource").map((r) => [
+             r.name.split("/").pop(), [Math.round(r.startTime), Math.round(r.responseEnd)]])) };
 });
 
 // The busiest screen a short play reaches: coins to spend, the main menu up, the shop's list shown.
