@@ -4,6 +4,8 @@
 # web/tests/package-lock.json and runs web/tests/page.test.js in Debian's chromium, headless.
 # COINRIG_WEB_SHOTS=DIR also keeps the screenshots there.
 set -euo pipefail
+# The pictures' folder as the caller named it, before the tests change folder.
+if [ -n "${COINRIG_WEB_SHOTS:-}" ]; then COINRIG_WEB_SHOTS=$(realpath -m "$COINRIG_WEB_SHOTS"); export COINRIG_WEB_SHOTS; fi
 cd "$(dirname "$0")/.."
 scripts/play-web.sh --no-serve
 if [ ! -x build/dev/apps/coinrig ]; then

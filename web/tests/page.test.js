@@ -157,7 +157,6 @@ test("the opening screen, then the main screen, sharp at the phone's pixel ratio
   await shot(page, "opening");
   await untilMain(page);
   assert.equal((await run(page, "screen")).screen, 1);
-  await shot(page, "main");
   await context.close();
 });
 
@@ -181,7 +180,6 @@ test("a processor bought by a touch on its row stays bought after a reload, in t
   await page.waitForTimeout(800);
   await touch(page, "shop_cpu");
   await page.waitForTimeout(600);
-  await shot(page, "cpu-shop");
   await touch(page, "cpu_0");
   assert.equal((await fields(page, "CPUShop")).owned[0], 1);
   const files = await stored(page);
@@ -495,5 +493,103 @@ test("the statistics panel exports the saves as a download and imports a picked 
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
+  await context.close();
+});
+
+// Waits until the tutorial's sentence has typed itself out.
+async function sentenceShown(page) {
+  let last = null;
+  for (let i = 0; i < 40; ++i) {
+    const text = (await run(page, "element dialog_label")).text;
+    if (text && text === last) return;
+    last = text;
+    await page.waitForTimeout(250);
+  }
+}
+
+// What a player sees at a phone's viewport, step by step: every text fits its label at each,
+// and the pictures for docs/screenshots/web/ when COINRIG_WEB_SHOTS is set.
+async function looker(files) {
+  const { context, page } = await phone();
+  if (files) await seed(page, files);
+  await open(page);
+  await untilMain(page);
+  const look = async (name) => {
+    await expectTextsFit(page, name);
+    await shot(page, name);
+  };
+  return { context, page, look };
+}
+
+test("a fresh start, every tutorial step and each overlay fit the phone's screen", async () => {
+  const { context, page, look } = await looker();
+  await sentenceShown(page);
+  await look("fresh-start");
+  let clicks = 0;
+  for (const step of [1, 3, 7, 9, 11]) {
+    for (; clicks < step; ++clicks) await touch(page, "tutorial_tap");
+    await sentenceShown(page);
+    await look(`tutorial-step-${step}`);
+  }
+  await touch(page, "tutorial_close");
+  assert.equal((await run(page, "element tavik_holder")).shown, false);
+
+  await touch(page, "overclock_button");
+  await page.waitForTimeout(1500);  // the menu slides up and the ad loads
+  await look("overclock");
+  await touch(page, "overclock_watch");
+  await page.waitForTimeout(1500);
+  assert.equal((await run(page, "element ad_overlay")).shown, true);
+  await look("rewarded-ad");
+  await touch(page, "ad_close");
+  await page.waitForTimeout(500);
+  await touch(page, "overclock_button");
+  await page.waitForTimeout(1000);
+
+  await run(page, "games signedin");
+  await touch(page, "leaderboard_button");
+  await page.waitForTimeout(300);
+  assert.equal((await run(page, "element leaderboard_overlay")).shown, true);
+  await look("leaderboard");
+  await touch(page, "leaderboard_close");
+  await touch(page, "signin_button");  // signs out
+  await page.waitForTimeout(300);
+  assert.equal((await run(page, "element notice")).shown, true);
+  await look("notice-signed-out");
+  await touch(page, "signin_button");
+  await page.waitForTimeout(300);
+  assert.equal((await run(page, "element signin_overlay")).shown, true);
+  await look("sign-in");
+  await touch(page, "signin_close");
+  await run(page, "ads noshow");  // the loaded ad then fails to show
+  await touch(page, "overclock_button");
+  await page.waitForTimeout(3000);
+  await touch(page, "overclock_watch");
+  await page.waitForTimeout(300);
+  assert.equal((await run(page, "element notice")).shown, true);
+  await look("notice-no-ad");
+  await context.close();
+});
+
+test("each shop list, the statistics and the specs fit the phone's screen", async () => {
+  const { context, page, look } = await looker(balance(3000));
+  await touch(page, "tutorial_close");
+  await touch(page, "menu_button");
+  await page.waitForTimeout(800);
+  for (const shop of ["cpu", "gpu", "ram", "psu", "cooling"]) {
+    await touch(page, `shop_${shop}`);
+    await page.waitForTimeout(600);
+    await look(`shop-${shop}`);
+  }
+  await touch(page, "stats_button");
+  await page.waitForTimeout(300);
+  await look("stats");
+  await touch(page, "stats_close");
+  await touch(page, "menu_button");
+  await page.waitForTimeout(900);
+  await touch(page, "specs_button");
+  await page.waitForTimeout(300);
+  assert.equal((await run(page, "element specs_panel")).shown, true);
+  await look("specs");
   await context.close();
 });
