@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <map>
@@ -11,10 +10,10 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
-#include "ScriptDriver.h"
+#include "../platform/TestSupport.h"
 #include "GameHost.h"
+#include "ScriptDriver.h"
 
 namespace coinrig::app {
 
@@ -69,12 +68,7 @@ class Script {
 // the harness, so a second run sees what the first one left.
 class ScriptHarness {
  public:
-  ScriptHarness() {
-    static std::atomic<int> counter{0};
-    dir_ = std::filesystem::temp_directory_path() /
-           ("coinrig-script-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(dir_);
-  }
+  ScriptHarness() : dir_(platform::test::makeFreshDirectory("coinrig-script-")) {}
   ~ScriptHarness() {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

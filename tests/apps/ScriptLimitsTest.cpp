@@ -84,9 +84,7 @@ TEST(ScriptLimits, LinesThatAreNotUtf8AreErrorsAndUtf8TextIsNot) {
 TEST(ScriptLimits, FileNamesLogLinesAndPreferencesThatAreNotUtf8PrintAsJson) {
   // A data directory whose name is not UTF-8 appears in log lines; a damaged preference
   // file is logged under it and kept aside, and a stray file's name is not UTF-8 either.
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("coinrig-utf8-\xff-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = platform::test::makeFreshDirectory("coinrig-utf8-\xff-");
   std::ofstream(dir / "prefs.json") << "{\"muted\": \"\xff\"";
   std::ofstream(dir / "stray-\xfe.txt") << "x";
   ScriptOptions options;

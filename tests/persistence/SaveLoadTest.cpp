@@ -497,14 +497,21 @@ TEST_F(SaveLoadTest, ALongRunOfFailingWritesKeepsTheLastGoodRecordUntilOneSuccee
 }
 
 // The real file system under a real crash: a child saves the score file as fast as it can
-// and is killed at a random moment; what is left must be a whole record, old or new.
+// and is killed at a random moment; what is left must be a whole record, old or new, and
+// never older than a save the child had finished.
 TEST_F(SaveLoadTest, AProcessKilledWhileSavingLeavesAWholeRecord) {
   constexpr int kIterations = 50;
   std::mt19937 random(20240611);
-  std::uniform_int_distribution<int> delayMicros(0, 3000);
   ASSERT_TRUE(saves.save(ScoreData{0.0, 0.0}));
+  // The kills fall anywhere in the next few saves, however long the disk takes for one
+  // (a sync under load takes far longer than on an idle machine).
+  const auto began = std::chrono::steady_clock::now();
+  constexpr int kTimed = 5;
+  for (int i = 0; i < kTimed; ++i) ASSERT_TRUE(saves.save(ScoreData{0.0, 0.0}));
+  const auto perSave =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began) / kTimed;
+  std::uniform_int_distribution<std::int64_t> delayMicros(0, 3 * perSave.count());
   double lastScore = 0;
-  int progressed = 0;
 
   for (int iteration = 0; iteration < kIterations; ++iteration) {
     SCOPED_TRACE("iteration " + std::to_string(iteration));
@@ -517,8 +524,10 @@ TEST_F(SaveLoadTest, AProcessKilledWhileSavingLeavesAWholeRecord) {
       platform::RealFileSystem childFiles;
       platform::MemoryLog childLog;
       SaveLoad childSaves{childFiles, childLog, dataPath};
+      // Ready once one save has landed: a kill before any would show nothing.
+      if (!childSaves.save(ScoreData{lastScore + 1, 2 * (lastScore + 1)})) _exit(3);
       if (::write(ready[1], "r", 1) != 1) _exit(2);
-      for (double score = lastScore + 1;; score += 1) childSaves.save(ScoreData{score, 2 * score});
+      for (double score = lastScore + 2;; score += 1) childSaves.save(ScoreData{score, 2 * score});
     }
     ::close(ready[1]);
     char byte = 0;
@@ -536,11 +545,9 @@ TEST_F(SaveLoadTest, AProcessKilledWhileSavingLeavesAWholeRecord) {
     const ScoreData& left = *decoded.record;
     ASSERT_TRUE(left.score && left.highscore);
     EXPECT_EQ(*left.highscore, 2 * *left.score) << "members from two different saves";
-    EXPECT_GE(*left.score, lastScore) << "an older record came back";
-    if (*left.score > lastScore) ++progressed;
+    EXPECT_GT(*left.score, lastScore) << "a finished save was lost, or an older record came back";
     lastScore = *left.score;
   }
-  EXPECT_GT(progressed, 0) << "no kill landed after a save: the test proved nothing";
   // The game's own load agrees, and finds nothing damaged.
   EXPECT_EQ(saves.LoadScore(), (ScoreData{lastScore, 2 * lastScore}));
   EXPECT_TRUE(log.lines.empty());

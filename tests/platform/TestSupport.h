@@ -17,14 +17,20 @@
 
 namespace coinrig::platform::test {
 
+// A new, empty directory under the system's temporary directory: "<prefix>XXXXXX", made by
+// mkdtemp. Never a name built from the process id: a test process that crashed or was killed
+// leaves its directory behind, and the id comes round again to a later test, which would
+// start on the other test's save files.
+inline std::filesystem::path makeFreshDirectory(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
+  return pattern;
+}
+
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "coinrig-platform-XXXXXX");
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
+  TempDir() : path_(makeFreshDirectory("coinrig-platform-")) {}
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   ~TempDir() {

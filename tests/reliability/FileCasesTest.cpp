@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../platform/TestSupport.h"
 #include "Process.h"
 #include "persistence/SnapshotRecords.h"
 
@@ -60,7 +61,7 @@ std::string nextLog(Process& game) {
 class FileCasesTest : public ::testing::Test {
  protected:
   FileCasesTest()
-      : root_(fs::temp_directory_path() / ("coinrig-files-" + std::to_string(::getpid()))), data_(root_ / "data") {
+      : root_(platform::test::makeFreshDirectory("coinrig-files-")), data_(root_ / "data") {
     fs::create_directories(data_);
   }
   ~FileCasesTest() override {

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../platform/TestSupport.h"
 #include "Process.h"
 #include "persistence/SnapshotRecords.h"
 
@@ -41,7 +42,7 @@ int envInt(const char* name, int fallback) {
 class KillTest : public ::testing::Test {
  protected:
   KillTest()
-      : root_(fs::temp_directory_path() / ("coinrig-kill-" + std::to_string(::getpid()))),
+      : root_(coinrig::platform::test::makeFreshDirectory("coinrig-kill-")),
         data_(root_ / "data") {
     fs::create_directories(data_);
   }

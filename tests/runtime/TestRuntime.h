@@ -1,14 +1,13 @@
 #pragma once
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include <unistd.h>
 
+#include "../platform/TestSupport.h"
 #include "coinrig/platform/Ads.h"
 #include "coinrig/platform/FileSystem.h"
 #include "coinrig/platform/Games.h"
@@ -46,13 +45,7 @@ class TestRuntime {
   }
 
  private:
-  static std::filesystem::path makeDir() {
-    static std::atomic<int> counter{0};
-    auto dir = std::filesystem::temp_directory_path() /
-               ("coinrig-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(dir);
-    return dir;
-  }
+  static std::filesystem::path makeDir() { return platform::test::makeFreshDirectory("coinrig-test-"); }
 
   std::filesystem::path dir_;
 
