@@ -408,10 +408,33 @@ def psu(n):
     return svg(300, 70, body)
 
 
-# The small slot number boxes of the case: labels, not buttons.
+# The small slot numbers of the case: printed on the board like its other markings, flat
+# and without an edge, so they read as labels rather than buttons.
 def slot_badge():
-    return svg(64, 40, '<rect x="2" y="2" width="60" height="36" rx="18" fill="#10131a" '
-                       'stroke="#5a606c" stroke-width="3" opacity="0.9"/>\n')
+    return svg(64, 40, '<rect x="6" y="8" width="52" height="24" rx="4" fill="#3a404c" opacity="0.55"/>\n')
+
+
+# A card slot with nothing in it: the board's strip with the long connector and its latch.
+def pcie_slot():
+    body = '<rect x="0" y="0" width="600" height="110" rx="8" fill="#2a2e37"/>\n'
+    body += '<rect x="40" y="62" width="520" height="22" rx="4" fill="#12151b" stroke="#4a505c" stroke-width="2"/>\n'
+    body += '<rect x="150" y="62" width="8" height="22" fill="#2a2e37"/>\n'  # the key notch
+    body += '<rect x="566" y="56" width="18" height="34" rx="3" fill="#4a505c"/>\n'  # the latch
+    for k in range(24):
+        x = 52 + k * 21
+        if 140 < x < 164:
+            continue
+        body += f'<rect x="{x}" y="68" width="9" height="10" fill="#b08d3c" opacity="0.7"/>\n'
+    body += '<rect x="40" y="24" width="120" height="10" rx="5" fill="#3a404c"/>\n'
+    return svg(600, 110, body)
+
+
+# The heat glow over a card slot, white to take the heat's red: a bright rim and a faint
+# inside, so a hot slot glows at its edge instead of turning into a flat red box.
+def heat_glow():
+    body = '<rect x="4" y="4" width="592" height="102" rx="14" fill="#ffffff" fill-opacity="0.25" ' \
+           'stroke="#ffffff" stroke-width="8"/>\n'
+    return svg(600, 110, body)
 
 
 def main():
@@ -455,6 +478,8 @@ def main():
     write("ui/tab", tab(200, 70, False))
     write("ui/tab_selected", tab(200, 70, True))
     write("ui/slot_badge", slot_badge())
+    write("ui/pcie_slot", pcie_slot())
+    write("ui/heat_glow", heat_glow())
     write("boosts/ad_show", ad_show())
     for n in range(0, 51):
         write(f"cpus/cpu{n}", cpu(n))

@@ -114,20 +114,28 @@ void ScoreFormat::refreshPrices(std::string_view shopFormat, float limit) {
   }
 }
 
+namespace {
+
+// The one-time lists (power supplies, coolers) are never bought in bulk.
+constexpr std::size_t kOneTime = TapCost::kLines;
+
+}  // namespace
+
 template <class F>
 void ScoreFormat::forEachSlot(F f) {
   const auto [psu, cooling, cpu, gpu1, gpu2, ram1, ram2, ram3, ram4] = priceReaders();
-  for (std::size_t n = 0; n < psuShopButtons.size(); ++n) f(psuShopButtons, n, psu, affordable2, unaffordable2);
+  for (std::size_t n = 0; n < psuShopButtons.size(); ++n)
+    f(psuShopButtons, n, psu, affordable2, unaffordable2, kOneTime);
   // The other shops are walked over the cooling shop's range: all hold fifty buttons.
   for (std::size_t n = 0; n < coolingShopButtons.size(); ++n) {
-    f(coolingShopButtons, n, cooling, affordable2, unaffordable2);
-    f(cpuShopButtons, n, cpu, affordable1, unaffordable1);
-    f(gpuShop1Buttons, n, gpu1, affordable1, unaffordable1);
-    f(gpuShop2Buttons, n, gpu2, affordable1, unaffordable1);
-    f(ramShop1Buttons, n, ram1, affordable1, unaffordable1);
-    f(ramShop2Buttons, n, ram2, affordable1, unaffordable1);
-    f(ramShop3Buttons, n, ram3, affordable1, unaffordable1);
-    f(ramShop4Buttons, n, ram4, affordable1, unaffordable1);
+    f(coolingShopButtons, n, cooling, affordable2, unaffordable2, kOneTime);
+    f(cpuShopButtons, n, cpu, affordable1, unaffordable1, TapCost::kCpu);
+    f(gpuShop1Buttons, n, gpu1, affordable1, unaffordable1, TapCost::kGpu1);
+    f(gpuShop2Buttons, n, gpu2, affordable1, unaffordable1, TapCost::kGpu2);
+    f(ramShop1Buttons, n, ram1, affordable1, unaffordable1, TapCost::kRam1);
+    f(ramShop2Buttons, n, ram2, affordable1, unaffordable1, TapCost::kRam2);
+    f(ramShop3Buttons, n, ram3, affordable1, unaffordable1, TapCost::kRam3);
+    f(ramShop4Buttons, n, ram4, affordable1, unaffordable1, TapCost::kRam4);
   }
 }
 
@@ -142,18 +150,22 @@ float priceOrNaN(const auto& price, std::size_t n) {
 
 template <class Price>
 void ScoreFormat::pick(const std::vector<runtime::Element*>& buttons, std::size_t n, double score, Price price,
-                       const std::string& affordable, const std::string& unaffordable, std::size_t slot) {
-  const float p = priceOrNaN(price, n);
+                       const std::string& affordable, const std::string& unaffordable, std::size_t line,
+                       std::size_t slot) {
+  const float unit = priceOrNaN(price, n);
   runtime::Element* button = present(buttons, n);
   if (button == nullptr || button->image() == nullptr) return;
+  const double p = tapCost_ != nullptr && line != kOneTime && !std::isnan(unit)
+                       ? tapCost_->tapCost(static_cast<TapCost::CountedList>(line), n, unit)
+                       : static_cast<double>(unit);
   // A price that is not a number matches neither picture.
   const std::string* picture = nullptr;
-  if (score < static_cast<double>(p)) {
+  if (score < p) {
     picture = &unaffordable;
-    keepBelow_ = std::min(keepBelow_, static_cast<double>(p));
-  } else if (score >= static_cast<double>(p)) {
+    keepBelow_ = std::min(keepBelow_, p);
+  } else if (score >= p) {
     picture = &affordable;
-    keepFrom_ = std::max(keepFrom_, static_cast<double>(p));
+    keepFrom_ = std::max(keepFrom_, p);
   }
   if (picture == nullptr || shownPicture_[slot] == picture) return;
   shownPicture_[slot] = picture;
@@ -198,9 +210,15 @@ void ScoreFormat::checkAffordable(double score) {
   keepBelow_ = std::isnan(score) ? keepFrom_ : std::numeric_limits<double>::infinity();
   std::size_t slot = 0;
   forEachSlot([&](const std::vector<runtime::Element*>& buttons, std::size_t n, const auto& price,
-                  const std::string& affordable, const std::string& unaffordable) {
-    pick(buttons, n, score, price, affordable, unaffordable, slot++);
+                  const std::string& affordable, const std::string& unaffordable, std::size_t line) {
+    pick(buttons, n, score, price, affordable, unaffordable, line, slot++);
   });
+}
+
+void ScoreFormat::setTapCost(const TapCost* cost) {
+  // The same cost may stand for another amount now.
+  tapCost_ = cost;
+  keepFrom_ = keepBelow_ = 0;  // an empty range: the next pass is whole
 }
 
 }  // namespace coinrig::game

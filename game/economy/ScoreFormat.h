@@ -12,6 +12,19 @@
 
 namespace coinrig::game {
 
+// What one tap on an entry of a counted list costs when it buys more than one unit (the
+// shops' bulk amount): the affordability pictures then judge that total, the price its label
+// shows, rather than one unit's price.
+class TapCost {
+ public:
+  // The counted lists, in the order of the affordability pass.
+  enum CountedList : std::size_t { kCpu, kGpu1, kGpu2, kRam1, kRam2, kRam3, kRam4, kLines };
+  virtual double tapCost(CountedList list, std::size_t n, float unitPrice) const = 0;
+
+ protected:
+  ~TapCost() = default;
+};
+
 // The player's choice of number format, normal or engineering: it picks the pattern of the
 // balance (through "formatString") and of every shop price label. Five times a second it
 // also gives every shop button its affordable or unaffordable background.
@@ -67,6 +80,9 @@ class ScoreFormat : public runtime::Component {
   void shopNormal();
   void shopEngineering();
   void checkAffordable(double score);
+  // Null (the start): every button is judged by one unit's price. Called again whenever
+  // what the cost gives has changed.
+  void setTapCost(const TapCost* cost);
 
   std::int32_t getFormat() const { return format; }
 
@@ -81,8 +97,9 @@ class ScoreFormat : public runtime::Component {
   void writePrices(const std::vector<runtime::Element*>& buttons, std::size_t n, float limit, Price price);
   template <class Price>
   void pick(const std::vector<runtime::Element*>& buttons, std::size_t n, double score, Price price,
-            const std::string& affordable, const std::string& unaffordable, std::size_t slot);
-  // Calls f(buttons, n, price reader, affordable, unaffordable) for every slot, in slot order.
+            const std::string& affordable, const std::string& unaffordable, std::size_t line, std::size_t slot);
+  // Calls f(buttons, n, price reader, affordable, unaffordable, counted line or kOneTime)
+  // for every slot, in slot order.
   template <class F>
   void forEachSlot(F f);
   // Whether every price list reads as it did at the last whole pass, and noting them.
@@ -129,6 +146,7 @@ class ScoreFormat : public runtime::Component {
   std::array<std::vector<float>, 9> seenLists_;
   double keepFrom_ = 0;
   double keepBelow_ = 0;
+  const TapCost* tapCost_ = nullptr;
 };
 
 }  // namespace coinrig::game

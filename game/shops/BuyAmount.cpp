@@ -19,8 +19,9 @@ namespace coinrig::game {
 
 namespace {
 
-// The lines in the order lines_ holds them.
-enum LineIndex : std::size_t { kCpu, kGpu1, kGpu2, kRam1, kRam2, kRam3, kRam4, kLines };
+// The lines in the order lines_ holds them: the affordability pass's order.
+constexpr auto kCpu = TapCost::kCpu, kGpu1 = TapCost::kGpu1, kGpu2 = TapCost::kGpu2, kRam1 = TapCost::kRam1,
+               kRam2 = TapCost::kRam2, kRam3 = TapCost::kRam3, kRam4 = TapCost::kRam4;
 
 // Seconds after activation at which the labels get the amount's totals: after the number
 // format's own rewrite of every price label.
@@ -91,6 +92,7 @@ void BuyAmount::activate() {
   shownUnits_.assign(slots, 0);
 
   showAmount();
+  judgePictures();
   delay(kFirstWrite, [this] {
     if (amount != 1) writeAll();
   });
@@ -108,7 +110,17 @@ void BuyAmount::next() {
   }
   services().prefs.setInt(kPreferenceKey, amount);
   showAmount();
+  judgePictures();
   writeAll();
+}
+
+void BuyAmount::judgePictures() {
+  if (scoreFormat != nullptr) scoreFormat->setTapCost(amount == 10 || amount == 100 ? this : nullptr);
+}
+
+double BuyAmount::tapCost(CountedList list, std::size_t n, float unitPrice) const {
+  if (list >= lines_.size() || static_cast<int>(n) == lines_[list].unlockRow) return static_cast<double>(unitPrice);
+  return unitsFor(amount, unitPrice, 0).total;
 }
 
 void BuyAmount::refresh() {

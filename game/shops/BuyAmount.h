@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "coinrig/runtime/Component.h"
+#include "economy/ScoreFormat.h"
 
 namespace coinrig::game {
 
@@ -22,7 +23,8 @@ class RAMShopFour;
 // units as that many taps would, one purchase of the shop after another, and the entry's
 // price label shows what they cost together. One-time and unlock entries still buy once.
 // The amount is the player's choice, kept in the preference store under "buyAmount".
-class BuyAmount : public runtime::Component {
+// At x10 and x100 the buttons' affordability pictures judge the total their labels show.
+class BuyAmount : public runtime::Component, public TapCost {
  public:
   static constexpr std::string_view kTypeName = "BuyAmount";
   template <class V>
@@ -36,6 +38,7 @@ class BuyAmount : public runtime::Component {
     v.authored("ramShopTwo", &BuyAmount::ramShopTwo);
     v.authored("ramShopThree", &BuyAmount::ramShopThree);
     v.authored("ramShopFour", &BuyAmount::ramShopFour);
+    v.optional("scoreFormat", &BuyAmount::scoreFormat);
     v.op("next", &BuyAmount::next);
     v.op("refresh", &BuyAmount::refresh);
     v.op("buyCpu", &BuyAmount::buyCpu);
@@ -66,6 +69,9 @@ class BuyAmount : public runtime::Component {
 
   std::int32_t getAmount() const { return amount; }
 
+  // What a tap at x10 or x100 costs: the amount's total, an unlock entry's single price.
+  double tapCost(CountedList list, std::size_t n, float unitPrice) const override;
+
   // The units a tap at `amount` buys of an entry priced `price`, growing by the shop's factor,
   // and what they cost together; MAX counts the units `balance` covers (at least one, so a
   // label always shows a price).
@@ -92,6 +98,9 @@ class BuyAmount : public runtime::Component {
   void writeAll();
   void refreshShownMax();
   void showAmount();
+  // The pictures judge the amount's total at x10 and x100; one unit at x1 and under MAX,
+  // whose label shows the units the balance covers.
+  void judgePictures();
   static int indexOf(const Line& line, const runtime::Element* button);
 
   std::int32_t amount = 1;
@@ -103,6 +112,7 @@ class BuyAmount : public runtime::Component {
   RAMShopTwo* ramShopTwo = nullptr;
   RAMShopThree* ramShopThree = nullptr;
   RAMShopFour* ramShopFour = nullptr;
+  ScoreFormat* scoreFormat = nullptr;
 
   std::vector<Line> lines_;
   // The units each counted label shows under MAX (0: not written for MAX yet), so the

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordScript.h"
 #include "ScriptHarness.h"
 
 namespace coinrig::app {
@@ -111,6 +112,56 @@ TEST(FirstSession, StopsWhereTheTutorialSaysAndReopeningStartsCool) {
   EXPECT_EQ(r[stopped]["fields"]["perSec"]["text"], "0.0/S");
   EXPECT_TRUE(mentions(allSentences(r[dialog]), "near " + std::to_string(std::lround(stop)) + " coins")) << stop;
   EXPECT_LT(r[reopened]["fields"]["systemHeat"].get<double>(), 30.0);
+}
+
+// At x10 and x100 a row's price label shows what the amount costs together, and its picture
+// says whether the balance covers that; MAX shows the units the balance covers, so it is
+// judged by one unit, as x1 is. Unlock entries and the one-time lists buy once.
+TEST(BulkPictures, JudgeTheTotalThePriceLabelShows) {
+  struct Row {
+    const char* name;
+    const char* list;  // the tab, then the page, that show it
+    // The picture at x1, x10, x100, MAX, and x10 again after a relaunch.
+    std::vector<const char*> pictures;
+  };
+  const char* yes = "ui/afford1";
+  const char* no = "ui/unafford1";
+  // 3e12 covers the card line's unlock entry (2576980377600) once, not ten of the entry
+  // before it; 1e4 covers ten of the first processor (3344) and not a hundred.
+  const struct {
+    double balance;
+    std::vector<Row> rows;
+  } cases[] = {
+      {1000, {{"cpu_0", "shop_cpu", {yes, no, no, yes, no}}, {"ram1_2", "shop_ram", {yes, no, no, yes, no}}}},
+      {1e4, {{"cpu_0", "shop_cpu", {yes, yes, no, yes, yes}}, {"cpu_6", "shop_cpu", {no, no, no, no, no}}}},
+      {3e12,
+       {{"gpu1_34", "shop_gpu", {yes, yes, yes, yes, yes}}, {"gpu1_33", "shop_gpu", {yes, no, no, yes, no}}}},
+  };
+  for (const auto& c : cases) {
+    for (const Row& row : c.rows) {
+      SCOPED_TRACE(std::string(row.name) + " on " + std::to_string(c.balance));
+      ScriptHarness h;
+      writeBalance(h, c.balance);
+      Script s;
+      s.run(std::string("launch main\nadvance 1\ntap menu_button\nadvance 1\ntap ") + row.list + "\nadvance 0.6");
+      std::vector<Printed> seen{s.print(std::string("element ") + row.name)};
+      for (int amount = 0; amount < 3; ++amount) {
+        s.run("tap buy_amount\nadvance 0.3");
+        seen.push_back(s.print(std::string("element ") + row.name));
+      }
+      s.run("tap buy_amount\ntap buy_amount\nadvance 0.3\nquit\nlaunch main\nadvance 1\ntap menu_button\nadvance 1\ntap " +
+            std::string(row.list) + "\nadvance 0.6");
+      seen.push_back(s.print(std::string("element ") + row.name));
+      const Printed power = s.print("element psu_0");
+      const auto r = h.run(s.text());
+      ASSERT_EQ(r.status, 0) << r.lines.back();
+      const char* amounts[] = {"x1", "x10", "x100", "MAX", "x10 after a relaunch"};
+      for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(r[seen[i]]["picture"], row.pictures[i]) << amounts[i] << ", label " << r[seen[i]]["children"][1]["text"];
+      // A power supply is bought once at any amount: judged by its own price.
+      EXPECT_EQ(r[power]["picture"], c.balance >= 390 ? "ui/afford2" : "ui/unafford2");
+    }
+  }
 }
 
 }  // namespace

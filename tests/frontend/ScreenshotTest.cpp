@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 #include "ScriptHarness.h"
 #include "WindowHarness.h"
@@ -117,19 +118,24 @@ TEST(WindowCommandTest, WithoutADisplayItSaysSoInOneLineAndTouchesNothing) {
 // COINRIG_SHOTS_DIR set they are kept there.
 class DocsScreenshots : public ::testing::Test {
  protected:
-  // The default window's size; a phone's viewport is taller.
-  void shoot(const std::string& name, WindowHarness* from = nullptr, int width = 540, int height = 960) {
+  // At the default window's size, and at a phone's viewport (taller) under phone/.
+  void shoot(const std::string& name, WindowHarness* from = nullptr) {
     const char* keep = std::getenv("COINRIG_SHOTS_DIR");
-    const fs::path file = (keep != nullptr && *keep != '\0' ? fs::path(keep) : h.dir()) / (name + ".png");
+    const fs::path dir = keep != nullptr && *keep != '\0' ? fs::path(keep) : h.dir();
+    fs::create_directories(dir / "phone");
     GameWindow& w = (from != nullptr ? *from : h).window();
-    std::string error;
-    ASSERT_TRUE(frontend::saveScreenshot(w.host().runtime().screen(), w.host().loop().now(),
-                                         w.host().runtime().resources(),
-                                         w.host().log(), file, width, height, error))
-        << error;
-    Surface shot = loadPng(file);
-    ASSERT_TRUE(shot);
-    EXPECT_EQ(shot->w, width);
+    for (const auto& [file, width, height] : {std::tuple{dir / (name + ".png"), 540, 960},
+                                              std::tuple{dir / "phone" / (name + ".png"), 390, 844}}) {
+      std::string error;
+      ASSERT_TRUE(frontend::saveScreenshot(w.host().runtime().screen(), w.host().loop().now(),
+                                           w.host().runtime().resources(), w.host().log(), file, width, height,
+                                           error))
+          << error;
+      Surface shot = loadPng(file);
+      ASSERT_TRUE(shot);
+      EXPECT_EQ(shot->w, width);
+      EXPECT_EQ(shot->h, height);
+    }
   }
   WindowHarness h;
 };
@@ -141,7 +147,6 @@ TEST_F(DocsScreenshots, OpeningAndFreshStart) {
   h.run(3.0);
   ASSERT_EQ(h.window().host().runtime().screen()->number(), 1);
   shoot("fresh-start");
-  shoot("phone-fresh-start", nullptr, 390, 844);
 }
 
 TEST_F(DocsScreenshots, MidGameRig) {
@@ -149,6 +154,7 @@ TEST_F(DocsScreenshots, MidGameRig) {
   h.writeRecord(persistence::InstalledData{12, 44, 0, 0, 3});
   h.writeRecord(persistence::CaseFanData{true, false, true, 6, 0, 9});
   h.open(1, false);
+  h.tap("tutorial_close");
   h.openMenu();
   h.tap("shop_gpu");
   for (int n = 0; n < 4; ++n) h.tap("gpu1_" + std::to_string(n));
@@ -166,8 +172,7 @@ TEST_F(DocsScreenshots, MidGameRig) {
   }
   h.tap("shop_cpu");
   for (int n = 0; n < 3; ++n) h.tap("cpu_" + std::to_string(n));
-  h.tap("specs_button");
-  h.element("tutorial").setActive(false);  // done with it long ago
+  h.tap("menu_button");  // the shop slides down: the whole rig shows
   h.run(2.0);
   EXPECT_EQ(h.element("gpu_card").image()->picture(), "gpus/gpu9");
   shoot("mid-game-rig");
@@ -176,7 +181,7 @@ TEST_F(DocsScreenshots, MidGameRig) {
 TEST_F(DocsScreenshots, OfflineEarnings) {
   h.writeBalance(1e7);
   GameWindow& w = h.open(1, false);
-  h.element("tutorial").setActive(false);
+  h.tap("tutorial_close");
   h.openMenu();
   h.tap("shop_ram");
   h.run(0.6);
@@ -186,7 +191,8 @@ TEST_F(DocsScreenshots, OfflineEarnings) {
   h.deviceClock().advance(3 * 3600 * platform::kTicksPerSecond);
   w.host().launch(1);
   h.run(1.0);
-  h.element("tutorial").setActive(false);
+  // The payout lies over the tutorial's X: closed through its binding.
+  w.host().runtime().screen()->tap(h.element("tutorial_close"));
   h.run(0.1);
   EXPECT_TRUE(h.element("offline_panel").shown());
   shoot("offline-earnings");
@@ -195,7 +201,7 @@ TEST_F(DocsScreenshots, OfflineEarnings) {
 TEST_F(DocsScreenshots, RunningOverclock) {
   h.writeBalance(2e5);
   GameWindow& w = h.open(1, false);
-  h.element("tutorial").setActive(false);
+  h.tap("tutorial_close");
   h.openMenu();
   for (int n = 0; n < 3; ++n) h.tap("cpu_" + std::to_string(n));
   h.tap("menu_button");
