@@ -1,22 +1,57 @@
 #include "coinrig/runtime/Resources.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <string_view>
 #include <system_error>
 
 namespace coinrig::runtime {
 
 namespace fs = std::filesystem;
 
-Resources::Resources(fs::path contentDir) : contentDir_(std::move(contentDir)) {
-  const fs::path pictures = contentDir_ / "pictures";
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(pictures, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    const fs::path& file = it->path();
-    if (file.extension() != ".svg" && file.extension() != ".png") continue;
-    fs::path relative = file.lexically_relative(pictures);
-    relative.replace_extension();
-    pictures_.insert(relative.generic_string());
+namespace {
+
+bool isPictureFile(std::string_view name) {
+  // "x.svg" is a picture; ".svg" alone is a hidden file with no extension.
+  return name.size() > 4 && (name.ends_with(".svg") || name.ends_with(".png"));
+}
+
+// Adds the pictures below `dir`, named from `prefix` ("gpus/"), one readdir pass a folder:
+// the start builds this catalogue, and a directory iterator's path objects for each of its
+// few hundred files cost more than the rest of it. Links to folders are not followed.
+void addPictures(const std::string& dir, const std::string& prefix, std::set<std::string, std::less<>>& out,
+                 int depth) {
+  if (depth > 64) return;
+  DIR* folder = ::opendir(dir.c_str());
+  if (folder == nullptr) return;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = dir + '/' + entry->d_name;
+    bool folderHere = entry->d_type == DT_DIR;
+    bool file = entry->d_type == DT_REG;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat info {};
+      if (::lstat(path.c_str(), &info) == 0) folderHere = S_ISDIR(info.st_mode);
+    }
+    if (!folderHere && !file && entry->d_type != DT_DIR) {
+      struct stat info {};
+      file = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    }
+    if (folderHere) {
+      addPictures(path, prefix + entry->d_name + '/', out, depth + 1);
+    } else if (file && isPictureFile(name)) {
+      out.insert(prefix + std::string(name.substr(0, name.size() - 4)));
+    }
   }
+  ::closedir(folder);
+}
+
+}  // namespace
+
+Resources::Resources(fs::path contentDir) : contentDir_(std::move(contentDir)) {
+  addPictures((contentDir_ / "pictures").string(), "", pictures_, 0);
 }
 
 bool Resources::hasPicture(std::string_view path) const { return pictures_.contains(path); }

@@ -15,28 +15,38 @@ void WireContext::fail(std::string_view message) const {
   throw ScreenDataError(file_ + ": " + where() + ": " + std::string(message));
 }
 
-void WireContext::push(std::string_view segment) { path_.emplace_back(segment); }
+void WireContext::push(std::string_view segment) {
+  if (depth_ < path_.size()) {
+    path_[depth_].assign(segment);
+  } else {
+    path_.emplace_back(segment);
+  }
+  ++depth_;
+}
 
-void WireContext::pop() { path_.pop_back(); }
+void WireContext::pop() { --depth_; }
 
 std::string WireContext::where() const {
   std::string out;
-  for (const auto& segment : path_) {
+  for (std::size_t i = 0; i < depth_; ++i) {
     out += '/';
-    out += segment;
+    out += path_[i];
   }
   return out.empty() ? "/" : out;
 }
 
 std::string WireContext::place() const {
-  std::string out = where();
-  out.erase(0, 1);
+  std::string out;
+  for (std::size_t i = 0; i < depth_; ++i) {
+    if (i > 0) out += '/';
+    out += path_[i];
+  }
   return out;
 }
 
 void WireContext::setPlace(std::string_view place) {
-  path_.clear();
-  if (!place.empty()) path_.emplace_back(place);
+  depth_ = 0;
+  if (!place.empty()) push(place);
 }
 
 Element* WireContext::element(const json& value, bool allowNull) const {

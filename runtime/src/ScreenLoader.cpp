@@ -3,15 +3,20 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <deque>
 #include <fstream>
-#include <sstream>
 #include <iterator>
+#include <limits>
 #include <set>
+#include <sstream>
+#include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "JsonText.h"
 #include "coinrig/runtime/Runtime.h"
 #include "coinrig/runtime/Screen.h"
 
@@ -86,16 +91,20 @@ bool holdsBrace(const json& node) {
   return false;
 }
 
+// Replaces each token, in order, in one text.
+void substituteText(std::string& text, const Substitutions& substitutions) {
+  if (text.find('{') == std::string::npos) return;
+  for (const auto& [token, value] : substitutions) {
+    for (auto pos = text.find(token); pos != std::string::npos; pos = text.find(token, pos + value.size())) {
+      text.replace(pos, token.size(), value);
+    }
+  }
+}
+
 // Replaces each token, in order, in every string of a JSON tree.
 void substitute(json& node, const Substitutions& substitutions) {
   if (node.is_string()) {
-    auto& text = node.get_ref<std::string&>();
-    if (text.find('{') == std::string::npos) return;
-    for (const auto& [token, value] : substitutions) {
-      for (auto pos = text.find(token); pos != std::string::npos; pos = text.find(token, pos + value.size())) {
-        text.replace(pos, token.size(), value);
-      }
-    }
+    substituteText(node.get_ref<std::string&>(), substitutions);
   } else if (node.is_array() || node.is_object()) {
     for (auto& child : node) substitute(child, substitutions);
   }
@@ -163,10 +172,75 @@ class Loader {
   // `value` with the current copy's tokens replaced. Most values hold no brace and are used
   // as they stand; the others are copied once and kept for the wiring that reads them later.
   const json& substituted(const json& value, const Substitutions& substitutions) {
-    if (substitutions.empty() || !holdsBrace(value)) return value;
+    if (substitutions.empty() || !mayHoldToken(value)) return value;
     json& copy = kept_.emplace_back(value);
     substitute(copy, substitutions);
     return copy;
+  }
+
+  // Whether a string in `value` has a brace, worked out once for each value of a repeated
+  // element rather than once for each copy. Every value read stays where it is until the
+  // load ends (the files and the copies are kept), so its address names it.
+  bool mayHoldToken(const json& value) {
+    if (value.is_string()) return value.get_ref<const std::string&>().find('{') != std::string::npos;
+    if (!value.is_structured()) return false;
+    const auto [it, added] = braces_.try_emplace(&value, false);
+    if (added) it->second = holdsBrace(value);
+    return it->second;
+  }
+
+  // Reads `value` into `out`, standing at `key` only when it has to report a mistake.
+  template <class T>
+  void readAt(const json& value, std::string_view key, T& out) {
+    if (readWellFormed(value, out)) return;
+    ctx_.push(key);
+    readAuthored(value, out, ctx_);
+    ctx_.pop();
+  }
+
+  // The values a well-formed file holds, read as readAuthored reads them; false where
+  // readAuthored must be asked, to report the mistake.
+  static bool readWellFormed(const json& value, bool& out) {
+    if (!value.is_boolean()) return false;
+    out = value.get<bool>();
+    return true;
+  }
+  static bool readWellFormed(const json& value, std::int32_t& out) {
+    if (!value.is_number_integer()) return false;
+    const auto wide = value.get<std::int64_t>();
+    if (wide < std::numeric_limits<std::int32_t>::min() || wide > std::numeric_limits<std::int32_t>::max())
+      return false;
+    out = static_cast<std::int32_t>(wide);
+    return true;
+  }
+  static bool readWellFormed(const json& value, float& out) {
+    if (!value.is_number()) return false;
+    out = static_cast<float>(value.get<double>());
+    return true;
+  }
+  static bool readWellFormed(const json& value, std::string& out) {
+    if (!value.is_string()) return false;
+    out = value.get_ref<const std::string&>();
+    return true;
+  }
+  static bool readNumbers(const json& value, std::size_t least, std::size_t most, float* out) {
+    if (!value.is_array() || value.size() < least || value.size() > most) return false;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (!readWellFormed(value[i], out[i])) return false;
+    }
+    return true;
+  }
+  static bool readWellFormed(const json& value, Vec3& out) {
+    float c[3] = {0, 0, 0};
+    if (!readNumbers(value, 2, 3, c)) return false;
+    out = {c[0], c[1], c[2]};
+    return true;
+  }
+  static bool readWellFormed(const json& value, Color& out) {
+    Color c{0, 0, 0, 1};
+    if (!readNumbers(value, 3, 4, c.data())) return false;
+    out = c;
+    return true;
   }
 
   // Reads the elements of an included part file: one element or an array of them. Part
@@ -183,10 +257,12 @@ class Loader {
     std::string text;
     if (!readFile(includeDir_ / relative, text)) ctx_.fail("included file '" + name + "' cannot be read");
     json part;
-    try {
-      part = json::parse(text);
-    } catch (const json::exception& e) {
-      ctx_.fail("included file '" + name + "' is not valid JSON: " + e.what());
+    if (!readJsonText(text, part, kMaxJsonDepth)) {
+      try {
+        part = json::parse(text);
+      } catch (const json::exception& e) {
+        ctx_.fail("included file '" + name + "' is not valid JSON: " + e.what());
+      }
     }
     if (jsonDepth(part) > kMaxJsonDepth) ctx_.fail("included file '" + name + "' is nested too deeply");
     if (part.is_object()) part = json::array({std::move(part)});
@@ -228,7 +304,12 @@ class Loader {
 
   void buildChild(const json& data, Element& parent, const Substitutions& substitutions, const Offset* offset,
                   int depth, std::size_t index) {
-    ctx_.push("children/" + std::to_string(index));
+    // "children/INDEX" without a string built for it.
+    std::array<char, 32> segment{};
+    constexpr std::string_view kChildrenSegment = "children/";
+    std::copy(kChildrenSegment.begin(), kChildrenSegment.end(), segment.begin());
+    const auto end = std::to_chars(segment.data() + kChildrenSegment.size(), segment.data() + segment.size(), index).ptr;
+    ctx_.push(std::string_view(segment.data(), static_cast<std::size_t>(end - segment.data())));
     if (!data.is_object()) ctx_.fail("an element must be a JSON object");
     if (depth + 1 > kMaxElementDepth)
       ctx_.fail("elements nested more than " + std::to_string(kMaxElementDepth) + " deep");
@@ -285,7 +366,11 @@ class Loader {
       substitutions[first].value = std::to_string(std::int64_t{from} + k);
       for (std::size_t t = 0; t < lists.size(); ++t) {
         const json& text = (*lists[t])[static_cast<std::size_t>(k)];
-        substitutions[first + 1 + t].value = text.is_string() ? text.get<std::string>() : text.dump();
+        if (text.is_string()) {
+          substitutions[first + 1 + t].value = text.get_ref<const std::string&>();
+        } else {
+          substitutions[first + 1 + t].value = text.dump();
+        }
       }
       const Offset offset{(placed ? (*position)[0].get<double>() : 0.0) + step[0].get<double>() * k,
                           (placed ? (*position)[1].get<double>() : 0.0) + step[1].get<double>() * k};
@@ -317,35 +402,52 @@ class Loader {
         if (unknown == nullptr) unknown = &key;
         continue;
       }
-      // The children are substituted as they are built, each on its own.
-      slots[k] = k == kChildren || k == kRepeat ? &it.value() : &substituted(it.value(), substitutions);
+      // The children are substituted as they are built, each on its own; the name and the
+      // parts (label, image, animation, sound) string by string as they are read.
+      const bool asRead = k == kChildren || k == kRepeat || k == kName || k == kLabel || k == kImage ||
+                          k == kAnimation || k == kSound;
+      slots[k] = asRead ? &it.value() : &substituted(it.value(), substitutions);
     }
     std::string name;
-    if (slots[kName] != nullptr) readAuthored(*slots[kName], name, ctx_);
+    if (slots[kName] != nullptr) {
+      if (slots[kName]->is_string()) {
+        name = slots[kName]->get_ref<const std::string&>();
+        substituteText(name, substitutions);
+      } else {
+        readAuthored(*slots[kName], name, ctx_);
+      }
+    }
     Element& element = parent == &screen_.root() && name.empty() ? *parent
                                                                   : screen_.createElement(name, parent);
     // Name the element in error paths: "/root/children/2(shop)/...".
     const json* file = slots[kFile];
     if (file != nullptr && !file->is_string()) ctx_.fail("'$file' is the loader's own key");
-    std::string outer;
+    std::size_t outer = 0;
     const bool renamed = ctx_.depth() > 0 && (!name.empty() || file != nullptr);
     if (renamed) {
-      outer = ctx_.last();
-      if (file != nullptr) ctx_.last() += "[" + file->get<std::string>() + "]";
-      if (!name.empty()) ctx_.last() += "(" + name + ")";
+      std::string& last = ctx_.last();
+      outer = last.size();
+      if (file != nullptr) {
+        last += '[';
+        last += file->get_ref<const std::string&>();
+        last += ']';
+      }
+      if (!name.empty()) {
+        last += '(';
+        last += name;
+        last += ')';
+      }
     }
     if (unknown != nullptr) ctx_.fail("unknown key '" + *unknown + "'");
-    readElement(slots, offset, element);
+    readElement(slots, offset, substitutions, element);
     if (slots[kChildren] != nullptr) buildChildren(*slots[kChildren], element, substitutions, depth);
-    if (renamed) ctx_.last() = std::move(outer);
+    if (renamed) ctx_.last().resize(outer);
   }
 
-  void readElement(const Slots& slots, const Offset* offset, Element& element) {
+  void readElement(const Slots& slots, const Offset* offset, const Substitutions& substitutions, Element& element) {
     auto field = [&](Key key, auto& out) {
       if (slots[key] == nullptr) return false;
-      ctx_.push(kKeyNames[key]);
-      readAuthored(*slots[key], out, ctx_);
-      ctx_.pop();
+      readAt(*slots[key], kKeyNames[key], out);
       return true;
     };
     bool active = true;
@@ -361,10 +463,11 @@ class Loader {
     if (field(kPivot, v)) element.setPivot({v.x, v.y});
     float rotation = 0;
     if (field(kRotation, rotation)) element.setRotation(rotation);
-    if (slots[kLabel] != nullptr) readLabel(*slots[kLabel], element.addLabel());
-    if (slots[kImage] != nullptr) readImage(*slots[kImage], element.addImage());
-    if (slots[kAnimation] != nullptr) readAnimation(*slots[kAnimation], element.addAnimation());
-    if (slots[kSound] != nullptr) readSound(*slots[kSound], element.addSound());
+    const Substitutions* tokens = substitutions.empty() ? nullptr : &substitutions;
+    if (slots[kLabel] != nullptr) readLabel(*slots[kLabel], element.addLabel(), tokens);
+    if (slots[kImage] != nullptr) readImage(*slots[kImage], element.addImage(), tokens);
+    if (slots[kAnimation] != nullptr) readAnimation(*slots[kAnimation], element.addAnimation(), tokens);
+    if (slots[kSound] != nullptr) readSound(*slots[kSound], element.addSound(), tokens);
     if (slots[kScroll] != nullptr) {
       element.addScrollView();
       scrolls_.push_back({&element, slots[kScroll], pathHere("scroll")});
@@ -382,62 +485,70 @@ class Loader {
     ctx_.pop();
   }
 
+  // `substitutions`: the current copy's tokens, for a part read straight from a repeated
+  // element (its strings are replaced one by one rather than copying the part).
   template <class T>
-  bool optionalValue(const json& data, const char* key, T& out) {
-    if (!data.contains(key)) return false;
-    ctx_.push(key);
-    readAuthored(data[key], out, ctx_);
-    ctx_.pop();
+  bool optionalValue(const json& data, const char* key, T& out, const Substitutions* substitutions = nullptr) {
+    const auto it = data.find(key);
+    if (it == data.end()) return false;
+    if constexpr (std::is_same_v<T, std::string>) {
+      if (it->is_string()) {
+        out = it->template get_ref<const std::string&>();
+        if (substitutions != nullptr) substituteText(out, *substitutions);
+        return true;
+      }
+    }
+    readAt(substitutions != nullptr ? substituted(*it, *substitutions) : *it, key, out);
     return true;
   }
 
-  void readLabel(const json& data, Label& label) {
+  void readLabel(const json& data, Label& label, const Substitutions* tokens) {
     part(data, "label", {"text", "fontSize", "color", "align"}, [&] {
       std::string text;
-      if (optionalValue(data, "text", text)) label.setText(text);
+      if (optionalValue(data, "text", text, tokens)) label.setText(text);
       float size = 0;
-      if (optionalValue(data, "fontSize", size)) label.setFontSize(size);
+      if (optionalValue(data, "fontSize", size, tokens)) label.setFontSize(size);
       Color color{};
-      if (optionalValue(data, "color", color)) label.setColor(color);
+      if (optionalValue(data, "color", color, tokens)) label.setColor(color);
       std::string align;
-      if (optionalValue(data, "align", align)) {
+      if (optionalValue(data, "align", align, tokens)) {
         if (align != "left" && align != "center" && align != "right") ctx_.fail("align must be left, center or right");
         label.setAlign(align);
       }
     });
   }
 
-  void readImage(const json& data, Image& image) {
+  void readImage(const json& data, Image& image, const Substitutions* tokens) {
     part(data, "image", {"picture", "color", "enabled"}, [&] {
       std::string picture;
-      if (optionalValue(data, "picture", picture)) image.setPicture(picture);
+      if (optionalValue(data, "picture", picture, tokens)) image.setPicture(picture);
       Color color{};
-      if (optionalValue(data, "color", color)) image.setColor(color);
+      if (optionalValue(data, "color", color, tokens)) image.setColor(color);
       bool enabled = true;
-      if (optionalValue(data, "enabled", enabled)) image.setEnabled(enabled);
+      if (optionalValue(data, "enabled", enabled, tokens)) image.setEnabled(enabled);
     });
   }
 
-  void readAnimation(const json& data, Animation& animation) {
+  void readAnimation(const json& data, Animation& animation, const Substitutions* tokens) {
     part(data, "animation", {"clip", "index", "speed", "enabled"}, [&] {
       std::string clip;
-      if (optionalValue(data, "clip", clip)) animation.setClip(clip);
+      if (optionalValue(data, "clip", clip, tokens)) animation.setClip(clip);
       std::int32_t index = 0;
-      if (optionalValue(data, "index", index)) animation.setInteger("index", index);
+      if (optionalValue(data, "index", index, tokens)) animation.setInteger("index", index);
       float speed = 1;
-      if (optionalValue(data, "speed", speed)) animation.setSpeed(speed);
+      if (optionalValue(data, "speed", speed, tokens)) animation.setSpeed(speed);
       bool enabled = true;
-      if (optionalValue(data, "enabled", enabled)) animation.setEnabled(enabled);
+      if (optionalValue(data, "enabled", enabled, tokens)) animation.setEnabled(enabled);
     });
   }
 
-  void readSound(const json& data, SoundSource& sound) {
+  void readSound(const json& data, SoundSource& sound, const Substitutions* tokens) {
     part(data, "sound", {"clip", "loop", "muted"}, [&] {
       std::string clip;
-      if (optionalValue(data, "clip", clip)) sound.setClip(clip);
+      if (optionalValue(data, "clip", clip, tokens)) sound.setClip(clip);
       bool flag = false;
-      if (optionalValue(data, "loop", flag)) sound.setLoop(flag);
-      if (optionalValue(data, "muted", flag)) sound.setMuted(flag);
+      if (optionalValue(data, "loop", flag, tokens)) sound.setLoop(flag);
+      if (optionalValue(data, "muted", flag, tokens)) sound.setMuted(flag);
     });
   }
 
@@ -604,6 +715,7 @@ class Loader {
   // Included parts and substituted copies of values, which the wiring reads after the
   // elements are built: a deque keeps their addresses.
   std::deque<json> kept_;
+  std::unordered_map<const json*, bool> braces_;
   std::vector<PendingComponent> components_;
   std::vector<PendingTap> taps_;
   std::vector<PendingScroll> scrolls_;
@@ -625,10 +737,12 @@ std::unique_ptr<Screen> loadScreen(Runtime& runtime, const std::filesystem::path
   std::string text;
   if (!readFile(file, text)) throw ScreenDataError(file.string() + ": cannot be read");
   json data;
-  try {
-    data = json::parse(text);
-  } catch (const json::exception& e) {
-    throw ScreenDataError(file.string() + ": not valid JSON: " + e.what());
+  if (!readJsonText(text, data, kMaxJsonDepth)) {
+    try {
+      data = json::parse(text);
+    } catch (const json::exception& e) {
+      throw ScreenDataError(file.string() + ": not valid JSON: " + e.what());
+    }
   }
   return loadScreenFromJson(runtime, data, file.string(), number, owner, file.parent_path());
 }

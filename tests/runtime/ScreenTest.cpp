@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TestRuntime.h"
+#include "coinrig/runtime/Resources.h"
 
 namespace coinrig::runtime {
 namespace {
@@ -292,6 +293,76 @@ TEST_F(ScreenTest, ACopysTokensReachEveryStringInsideIt) {
   EXPECT_EQ(probe->partner, screen->findComponent("row_0/Probe"));
   screen->tap(*screen->find("row_1"));
   EXPECT_EQ(probe->calls, std::vector<std::string>{"hitWith cell_1_0"});
+}
+
+// The parts of a copy (label, image, animation, sound) are read from the repeated element
+// string by string; a mistake in one names the copy it was found in.
+TEST_F(ScreenTest, ACopysPartsTakeItsTokensAndNameItInMistakes) {
+  const std::filesystem::path pictures = rt.dir() / "content" / "pictures" / "p";
+  std::filesystem::create_directories(pictures);
+  for (const char* file : {"0.svg", "1.png"}) std::ofstream(pictures / file) << "x";
+  rt.resources = Resources(rt.dir() / "content");
+  auto row = [](const std::string& align) {
+    return json::parse(R"({"root": {"children": [{"name": "row_{N}",
+        "label": {"text": "{T} {N}", "align": "{A}", "fontSize": 30},
+        "image": {"picture": "p/{N}", "color": [1, 0, 0]},
+        "animation": {"clip": "fan_{N}", "index": 2}, "sound": {"clip": "buy_{T}", "loop": true},
+        "repeat": {"count": 2, "values": {"T": ["x", "y"], "A": ["left", ")" + align + R"("]}}}]}})");
+  };
+  auto screen = load(row("right"));
+  const Element* second = screen->find("row_1");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->label()->text(), "y 1");
+  EXPECT_EQ(second->label()->align(), "right");
+  EXPECT_EQ(screen->find("row_0")->label()->align(), "left");
+  EXPECT_EQ(second->image()->picture(), "p/1");
+  EXPECT_EQ(second->image()->color(), (Color{1, 0, 0, 1}));
+  EXPECT_EQ(second->animation()->clip(), "fan_1");
+  EXPECT_EQ(second->animation()->index(), 2);
+  EXPECT_EQ(second->sound()->clip(), "buy_y");
+  EXPECT_TRUE(second->sound()->loop());
+
+  const std::vector<std::pair<json, std::string>> mistakes = {
+      {row("middle"), "test.json: /root/children/1(row_1)/label: align must be left, center or right"},
+      {json::parse(R"({"root": {"children": [{"name": "r_{N}", "label": {"fontSize": "{N}"},
+                      "repeat": {"count": 1}}]}})"),
+       "test.json: /root/children/0(r_0)/label/fontSize: expected a number"},
+      {json::parse(R"({"root": {"children": [{"name": "r_{N}", "image": {"picture": "p/{N}", "shade": 1},
+                      "repeat": {"count": 1}}]}})"),
+       "test.json: /root/children/0(r_0)/image: unknown key 'shade'"},
+      {json::parse(R"({"root": {"children": [{"name": "r_{N}", "position": [0, "{N}"],
+                      "repeat": {"count": 1}}]}})"),
+       "test.json: /root/children/0(r_0)/position: expected a number"},
+  };
+  for (const auto& [data, expected] : mistakes) {
+    try {
+      load(data);
+      ADD_FAILURE() << "accepted: " << expected;
+    } catch (const ScreenDataError& e) {
+      EXPECT_EQ(std::string(e.what()), expected);
+    }
+  }
+}
+
+// The picture catalogue: every .svg and .png below content/pictures, by its path without
+// the extension; other files, hidden files with no name before the extension and linked
+// folders are not pictures.
+TEST(PictureCatalogue, ListsThePicturesBelowTheFolderByPath) {
+  TestRuntime rt;
+  const std::filesystem::path root = rt.dir() / "content" / "pictures";
+  std::filesystem::create_directories(root / "gpus" / "old");
+  for (const auto& file : {root / "case.svg", root / "gpus" / "gpu1.png", root / "gpus" / "old" / "gpu0.svg",
+                           root / "gpus" / "a.b.svg", root / "notes.txt", root / ".svg", root / "shot.svg.bak"})
+    std::ofstream(file) << "x";
+  std::filesystem::create_symlink(root / "case.svg", root / "alias.svg");
+  std::filesystem::create_directory_symlink(root / "gpus", root / "linked");
+  const Resources resources(rt.dir() / "content");
+  for (const char* name : {"case", "gpus/gpu1", "gpus/old/gpu0", "gpus/a.b", "alias"})
+    EXPECT_TRUE(resources.hasPicture(name)) << name;
+  for (const char* name : {"notes", "notes.txt", "", ".svg", "shot.svg", "linked/gpu1", "case.svg", "gpus"})
+    EXPECT_FALSE(resources.hasPicture(name)) << name;
+  EXPECT_EQ(resources.pictureFile("gpus/gpu1"), root / "gpus" / "gpu1.png");
+  EXPECT_FALSE(Resources(rt.dir() / "nowhere").hasPicture("case"));
 }
 
 TEST_F(ScreenTest, AnIncludeThatIsMissingBadOrLeavesTheFolderIsAnErrorNamingIt) {

@@ -37,9 +37,9 @@ class WireContext {
   // the path, as the loader keeps one per component, tap and scroll view.
   std::string place() const;
   void setPlace(std::string_view place);
-  std::size_t depth() const { return path_.size(); }
+  std::size_t depth() const { return depth_; }
   // The last segment, for the loader to name the element it stands at.
-  std::string& last() { return path_.back(); }
+  std::string& last() { return path_[depth_ - 1]; }
 
   // An element by its name; "null" is only allowed where `allowNull`.
   Element* element(const nlohmann::json& value, bool allowNull = false) const;
@@ -49,7 +49,10 @@ class WireContext {
  private:
   Screen& screen_;
   std::string file_;
+  // Segments past `depth_` are kept for their buffers: the loader pushes and pops one per
+  // key it reads, and most of them then allocate nothing.
   std::vector<std::string> path_;
+  std::size_t depth_ = 0;
 };
 
 // Reading authored field values. Game types may add overloads in their own namespace.
