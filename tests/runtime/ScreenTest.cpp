@@ -330,9 +330,9 @@ TEST_F(ScreenTest, ACopysPartsTakeItsTokensAndNameItInMistakes) {
       {json::parse(R"({"root": {"children": [{"name": "r_{N}", "image": {"picture": "p/{N}", "shade": 1},
                       "repeat": {"count": 1}}]}})"),
        "test.json: /root/children/0(r_0)/image: unknown key 'shade'"},
-      {json::parse(R"({"root": {"children": [{"name": "r_{N}", "position": [0, "{N}"],
+      {json::parse(R"({"root": {"children": [{"name": "r_{N}", "size": [0, "{N}"],
                       "repeat": {"count": 1}}]}})"),
-       "test.json: /root/children/0(r_0)/position: expected a number"},
+       "test.json: /root/children/0(r_0)/size: expected a number"},
   };
   for (const auto& [data, expected] : mistakes) {
     try {
