@@ -30,12 +30,12 @@ void Screen::index(Element& element) {
 }
 
 Element* Screen::find(std::string_view name) const {
-  auto it = byName_.find(std::string(name));
+  auto it = byName_.find(name);
   return it == byName_.end() ? nullptr : it->second;
 }
 
 bool Screen::nameIsAmbiguous(std::string_view name) const {
-  auto it = byName_.find(std::string(name));
+  auto it = byName_.find(name);
   return it != byName_.end() && it->second == nullptr;
 }
 

@@ -28,6 +28,7 @@ void WireContext::pop() { --depth_; }
 
 std::string WireContext::where() const {
   std::string out;
+  out.reserve(placeSize() + 1);
   for (std::size_t i = 0; i < depth_; ++i) {
     out += '/';
     out += path_[i];
@@ -35,8 +36,15 @@ std::string WireContext::where() const {
   return out.empty() ? "/" : out;
 }
 
+std::size_t WireContext::placeSize() const {
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < depth_; ++i) size += path_[i].size() + 1;
+  return size;
+}
+
 std::string WireContext::place() const {
   std::string out;
+  out.reserve(placeSize());
   for (std::size_t i = 0; i < depth_; ++i) {
     if (i > 0) out += '/';
     out += path_[i];
@@ -52,7 +60,7 @@ void WireContext::setPlace(std::string_view place) {
 Element* WireContext::element(const json& value, bool allowNull) const {
   if (value.is_null() && allowNull) return nullptr;
   if (!value.is_string()) fail("expected an element name");
-  const auto name = value.get<std::string>();
+  const std::string& name = value.get_ref<const std::string&>();
   if (screen_.nameIsAmbiguous(name)) fail("element name '" + name + "' is not unique");
   Element* found = screen_.find(name);
   if (found == nullptr) fail("unknown element '" + name + "'");
@@ -61,7 +69,7 @@ Element* WireContext::element(const json& value, bool allowNull) const {
 
 Component* WireContext::component(const json& value) const {
   if (!value.is_string()) fail(R"(expected a component address ("Type" or "ELEMENT/Type"))");
-  const auto address = value.get<std::string>();
+  const std::string& address = value.get_ref<const std::string&>();
   Component* found = screen_.findComponent(address);
   if (found == nullptr) fail("no single component '" + address + "' on this screen");
   return found;

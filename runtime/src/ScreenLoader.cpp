@@ -13,6 +13,7 @@
 #include <sstream>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -388,25 +389,50 @@ class Loader {
       "image", "animation", "sound", "scroll",   "components", "tap", "children", "repeat"};
   using Slots = std::array<const json*, kKeyCount>;
 
-  // `offset` is set for a copy of a repeat: where the copy stands.
-  void buildElement(const json& data, Element* parent, const Substitutions& substitutions, const Offset* offset,
-                    int depth) {
-    // One pass over the keys; an unknown one is reported once the element is named.
+  // Where each of an element's keys stands, and the first unknown one (reported once the
+  // element is named).
+  struct Layout {
     Slots slots{};
     const std::string* unknown = nullptr;
+    bool copy = false;
+  };
+
+  // One pass over the keys; worked out once for an element inside a repeat (`keep`), which
+  // every copy reads alike.
+  const Layout& layoutOf(const json& data, bool copy, bool keep) {
+    if (keep) {
+      const auto found = layouts_.find(&data);
+      if (found != layouts_.end() && found->second.copy == copy) return found->second;
+    }
+    Layout layout;
+    layout.copy = copy;
     for (auto it = data.begin(); it != data.end(); ++it) {
       const std::string& key = it.key();
       std::size_t k = 0;
       while (k < kKeyCount && kKeyNames[k] != key) ++k;
-      if (k == kKeyCount || (k == kRepeat && offset == nullptr)) {
-        if (unknown == nullptr) unknown = &key;
+      if (k == kKeyCount || (k == kRepeat && !copy)) {
+        if (layout.unknown == nullptr) layout.unknown = &key;
         continue;
       }
+      layout.slots[k] = &it.value();
+    }
+    if (keep) return layouts_.insert_or_assign(&data, layout).first->second;
+    single_ = layout;
+    return single_;
+  }
+
+  // `offset` is set for a copy of a repeat: where the copy stands.
+  void buildElement(const json& data, Element* parent, const Substitutions& substitutions, const Offset* offset,
+                    int depth) {
+    const Layout& layout = layoutOf(data, offset != nullptr, !substitutions.empty());
+    const std::string* unknown = layout.unknown;
+    Slots slots = layout.slots;
+    for (std::size_t k = 0; k < kKeyCount; ++k) {
       // The children are substituted as they are built, each on its own; the name and the
       // parts (label, image, animation, sound) string by string as they are read.
       const bool asRead = k == kChildren || k == kRepeat || k == kName || k == kLabel || k == kImage ||
                           k == kAnimation || k == kSound;
-      slots[k] = asRead ? &it.value() : &substituted(it.value(), substitutions);
+      if (slots[k] != nullptr && !asRead) slots[k] = &substituted(*slots[k], substitutions);
     }
     std::string name;
     if (slots[kName] != nullptr) {
@@ -480,7 +506,12 @@ class Loader {
   void part(const json& data, const char* key, std::initializer_list<std::string_view> keys, F&& body) {
     ctx_.push(key);
     if (!data.is_object()) ctx_.fail("expected an object");
-    checkKeys(data, keys);
+    // The parts of a repeated element are checked once, not once a copy: their keys are the
+    // same in every copy.
+    if (checkedParts_.count(&data) == 0) {
+      checkKeys(data, keys);
+      checkedParts_.insert(&data);
+    }
     body();
     ctx_.pop();
   }
@@ -716,6 +747,9 @@ class Loader {
   // elements are built: a deque keeps their addresses.
   std::deque<json> kept_;
   std::unordered_map<const json*, bool> braces_;
+  std::unordered_map<const json*, Layout> layouts_;
+  Layout single_;
+  std::unordered_set<const json*> checkedParts_;
   std::vector<PendingComponent> components_;
   std::vector<PendingTap> taps_;
   std::vector<PendingScroll> scrolls_;

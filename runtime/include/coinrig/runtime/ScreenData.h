@@ -47,6 +47,8 @@ class WireContext {
   Component* component(const nlohmann::json& value) const;
 
  private:
+  std::size_t placeSize() const;
+
   Screen& screen_;
   std::string file_;
   // Segments past `depth_` are kept for their buffers: the loader pushes and pops one per
