@@ -10,6 +10,7 @@ export class GameAudio {
     this.buffers = new Map();  // clip -> AudioBuffer, or null while decoding or when missing
     this.loops = new Map();    // source number -> AudioBufferSourceNode, while it hums
     this.wanted = new Map();   // source number -> clip, the loops the game has on
+    this.retry = false;        // something changed that may let a waiting loop start
   }
 
   unlock() {
@@ -17,7 +18,9 @@ export class GameAudio {
       const Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) return;
       this.context = new Context();
+      this.context.onstatechange = () => { this.retry = true; };
     }
+    this.retry = true;
     if (this.context.state === "suspended") this.context.resume();
   }
 
@@ -27,15 +30,16 @@ export class GameAudio {
 
   buffer(clip) {
     if (this.buffers.has(clip)) return this.buffers.get(clip);
+    // Asked again once there is a context to decode with; the file is not read before.
+    if (!this.context) return null;
     this.buffers.set(clip, null);
     const bytes = this.readFile(clip);
-    if (!this.context) {
-      this.buffers.delete(clip);  // asked again once there is a context to decode with
-      return null;
-    }
     if (bytes) {
       this.context.decodeAudioData(bytes.slice().buffer).then(
-        (decoded) => this.buffers.set(clip, decoded),
+        (decoded) => {
+          this.buffers.set(clip, decoded);
+          this.retry = true;
+        },
         () => console.warn(`coinrig: sound '${clip}' cannot be decoded`));
     }
     return null;
@@ -58,8 +62,11 @@ export class GameAudio {
     if (start) this.play(this.buffer(clip), false);
   }
 
-  // Once a frame: loops that could not start yet (no touch so far, or still decoding).
+  // Once a frame: loops that could not start yet (no touch so far, or still decoding), tried
+  // again only after something changed, so that a waiting frame makes no iterator.
   tick() {
+    if (!this.retry) return;
+    this.retry = false;
     if (this.wanted.size === this.loops.size) return;
     for (const [source, clip] of this.wanted) {
       if (!this.loops.has(source)) this.startLoop(source, clip);
