@@ -224,9 +224,11 @@ async function startGame() {
   window.addEventListener("pagehide", pause);
   window.addEventListener("pageshow", (event) => { if (event.persisted) resume(); });
 
-  // The work of the last frames (game step and drawing, ms), for the frame benchmark.
+  // The work of the last frames (game step and drawing, ms), for the frame benchmark: timed
+  // only while it asks, since every reading of the clock is a new number on the heap.
   const work = new Float64Array(1024);
   let frames = 0;
+  let timing = false;
   // The last frame's time, kept in an array: a number stored in a variable is a new heap
   // number at every store.
   const last = new Float64Array(1);
@@ -234,12 +236,13 @@ async function startGame() {
   function frame(now) {
     requestAnimationFrame(frame);
     if (paused) return;
-    const begin = performance.now();
+    const begin = timing ? performance.now() : 0;
     module._coinrig_frame(now - last[0]);
     last[0] = now;
     takeSaveRequest();
     renderer.draw();
-    work[frames++ % work.length] = performance.now() - begin;
+    if (timing) work[frames % work.length] = performance.now() - begin;
+    ++frames;
     if (frames === 1) performance.mark("coinrig-first-frame");
     const sounds = module._coinrig_sound_count();
     if (sounds > 0) {
@@ -293,8 +296,10 @@ async function startGame() {
       text: t.text, size: t.size, drawn: onPage(...t.drawn), label: onPage(...t.label),
     })),
     flush: () => files.flush(),
-    // The work of the last `count` frames (at most 1024), oldest first, and how many ran.
+    // The work of the last `count` frames (at most 1024, timed since timeFrames(true)), oldest
+    // first, and how many ran.
     frameCount: () => frames,
+    timeFrames: (on) => { timing = on; },
     frameWork(count) {
       const n = Math.min(count, frames, work.length);
       const out = [];
