@@ -57,10 +57,17 @@ for (const name of ["menu_button", "shop_cpu"]) {
 }
 await page.waitForTimeout(2000);  // textures, pictures and label layouts made once
 
-// The time per frame first, with nothing else watching.
-const before = await page.evaluate(() => ({ frames: window.coinrig.frameCount() }));
+// The time per frame first, with nothing else watching; what the frames allocate after, with
+// the page's clock readings off.
+const before = await page.evaluate(() => {
+  window.coinrig.timeFrames(true);
+  return { frames: window.coinrig.frameCount() };
+});
 await page.waitForTimeout(seconds * 1000);
-const frames = (await page.evaluate(() => window.coinrig.frameCount())) - before.frames;
+const frames = (await page.evaluate(() => {
+  window.coinrig.timeFrames(false);  // reading the clock makes numbers on the heap
+  return window.coinrig.frameCount();
+})) - before.frames;
 const work = (await page.evaluate((n) => window.coinrig.frameWork(n), frames)).sort((a, b) => a - b);
 const at = (q) => work[Math.min(work.length - 1, Math.floor(q * work.length))];
 const draws = await page.evaluate(() => window.coinrig.run("stats"));
@@ -97,7 +104,7 @@ let jsBytes = 0;
   }
   for (const child of node.children) walk(child, path);
 })(profile.head, []);
-const sites = [...bySite].sort((a, b) => b[1] - a[1]).slice(0, 12).map(([site, bytes]) => ({ site, bytes }));
+const sites = [...bySite].sort((a, b) => b[1] - a[1]).slice(0, 20).map(([site, bytes]) => ({ site, bytes }));
 // And by file of the innermost function: the page's own (renderer.js, main.js, audio.js,
 // storage.js) against the module's runtime (coinrig.js: its file system, where the saves go).
 const byFile = {};
