@@ -104,7 +104,10 @@ let jsBytes = 0;
   }
   for (const child of node.children) walk(child, path);
 })(profile.head, []);
-const sites = [...bySite].sort((a, b) => b[1] - a[1]).slice(0, 20).map(([site, bytes]) => ({ site, bytes }));
+const ranked = [...bySite].sort((a, b) => b[1] - a[1]).map(([site, bytes]) => ({ site, bytes }));
+const sites = ranked.slice(0, 12);
+// Every site of the page's own modules, however small.
+const pageSites = ranked.filter(({ site }) => /^[^<]* (renderer|main|audio|storage)\.js:/.test(site));
 // And by file of the innermost function: the page's own (renderer.js, main.js, audio.js,
 // storage.js) against the module's runtime (coinrig.js: its file system, where the saves go).
 const byFile = {};
@@ -122,7 +125,7 @@ console.log(JSON.stringify({
     cpp: { calls: end.cpp[0] - start.cpp[0], bytes: end.cpp[1] - start.cpp[1],
            callsInFrames: end.cpp[2] - start.cpp[2], framesThatAllocated: end.cpp[3] - start.cpp[3],
            heapInUseChange: end.cppHeap - start.cppHeap },
-    js: { bytes: jsBytes, bytesPerFrame: Math.round(jsBytes / Math.max(1, sampled)), byFile, sites },
+    js: { bytes: jsBytes, bytesPerFrame: Math.round(jsBytes / Math.max(1, sampled)), byFile, sites, pageSites },
   },
 }, null, 1));
 await browser.close();
