@@ -82,8 +82,10 @@ export class CanvasRenderer {
     return text;
   }
 
-  // The picture multiplied by a colour, as a tinted texture draws in SDL.
-  tint(ref, image, r, g, b) {
+  // The picture multiplied by the record's colour, as a tinted texture draws in SDL. The
+  // colour is read here: handed over as arguments, its numbers would be boxed at every call.
+  tint(ref, image, f, base) {
+    const r = f[base + 11], g = f[base + 12], b = f[base + 13];
     // Keyed by numbers: a key made as text would be a new string every frame.
     const key = (Math.round(r * 255) << 16) | (Math.round(g * 255) << 8) | Math.round(b * 255);
     let byColor = this.tinted.get(ref);
@@ -177,7 +179,7 @@ export class CanvasRenderer {
     const ref = u[base + 20];
     const image = this.picture(ref);
     if (!image) return;
-    const source = r >= 1 && g >= 1 && b >= 1 ? image : this.tint(ref, image, r, g, b);
+    const source = r >= 1 && g >= 1 && b >= 1 ? image : this.tint(ref, image, f, base);
     // The picture's top edge is the rectangle's y1: drawn upside down into a y-up space, its
     // rectangle in the transform (fractional numbers given to drawImage are boxed each call).
     ctx.transform(x1 - x0, 0, 0, y0 - y1, x0, y1);
