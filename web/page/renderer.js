@@ -29,7 +29,7 @@ export class CanvasRenderer {
     this.pictures = new Map();  // path number -> HTMLImageElement (drawn once loaded) or null
     this.tinted = new Map();    // path number -> packed rgb -> canvas of the picture times the colour
     this.texts = new Map();     // label number -> {revision, pixels, wrap, maxWidth, maxHeight, layout}
-    this.layouts = new Map();   // "pixels|wrap|maxWidth|maxHeight|text" -> fitted layout
+    this.layouts = new Map();   // text -> its fitted layout, with the box it was fitted to
     this.textsSerial = -1;
     this.fonts = new Map();     // pixel size -> CSS font text
     this.colors = new Map();    // packed rgb -> CSS colour text
@@ -194,13 +194,18 @@ export class CanvasRenderer {
     if (entry && entry.revision === revision && entry.pixels === pixels && entry.wrap === wrap &&
         entry.maxWidth === maxWidth && entry.maxHeight === maxHeight) return entry.layout;
     const text = this.module.UTF8ToString(this.module._coinrig_label_text(ref));
-    const key = `${pixels}|${wrap}|${maxWidth}|${maxHeight}|${text}`;
-    let layout = this.layouts.get(key);
-    if (!layout) {
+    // By text alone, so a changed label builds no key: one laid out for another box is redone.
+    let layout = this.layouts.get(text);
+    if (!layout || layout.pixels !== pixels || layout.wrap !== wrap || layout.maxWidth !== maxWidth ||
+        layout.maxHeight !== maxHeight) {
       // Counting labels would fill it without end: start again past a bound.
       if (this.layouts.size >= MAX_LAYOUTS) this.layouts.clear();
       layout = this.fitted(text, pixels, wrap, maxWidth, maxHeight);
-      this.layouts.set(key, layout);
+      layout.pixels = pixels;
+      layout.wrap = wrap;
+      layout.maxWidth = maxWidth;
+      layout.maxHeight = maxHeight;
+      this.layouts.set(text, layout);
     }
     if (!entry) {
       entry = {};
@@ -265,7 +270,8 @@ export class CanvasRenderer {
     const widths = lines.map((l) => ctx.measureText(l).width);
     const lineSkip = Math.round(size * LINE_SKIP);
     return { text, font, size, lines, widths, widest: Math.max(0, ...widths), lineSkip,
-             ascent: Math.round(size * ASCENT), height: lineSkip * lines.length };
+             ascent: Math.round(size * ASCENT), height: lineSkip * lines.length,
+             pixels: 0, wrap: 0, maxWidth: 0, maxHeight: 0 };  // the box, set by layout()
   }
 
   text(f, u, base) {
