@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/TestSupport.h"
 #include "GameHost.h"
 #include "coinrig/frontend/Offscreen.h"
 #include "coinrig/frontend/Renderer.h"
@@ -30,13 +31,7 @@ constexpr int kWidth = 540;
 constexpr int kHeight = 960;
 constexpr platform::Ticks kFrame = platform::kTicksPerSecond / 60;
 
-fs::path freshDir() {
-  static std::atomic<int> counter{0};
-  const fs::path dir = fs::temp_directory_path() /
-                       ("coinrig-kept-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  fs::create_directories(dir);
-  return dir;
-}
+fs::path freshDir() { return platform::test::makeFreshDirectory("coinrig-kept-"); }
 
 app::HostOptions options(const fs::path& dir) {
   const auto bytes = persistence::encodeRecord(persistence::ScoreData{1e9, 1e9});

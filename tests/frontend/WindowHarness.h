@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/TestSupport.h"
 #include "GameWindow.h"
 #include "coinrig/runtime/Geometry.h"
 #include "persistence/SnapshotRecords.h"
@@ -56,10 +57,7 @@ class WindowHarness {
   WindowHarness() {
     ::setenv("SDL_VIDEODRIVER", "dummy", 0);
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-    static std::atomic<int> counter{0};
-    dir_ = std::filesystem::temp_directory_path() /
-           ("coinrig-window-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(dir_);
+    dir_ = platform::test::makeFreshDirectory("coinrig-window-");
   }
   ~WindowHarness() {
     window_.reset();
