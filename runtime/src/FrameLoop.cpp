@@ -45,8 +45,46 @@ TimerHandle FrameLoop::add(Ticks due, Ticks period, std::function<void()> callba
 }
 
 void FrameLoop::push(const Due& entry) {
-  heap_.push_back(entry);
-  std::push_heap(heap_.begin(), heap_.end(), later);
+  queue_.push_back(entry);
+  siftUp(queue_.size() - 1);
+}
+
+void FrameLoop::siftUp(std::size_t index) {
+  const Due entry = queue_[index];
+  while (index > 0) {
+    const std::size_t parent = (index - 1) / 2;
+    if (!earlier(entry, queue_[parent])) break;
+    queue_[index] = queue_[parent];
+    index = parent;
+  }
+  queue_[index] = entry;
+}
+
+void FrameLoop::siftDown(std::size_t index) {
+  const Due entry = queue_[index];
+  const std::size_t size = queue_.size();
+  for (;;) {
+    std::size_t child = 2 * index + 1;
+    if (child >= size) break;
+    if (child + 1 < size && earlier(queue_[child + 1], queue_[child])) ++child;
+    if (!earlier(queue_[child], entry)) break;
+    queue_[index] = queue_[child];
+    index = child;
+  }
+  queue_[index] = entry;
+}
+
+void FrameLoop::removeAt(std::size_t index) {
+  const Due last = queue_.back();
+  queue_.pop_back();
+  if (index == queue_.size()) return;
+  const bool up = earlier(last, queue_[index]);
+  queue_[index] = last;
+  if (up) {
+    siftUp(index);
+  } else {
+    siftDown(index);
+  }
 }
 
 bool FrameLoop::pending(TimerHandle handle) const {
@@ -78,50 +116,55 @@ void FrameLoop::release(std::uint32_t slot) {
   freeSlots_.push_back(slot);
 }
 
-void FrameLoop::fire(const Due& entry) {
+void FrameLoop::fireFront() {
+  const Due entry = queue_.front();
   Timer& timer = timers_[entry.slot];
   now_ = std::max(now_, entry.due);
   timer.firing = true;
-  // The callback may add timers and so move `timers_`: hold it outside while it runs.
-  std::function<void()> callback = std::move(timer.callback);
-  callback();
-  Timer& after = timers_[entry.slot];
-  after.firing = false;
-  if (!after.live) {
-    release(entry.slot);
-  } else if (after.period == 0) {
-    after.live = false;
-    --live_;
-    release(entry.slot);
-  } else {
-    after.callback = std::move(callback);
-    push({entry.due + after.period, entry.order, entry.slot, entry.generation});
+  // In place: `timers_` keeps its elements where they are while the callback adds timers.
+  timer.callback();
+  timer.firing = false;
+  // Whatever the call added is due no earlier and was registered later, and nothing else
+  // takes entries out of the queue, so the entry is still in front.
+  if (timer.live && timer.period != 0) {
+    // The next instant of a repeating timer: its entry moves back in place.
+    queue_.front().due = entry.due + timer.period;
+    siftDown(0);
+    return;
   }
+  if (timer.live) {
+    timer.live = false;
+    --live_;
+  }
+  release(entry.slot);
+  removeAt(0);
 }
 
 void FrameLoop::advanceTo(Ticks frameTime, const std::function<void()>& fixedStepPass) {
+  // A callback that runs the loop itself would find its own entry in front: it does nothing.
+  if (advancing_) return;
+  struct Advancing {
+    bool& flag;
+    explicit Advancing(bool& f) : flag(f) { flag = true; }
+    ~Advancing() { flag = false; }
+    Advancing(const Advancing&) = delete;
+    Advancing& operator=(const Advancing&) = delete;
+  } advancing(advancing_);
   for (;;) {
     // Entries of cancelled timers go first, so the front is the next real firing.
-    while (!heap_.empty() && (timers_[heap_.front().slot].generation != heap_.front().generation ||
-                              !timers_[heap_.front().slot].live)) {
-      std::pop_heap(heap_.begin(), heap_.end(), later);
-      heap_.pop_back();
-    }
+    while (!queue_.empty() && stale(queue_.front())) removeAt(0);
     const Ticks nextStep = fixedTime_ + fixedStep_;
     const bool stepDue = nextStep <= frameTime;
-    const bool timerDue = !heap_.empty() && heap_.front().due <= frameTime;
+    const bool timerDue = !queue_.empty() && queue_.front().due <= frameTime;
     if (!stepDue && !timerDue) break;
     // In order of their instants, so now() never goes back; at one instant the fixed step
     // runs first, as it did when all steps came before the timers.
-    if (stepDue && (!timerDue || nextStep <= heap_.front().due)) {
+    if (stepDue && (!timerDue || nextStep <= queue_.front().due)) {
       fixedTime_ = nextStep;
       now_ = std::max(now_, fixedTime_);
       if (fixedStepPass) fixedStepPass();
     } else {
-      const Due entry = heap_.front();
-      std::pop_heap(heap_.begin(), heap_.end(), later);
-      heap_.pop_back();
-      fire(entry);
+      fireFront();
     }
   }
   now_ = std::max(now_, frameTime);

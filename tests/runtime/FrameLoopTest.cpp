@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AllocationCounter.h"
@@ -251,6 +254,135 @@ TEST(FrameLoop, RepeatingTimersFiringAllocateNothing) {
   for (std::int64_t k = 2; k < 600; ++k) loop.advanceTo(frameTime(k, 60), nullptr);
   EXPECT_EQ(counter.count(), 0u);
   EXPECT_GT(calls, 1000);
+}
+
+// The loop's contract written the plain way: every step scans all timers for the earliest
+// (instant, registration) pair. The queue must fire exactly as this does.
+class ReferenceLoop {
+ public:
+  using Handle = std::size_t;
+
+  Ticks now() const { return now_; }
+  Handle repeat(Ticks first, Ticks period, std::function<void()> callback) {
+    return add(now_ + std::max<Ticks>(first, 0), std::max<Ticks>(period, 1), std::move(callback));
+  }
+  Handle after(Ticks delay, std::function<void()> callback) {
+    return add(now_ + std::max<Ticks>(delay, 0), 0, std::move(callback));
+  }
+  void cancel(Handle handle) { timers_[handle].live = false; }
+  bool pending(Handle handle) const { return timers_[handle].live; }
+  void advanceTo(Ticks frameTime, const std::function<void()>& fixedStepPass) {
+    for (;;) {
+      std::size_t next = timers_.size();
+      for (std::size_t i = 0; i < timers_.size(); ++i) {
+        if (!timers_[i].live) continue;
+        if (next == timers_.size() || timers_[i].due < timers_[next].due ||
+            (timers_[i].due == timers_[next].due && timers_[i].order < timers_[next].order))
+          next = i;
+      }
+      const Ticks nextStep = fixedTime_ + 200'000;
+      const bool stepDue = nextStep <= frameTime;
+      const bool timerDue = next < timers_.size() && timers_[next].due <= frameTime;
+      if (!stepDue && !timerDue) break;
+      if (stepDue && (!timerDue || nextStep <= timers_[next].due)) {
+        fixedTime_ = nextStep;
+        now_ = std::max(now_, fixedTime_);
+        fixedStepPass();
+        continue;
+      }
+      now_ = std::max(now_, timers_[next].due);
+      const std::function<void()> callback = timers_[next].callback;
+      callback();
+      Timer& fired = timers_[next];
+      if (!fired.live) continue;
+      if (fired.period == 0) fired.live = false;
+      else fired.due += fired.period;
+    }
+    now_ = std::max(now_, frameTime);
+  }
+
+ private:
+  struct Timer {
+    Ticks due;
+    Ticks period;
+    std::uint64_t order;
+    bool live;
+    std::function<void()> callback;
+  };
+  Handle add(Ticks due, Ticks period, std::function<void()> callback) {
+    timers_.push_back({due, period, nextOrder_++, true, std::move(callback)});
+    return timers_.size() - 1;
+  }
+  std::vector<Timer> timers_;
+  Ticks now_ = 0;
+  Ticks fixedTime_ = 0;
+  std::uint64_t nextOrder_ = 0;
+};
+
+// A busy game in miniature on either loop: timers of many periods, many due at the same
+// instants, one-shots, callbacks and fixed steps that add timers, cancel others or
+// themselves. Returns what ran, with its instant.
+template <class Loop>
+std::vector<std::pair<int, Ticks>> playBusyLoop(unsigned seed, int fps, int seconds) {
+  Loop loop;
+  std::mt19937 random(seed);
+  std::vector<std::pair<int, Ticks>> seen;
+  std::vector<decltype(loop.after(0, nullptr))> handles;
+  const Ticks periods[] = {0, 0, ticksFromSeconds(0.02), ticksFromSeconds(0.05), ticksFromSeconds(0.1),
+                           ticksFromSeconds(0.1), ticksFromSeconds(0.2), ticksFromSeconds(0.5), ticksFromSeconds(1), 7};
+  const Ticks delays[] = {0, 0, 1, ticksFromSeconds(0.02), ticksFromSeconds(0.1), ticksFromSeconds(0.25),
+                          ticksFromSeconds(0.5), 123'457};
+  std::function<void()> addOne;
+  addOne = [&] {
+    const int id = static_cast<int>(handles.size());
+    const Ticks period = periods[random() % std::size(periods)];
+    const Ticks delay = delays[random() % std::size(delays)];
+    auto callback = [&, id] {
+      seen.emplace_back(id, loop.now());
+      const unsigned roll = random() % 100;
+      if (roll < 6 && handles.size() < 300) addOne();
+      else if (roll < 10) loop.cancel(handles[random() % handles.size()]);
+      else if (roll < 12) loop.cancel(handles[static_cast<std::size_t>(id)]);
+    };
+    handles.push_back(period == 0 ? loop.after(delay, callback) : loop.repeat(delay, period, callback));
+  };
+  for (int i = 0; i < 40; ++i) addOne();
+  const std::function<void()> fixed = [&] {
+    seen.emplace_back(-1, loop.now());
+    if (random() % 10 == 0) addOne();
+  };
+  for (std::int64_t k = 1; k <= static_cast<std::int64_t>(seconds) * fps; ++k) loop.advanceTo(frameTime(k, fps), fixed);
+  int live = 0;
+  for (const auto& handle : handles) live += loop.pending(handle) ? 1 : 0;
+  seen.emplace_back(-2, live);
+  return seen;
+}
+
+TEST(FrameLoop, FiresAsThePlainScanOverEveryTimerDoes) {
+  for (const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+    for (const int fps : {7, 60, 144}) {
+      const auto expected = playBusyLoop<ReferenceLoop>(seed, fps, 20);
+      const auto seen = playBusyLoop<FrameLoop>(seed, fps, 20);
+      ASSERT_GT(expected.size(), 2000u);
+      ASSERT_EQ(seen.size(), expected.size()) << "seed " << seed << " at " << fps << " fps";
+      for (std::size_t i = 0; i < seen.size(); ++i)
+        ASSERT_EQ(seen[i], expected[i]) << "seed " << seed << " at " << fps << " fps, event " << i;
+    }
+  }
+}
+
+TEST(FrameLoop, ACallbackThatRunsTheLoopItselfChangesNothing) {
+  FrameLoop loop;
+  Recorder rec(loop);
+  loop.repeat(0, ticksFromSeconds(0.5), [&] {
+    rec.fired.push_back({"outer", loop.now(), rec.frame});
+    loop.advanceTo(ticksFromSeconds(10), nullptr);
+  });
+  loop.repeat(ticksFromSeconds(0.25), ticksFromSeconds(0.5), rec.note("other"));
+  rec.run(1, 1);
+  const std::vector<Fired> expected = {{"outer", 0, 1}, {"other", 2'500'000, 1}, {"outer", 5'000'000, 1},
+                                       {"other", 7'500'000, 1}, {"outer", 10'000'000, 1}};
+  EXPECT_EQ(rec.fired, expected);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -50,6 +51,7 @@ class FrameLoop final : public platform::Scheduler {
   // Runs the fixed steps that fit before `frameTime` and every timer due at or before it, all
   // in order of their instants (a fixed step before the timers of its own instant), each
   // with `now()` at its instant, so `now()` never goes back; leaves `now()` at `frameTime`.
+  // Called from inside a callback it does nothing.
   void advanceTo(Ticks frameTime, const std::function<void()>& fixedStepPass);
 
  private:
@@ -68,23 +70,33 @@ class FrameLoop final : public platform::Scheduler {
     std::uint32_t slot;
     std::uint32_t generation;
   };
-  static bool later(const Due& a, const Due& b) {
-    return a.due != b.due ? a.due > b.due : a.order > b.order;
+  static bool earlier(const Due& a, const Due& b) {
+    return a.due != b.due ? a.due < b.due : a.order < b.order;
+  }
+  bool stale(const Due& entry) const {
+    const Timer& timer = timers_[entry.slot];
+    return timer.generation != entry.generation || !timer.live;
   }
 
   TimerHandle add(Ticks due, Ticks period, std::function<void()> callback, TimerOwner owner);
   void release(std::uint32_t slot);
+  // The queue is a binary min-heap on (due, order) in `queue_`.
   void push(const Due& entry);
-  void fire(const Due& entry);
+  void removeAt(std::size_t index);
+  void siftUp(std::size_t index);
+  void siftDown(std::size_t index);
+  void fireFront();
 
   Ticks now_ = 0;
   Ticks fixedStep_;
   Ticks fixedTime_ = 0;
   std::uint64_t nextOrder_ = 0;
   std::size_t live_ = 0;
-  std::vector<Timer> timers_;
+  bool advancing_ = false;
+  // A deque, so a callback runs where it is stored while others add timers.
+  std::deque<Timer> timers_;
   std::vector<std::uint32_t> freeSlots_;
-  std::vector<Due> heap_;
+  std::vector<Due> queue_;
 };
 
 }  // namespace coinrig::runtime
