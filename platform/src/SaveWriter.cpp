@@ -155,21 +155,25 @@ std::size_t SaveWriter::pendingFiles() {
 }
 
 void SaveWriter::endGroup() {
-  {
-    const std::lock_guard lock(mutex_);
-    for (auto& file : files_) {
-      if (!file->hasOpen) continue;
-      std::swap(file->open, file->sealed);
-      file->hasSealed = true;
-      file->hasOpen = false;
+  // Most frames save nothing: they take no lock and walk no list.
+  if (opened_.exchange(false)) {
+    {
+      const std::lock_guard lock(mutex_);
+      for (auto& file : files_) {
+        if (!file->hasOpen) continue;
+        std::swap(file->open, file->sealed);
+        file->hasSealed = true;
+        file->hasOpen = false;
+      }
     }
+    groupEnded(false);
   }
-  groupEnded(false);
   if (!reportOnlyAtFlush_) deliverReports();
 }
 
 bool SaveWriter::flush() {
   bool done = false;
+  opened_ = false;
   {
     const std::lock_guard lock(mutex_);
     for (auto& file : files_) {
@@ -209,10 +213,12 @@ void SaveWriter::writeRound() {
       if (file->failing) {
         file->failing = false;
         infos_.push_back(fmt::format("Save written for {} after failing earlier", file->path.string()));
+        reportsWaiting_ = true;
       }
     } else if (!file->failing) {
       file->failing = true;
       errors_.push_back(fmt::format("Save failed for {}: {}", file->path.string(), file->error));
+      reportsWaiting_ = true;
     }
   }
 }
@@ -291,10 +297,12 @@ void SaveWriter::recoverJournal() {
 }
 
 void SaveWriter::deliverReports() {
+  if (!reportsWaiting_) return;
   std::vector<std::string> errors;
   std::vector<std::string> infos;
   {
     const std::lock_guard lock(mutex_);
+    reportsWaiting_ = false;
     if (errors_.empty() && infos_.empty()) return;
     errors.swap(errors_);
     infos.swap(infos_);
@@ -324,6 +332,7 @@ bool SaveWriter::writeAtomic(const fs::path& path, std::span<const std::uint8_t>
   File& file = fileFor(path);
   file.open.assign(bytes.begin(), bytes.end());
   file.hasOpen = true;
+  opened_ = true;
   return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -97,6 +98,10 @@ class SaveWriter : public FileSystem {
   bool journalOutstanding_ = false;
   std::vector<std::string> errors_;  // log lines waiting for the game's thread
   std::vector<std::string> infos_;
+  // Checked without the lock at every group's end: a file queued since the last one, and
+  // log lines waiting (both set with mutex_ held).
+  std::atomic<bool> opened_ = false;
+  std::atomic<bool> reportsWaiting_ = false;
   bool reportOnlyAtFlush_ = false;
 };
 
