@@ -69,23 +69,33 @@ void Score::addOffline(double offline) {
 
 void Score::scoreText() {
   perSecond = cpuMining + gpuMining + gpu2Mining + 1.0f;
+  // The balance moves once a second, the rate with the heat: the other refreshes of the
+  // labels would write the texts they show.
+  const bool skip = runtime().skipUnchanged();
 
-  text_.clear();
-  if (score >= 10000) {
-    appendNumber(text_, score, Precision::Double, services().prefs.getString("formatString"));
-  } else {
-    appendNumber(text_, score, Precision::Double, "0.0");
+  const std::string pattern = score >= 10000 ? services().prefs.getString("formatString") : std::string("0.0");
+  const std::uint64_t scoreBits = runtime::ShownValue::bits(score);
+  if (!skip || !scoreShown_.unchanged(*scoreTM, scoreBits, pattern)) {
+    text_.clear();
+    appendNumber(text_, score, Precision::Double, pattern);
+    scoreTM->setText(text_);
+    scoreShown_.note(*scoreTM, scoreBits, pattern);
   }
-  scoreTM->setText(text_);
 
   const float heat = systemHeat->getSystemHeat();
   if (heat >= 100) {
     perSec->setText("0.0/S");
+    rateShown_.forget();
   } else if (heat < 100) {
-    text_.clear();
-    appendNumber(text_, increment(heat), Precision::Single, "0.0");
-    text_ += "/S";
-    perSec->setText(text_);
+    const float rate = increment(heat);
+    const std::uint64_t rateBits = runtime::ShownValue::bits(rate);
+    if (!skip || !rateShown_.unchanged(*perSec, rateBits, "0.0")) {
+      text_.clear();
+      appendNumber(text_, rate, Precision::Single, "0.0");
+      text_ += "/S";
+      perSec->setText(text_);
+      rateShown_.note(*perSec, rateBits, "0.0");
+    }
   }
 
   scoreFormat->checkAffordable(score);

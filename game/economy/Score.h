@@ -4,6 +4,7 @@
 #include <string>
 
 #include "coinrig/runtime/Component.h"
+#include "coinrig/runtime/ShownValue.h"
 #include "persistence/RecordInspect.h"
 #include "persistence/SnapshotRecords.h"
 
@@ -105,6 +106,8 @@ class Score : public runtime::Component {
   runtime::Label* perSec = nullptr;
 
   std::string text_;  // reused for every label text, so a refresh allocates nothing
+  runtime::ShownValue scoreShown_;
+  runtime::ShownValue rateShown_;
   Tally* tally_ = nullptr;  // the statistics' account of coins earned
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "coinrig/runtime/Runtime.h"
+#include "coinrig/runtime/Screen.h"
 #include "shell/Tutorial.h"
 
 namespace coinrig::game {
@@ -27,6 +29,9 @@ void TabSelect::activate() {
 }
 
 void TabSelect::gui() {
+  // What it shows follows only the pages' visibility and the tabs' pictures.
+  const std::uint64_t revision = screen().treeRevision();
+  if (seen_ == revision && runtime().skipUnchanged()) return;
   const std::size_t n = std::min(tabs.size(), pages.size());
   for (std::size_t k = 0; k < n; ++k) {
     runtime::Image* image = tabs[k]->image();
@@ -34,6 +39,7 @@ void TabSelect::gui() {
     const std::string& wanted = pages[k]->activeSelf() ? selectedPicture : picture;
     if (image->picture() != wanted) image->setPicture(wanted);
   }
+  seen_ = screen().treeRevision();
 }
 
 void ShowWith::activate() {
@@ -42,9 +48,12 @@ void ShowWith::activate() {
 }
 
 void ShowWith::gui() {
+  // Whether the source is shown changes only with the tree.
+  if (seen_ == screen().treeRevision() && runtime().skipUnchanged()) return;
   const bool shown = source->shown();
   for (runtime::Element* target : targets)
     if (target->activeSelf() != shown) target->setActive(shown);
+  seen_ = screen().treeRevision();
 }
 
 void KeepOnScreen::dragBegin(runtime::Vec2) {}

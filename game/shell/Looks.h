@@ -64,6 +64,7 @@ class TabSelect : public runtime::Component {
   std::vector<runtime::Element*> pages;
   std::string picture;
   std::string selectedPicture;
+  std::uint64_t seen_ = ~std::uint64_t{0};  // the screen's tree revision after the last pass
 };
 
 // Shows `targets` exactly while `source` is shown.
@@ -82,6 +83,7 @@ class ShowWith : public runtime::Component {
  private:
   runtime::Element* source = nullptr;
   std::vector<runtime::Element*> targets;
+  std::uint64_t seen_ = ~std::uint64_t{0};  // the screen's tree revision after the last pass
 };
 
 // Keeps its element's rectangle on the canvas while it is dragged: it acts after the

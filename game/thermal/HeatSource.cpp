@@ -1,7 +1,5 @@
 #include "thermal/HeatSource.h"
 
-#include <cstring>
-
 #include "coinrig/runtime/Runtime.h"
 #include "economy/NumberPattern.h"
 #include "thermal/WindowGraph.h"
@@ -14,16 +12,14 @@ void HeatSource::activate() {
   repeat(0, 0.5, [this] { textUpdate(); });
 }
 
-void HeatSource::show(runtime::Label& label, Shown& shown, float value, const char* suffix) {
-  // The same bits give the same text; any other change to the label moves its revision.
-  std::uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  if (shown.set && shown.bits == bits && shown.revision == label.revision() && runtime().skipUnchanged()) return;
+void HeatSource::show(runtime::Label& label, runtime::ShownValue& shown, float value, const char* suffix) {
+  const std::uint64_t bits = runtime::ShownValue::bits(value);
+  if (shown.unchanged(label, bits, suffix) && runtime().skipUnchanged()) return;
   text_.clear();
   appendNumber(text_, value, Precision::Single, "0");
   text_ += suffix;
   label.setText(text_);
-  shown = {bits, label.revision(), true};
+  shown.note(label, bits, suffix);
 }
 
 void HeatSource::addHeat() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "coinrig/runtime/Component.h"
+#include "coinrig/runtime/ShownValue.h"
 
 namespace coinrig::game {
 
@@ -36,19 +37,13 @@ class HeatSource : public runtime::Component {
   runtime::Label* usageText = nullptr;
 
  private:
-  // The number a label was last given and the label's revision just after, so a label whose
-  // number stays put (the temperature at its ceiling) is not formatted again.
-  struct Shown {
-    std::uint32_t bits = 0;
-    std::uint64_t revision = 0;
-    bool set = false;
-  };
-  // Writes `value` with `suffix` into `label` unless it already shows exactly that.
-  void show(runtime::Label& label, Shown& shown, float value, const char* suffix);
+  // Writes `value` with `suffix` into `label` unless it already shows exactly that (the
+  // temperature at its ceiling is not formatted again).
+  void show(runtime::Label& label, runtime::ShownValue& shown, float value, const char* suffix);
 
   std::string text_;
-  Shown heatShown_;
-  Shown usageShown_;
+  runtime::ShownValue heatShown_;
+  runtime::ShownValue usageShown_;
 };
 
 }  // namespace coinrig::game

@@ -1,8 +1,11 @@
 #include "thermal/WindowGraph.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
+#include "coinrig/runtime/Runtime.h"
 #include "coinrig/runtime/Screen.h"
 
 namespace coinrig::game {
@@ -11,6 +14,14 @@ namespace {
 
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr runtime::Color kTransparent{0, 0, 0, 0};
+
+bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+bool sameBits(runtime::Vec2 a, runtime::Vec2 b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y); }
+
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](float x, float y) { return sameBits(x, y); });
+}
 
 runtime::Vec2 halfSize(const runtime::Element* container) {
   if (container == nullptr) return {};
@@ -70,6 +81,13 @@ void WindowGraph::UpdateList(float value) {
 void WindowGraph::ShowGraph(const std::vector<float>& values) {
   // Fed before activation: the list has moved on, the first redraw after it shows it.
   if (points.elements[0] == nullptr || graphContainer == nullptr) return;
+  // The same values in the same container draw the same (a usage held at its ceiling): only
+  // this graph moves its points and segments.
+  const runtime::Vec2 container = graphContainer->size();
+  if (drawnSet_ && runtime().skipUnchanged() && sameBits(container, drawnContainer_) && sameBits(values, drawn_)) return;
+  drawn_ = values;
+  drawnContainer_ = container;
+  drawnSet_ = true;
   const float height = graphContainer->size().y;
   const std::size_t count = std::min(values.size(), GraphPool::kSize);
   runtime::Vec2 previous;

@@ -59,6 +59,10 @@ class WindowGraph : public runtime::Component {
   std::vector<float> valueList = std::vector<float>(kValues, 0.0f);
   GraphPool points;
   GraphPool dotConnection;
+  // What the last redraw drew: the values and the container's size.
+  std::vector<float> drawn_;
+  runtime::Vec2 drawnContainer_;
+  bool drawnSet_ = false;
 };
 
 }  // namespace coinrig::game

@@ -32,11 +32,14 @@ void Image::setPicture(std::string_view path) {
   // The same picture again (the affordability pass sets every button's five times a second)
   // was checked when it was set.
   if (!picture_.empty() && picture_ == path) return;
-  if (resources_ != nullptr && resources_->hasPicture(path)) {
+  const bool known = resources_ != nullptr && resources_->hasPicture(path);
+  if (!known && picture_.empty()) return;  // stays empty
+  if (known) {
     picture_.assign(path);
   } else {
     picture_.clear();
   }
+  element().screen().noteTreeChange();
 }
 
 void Animation::setInteger(std::string_view name, int value) {
@@ -53,6 +56,13 @@ void Element::setParent(Element* parent) {
   if (parent_ != nullptr) std::erase(parent_->children_, this);
   parent_ = parent;
   if (parent_ != nullptr) parent_->children_.push_back(this);
+  screen_->noteTreeChange();
+}
+
+void Element::setActive(bool active) {
+  if (active == active_) return;
+  active_ = active;
+  screen_->noteTreeChange();
 }
 
 bool Element::shown() const {
@@ -113,6 +123,7 @@ void Element::destroy() {
   for (Element* child : std::vector<Element*>(children_)) child->destroy();
   setParent(nullptr);
   destroyed_ = true;
+  screen_->noteTreeChange();
 }
 
 Label& Element::addLabel() {

@@ -2,6 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "TestRuntime.h"
 #include "coinrig/runtime/Resources.h"
 
@@ -417,6 +421,45 @@ TEST_F(ScreenTest, ElementsMapLocalLayoutToWorldPositionsThroughTheHierarchy) {
   EXPECT_TRUE(dot.destroyed());
   EXPECT_FALSE(dot.shown());
   EXPECT_TRUE(screen->root().children().size() == 1);
+}
+
+TEST_F(ScreenTest, TheTreeRevisionMovesWithEveryChangeOfWhatIsShownAndOnlyThen) {
+  std::filesystem::create_directories(rt.dir() / "content/pictures/ui");
+  for (const char* name : {"a.png", "b.png"}) std::ofstream(rt.dir() / "content/pictures/ui" / name) << "x";
+  rt.resources = Resources(rt.dir() / "content");
+  auto screen = load(json::parse(R"({"root": {"children": [
+    {"name": "panel", "children": [{"name": "dot", "image": {}}]}, {"name": "other"}]}})"));
+  Element& panel = *screen->find("panel");
+  Element& dot = *screen->find("dot");
+  Element& other = *screen->find("other");
+  Image& image = *dot.image();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool moves;
+  };
+  const std::vector<Step> steps = {
+      {"hide", [&] { panel.setActive(false); }, true},
+      {"hide again", [&] { panel.setActive(false); }, false},
+      {"show", [&] { panel.setActive(true); }, true},
+      {"a picture", [&] { image.setPicture("ui/a"); }, true},
+      {"the same picture", [&] { image.setPicture("ui/a"); }, false},
+      {"another picture", [&] { image.setPicture("ui/b"); }, true},
+      {"a missing picture", [&] { image.setPicture("ui/none"); }, true},
+      {"a missing picture on an empty image", [&] { image.setPicture("ui/none"); }, false},
+      {"the same parent", [&] { dot.setParent(&panel); }, false},
+      {"another parent", [&] { dot.setParent(&other); }, true},
+      {"a move and a colour", [&] {
+         dot.setLocalPosition({5, 5, 0});
+         image.setColor({1, 0, 0, 1});
+       }, false},
+      {"destroyed", [&] { dot.destroy(); }, true},
+  };
+  for (const Step& step : steps) {
+    const std::uint64_t before = screen->treeRevision();
+    step.change();
+    EXPECT_EQ(screen->treeRevision() != before, step.moves) << step.what;
+  }
 }
 
 }  // namespace

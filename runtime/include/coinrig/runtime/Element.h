@@ -140,7 +140,7 @@ class Element {
   void setParent(Element* parent);
 
   bool activeSelf() const { return active_; }
-  void setActive(bool active) { active_ = active; }
+  void setActive(bool active);
   // Shown only when it and every parent are shown.
   bool shown() const;
 

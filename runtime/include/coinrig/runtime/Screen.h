@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +58,12 @@ class Screen {
   int addTapBinding(Element& element, std::vector<BoundCall> calls);
   void setActivationOrder(std::vector<Component*> order) { activationOrder_ = std::move(order); }
 
+  // Moves whenever an element is shown or hidden, given another parent or destroyed, or an
+  // image gets another picture: a look that follows only these may skip its work while it
+  // stays (Runtime::skipUnchanged).
+  std::uint64_t treeRevision() const { return treeRevision_; }
+  void noteTreeChange() { ++treeRevision_; }
+
   // Lifecycle, driven by the runtime.
   void notifyCreated();
   void activateAll();
@@ -89,6 +96,7 @@ class Screen {
   std::vector<Component*> guiListeners_;
   std::vector<std::vector<BoundCall>> tapBindings_;
   bool activated_ = false;
+  std::uint64_t treeRevision_ = 0;
 };
 
 // Builds a screen from a screen-data file. Throws ScreenDataError naming the file and the
