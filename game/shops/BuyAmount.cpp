@@ -19,10 +19,6 @@ namespace coinrig::game {
 
 namespace {
 
-// The lines in the order lines_ holds them: the affordability pass's order.
-constexpr auto kCpu = TapCost::kCpu, kGpu1 = TapCost::kGpu1, kGpu2 = TapCost::kGpu2, kRam1 = TapCost::kRam1,
-               kRam2 = TapCost::kRam2, kRam3 = TapCost::kRam3, kRam4 = TapCost::kRam4;
-
 // Seconds after activation at which the labels get the amount's totals: after the number
 // format's own rewrite of every price label.
 constexpr double kFirstWrite = 0.1;

@@ -114,7 +114,7 @@ class BuyAmount : public runtime::Component, public TapCost {
   RAMShopFour* ramShopFour = nullptr;
   ScoreFormat* scoreFormat = nullptr;
 
-  std::vector<Line> lines_;
+  std::vector<Line> lines_;  // in the order of TapCost's lists: kCpu, kGpu1, ... kRam4
   // The units each counted label shows under MAX (0: not written for MAX yet), so the
   // periodic refresh rewrites only the labels whose count changed.
   std::vector<int> shownUnits_;
