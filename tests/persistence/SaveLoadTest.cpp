@@ -502,15 +502,17 @@ TEST_F(SaveLoadTest, ALongRunOfFailingWritesKeepsTheLastGoodRecordUntilOneSuccee
 TEST_F(SaveLoadTest, AProcessKilledWhileSavingLeavesAWholeRecord) {
   constexpr int kIterations = 50;
   std::mt19937 random(20240611);
-  ASSERT_TRUE(saves.save(ScoreData{0.0, 0.0}));
   // The kills fall anywhere in the next few saves, however long the disk takes for one
-  // (a sync under load takes far longer than on an idle machine).
+  // (a sync under load takes far longer than on an idle machine). Each timed save differs:
+  // bytes the file already holds are not written again.
   const auto began = std::chrono::steady_clock::now();
   constexpr int kTimed = 5;
-  for (int i = 0; i < kTimed; ++i) ASSERT_TRUE(saves.save(ScoreData{0.0, 0.0}));
+  for (int i = 1; i <= kTimed; ++i) ASSERT_TRUE(saves.save(ScoreData{-1.0 * i, -2.0 * i}));
   const auto perSave =
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began) / kTimed;
+  RecordProperty("microsecondsPerSave", static_cast<int>(perSave.count()));
   std::uniform_int_distribution<std::int64_t> delayMicros(0, 3 * perSave.count());
+  ASSERT_TRUE(saves.save(ScoreData{0.0, 0.0}));
   double lastScore = 0;
 
   for (int iteration = 0; iteration < kIterations; ++iteration) {
