@@ -116,6 +116,15 @@ class ScreenTest : public ::testing::Test {
   std::unique_ptr<Screen> load(const json& data) {
     return loadScreenFromJson(rt.runtime(), data, "test.json", 1, 1);
   }
+  // The load of `data` is refused with exactly `expected`.
+  void expectRefused(const json& data, const std::string& expected) {
+    try {
+      load(data);
+      ADD_FAILURE() << "accepted: " << expected;
+    } catch (const ScreenDataError& e) {
+      EXPECT_EQ(std::string(e.what()), expected);
+    }
+  }
   TestRuntime rt;
 };
 
@@ -233,12 +242,7 @@ TEST_F(ScreenTest, EachKindOfMistakeIsAClearErrorWithThePlaceInTheFile) {
   for (const auto& [expected, edit] : edits) {
     json data = goodScreen();
     edit(data);
-    try {
-      load(data);
-      ADD_FAILURE() << "accepted: " << expected;
-    } catch (const ScreenDataError& e) {
-      EXPECT_EQ(std::string(e.what()), expected);
-    }
+    expectRefused(data, expected);
   }
 }
 
@@ -338,14 +342,7 @@ TEST_F(ScreenTest, ACopysPartsTakeItsTokensAndNameItInMistakes) {
                       "repeat": {"count": 1}}]}})"),
        "test.json: /root/children/0(r_0)/size: expected a number"},
   };
-  for (const auto& [data, expected] : mistakes) {
-    try {
-      load(data);
-      ADD_FAILURE() << "accepted: " << expected;
-    } catch (const ScreenDataError& e) {
-      EXPECT_EQ(std::string(e.what()), expected);
-    }
-  }
+  for (const auto& [data, expected] : mistakes) expectRefused(data, expected);
 }
 
 // The picture catalogue: every .svg and .png below content/pictures, by its path without
