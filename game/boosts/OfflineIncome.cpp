@@ -31,7 +31,7 @@ std::optional<std::int64_t> readUtcStamp(const platform::PreferenceStore& prefs,
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc{} || end != text.data() + text.size() || value <= 0) {
     // One literal: g++ 12 at -O3 warns falsely (array-bounds) on the concatenation.
-    log.error("Preference \"lastOnUtc\" is not a time stamp; the time away is read from \"lastOn\"");
+    log.error(R"(Preference "lastOnUtc" is not a time stamp; the time away is read from "lastOn")");
     return std::nullopt;
   }
   return value;

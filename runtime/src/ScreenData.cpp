@@ -60,7 +60,7 @@ void WireContext::setPlace(std::string_view place) {
 Element* WireContext::element(const json& value, bool allowNull) const {
   if (value.is_null() && allowNull) return nullptr;
   if (!value.is_string()) fail("expected an element name");
-  const std::string& name = value.get_ref<const std::string&>();
+  const auto& name = value.get_ref<const std::string&>();
   if (screen_.nameIsAmbiguous(name)) fail("element name '" + name + "' is not unique");
   Element* found = screen_.find(name);
   if (found == nullptr) fail("unknown element '" + name + "'");
@@ -69,7 +69,7 @@ Element* WireContext::element(const json& value, bool allowNull) const {
 
 Component* WireContext::component(const json& value) const {
   if (!value.is_string()) fail(R"(expected a component address ("Type" or "ELEMENT/Type"))");
-  const std::string& address = value.get_ref<const std::string&>();
+  const auto& address = value.get_ref<const std::string&>();
   Component* found = screen_.findComponent(address);
   if (found == nullptr) fail("no single component '" + address + "' on this screen");
   return found;

@@ -309,7 +309,7 @@ class Loader {
     std::array<char, 32> segment{};
     constexpr std::string_view kChildrenSegment = "children/";
     std::copy(kChildrenSegment.begin(), kChildrenSegment.end(), segment.begin());
-    const auto end = std::to_chars(segment.data() + kChildrenSegment.size(), segment.data() + segment.size(), index).ptr;
+    char* const end = std::to_chars(segment.data() + kChildrenSegment.size(), segment.data() + segment.size(), index).ptr;
     ctx_.push(std::string_view(segment.data(), static_cast<std::size_t>(end - segment.data())));
     if (!data.is_object()) ctx_.fail("an element must be a JSON object");
     if (depth + 1 > kMaxElementDepth)
@@ -508,7 +508,7 @@ class Loader {
     if (!data.is_object()) ctx_.fail("expected an object");
     // The parts of a repeated element are checked once, not once a copy: their keys are the
     // same in every copy.
-    if (checkedParts_.count(&data) == 0) {
+    if (!checkedParts_.contains(&data)) {
       checkKeys(data, keys);
       checkedParts_.insert(&data);
     }
