@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -218,8 +220,21 @@ class Reader {
     // range (1e400, and 1e-400, which nlohmann reads as its nearest double) is left to
     // nlohmann.
     double d = 0;
+#ifdef __EMSCRIPTEN__
+    // The WebAssembly build's libc++ has no floating-point from_chars: the C library's reader
+    // (correctly rounded, as nlohmann's own), on a copy that ends in a NUL.
+    char copy[64];
+    const auto length = static_cast<std::size_t>(at_ - start);
+    if (length >= sizeof copy) return false;
+    std::memcpy(copy, start, length);
+    copy[length] = '\0';
+    char* stop = nullptr;
+    d = std::strtod(copy, &stop);
+    if (stop != copy + length || !std::isfinite(d)) return false;
+#else
     const auto [ptr, ec] = std::from_chars(start, at_, d);
     if (ec != std::errc{} || ptr != at_ || !std::isfinite(d)) return false;
+#endif
     out = d;
     return true;
   }
