@@ -237,7 +237,9 @@ async function startGame() {
     requestAnimationFrame(frame);
     if (paused) return;
     const begin = timing ? performance.now() : 0;
-    module._coinrig_frame(now - last[0]);
+    // In whole microseconds (the browser's frame times are coarser): an integer is passed
+    // to the module as it is, a fraction would be a new heap number.
+    module._coinrig_frame(Math.round((now - last[0]) * 1000));
     last[0] = now;
     takeSaveRequest();
     renderer.draw();

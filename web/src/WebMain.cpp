@@ -76,11 +76,13 @@ EMSCRIPTEN_KEEPALIVE void coinrig_stop() {
 
 EMSCRIPTEN_KEEPALIVE int coinrig_running() { return game && game->running() ? 1 : 0; }
 
-// One frame after `elapsedMs` of real time; then the draw list is ready.
-EMSCRIPTEN_KEEPALIVE void coinrig_frame(double elapsedMs) {
+// One frame after `elapsedMicros` of real time; then the draw list is ready. Whole
+// microseconds, so that the page hands over a small integer: a fractional number is boxed
+// on the JavaScript heap at every call.
+EMSCRIPTEN_KEEPALIVE void coinrig_frame(double elapsedMicros) {
   if (!game) return;
   const std::size_t before = allocations;
-  game->frame(static_cast<coinrig::platform::Ticks>(elapsedMs * coinrig::platform::kTicksPerSecond / 1000.0));
+  game->frame(static_cast<coinrig::platform::Ticks>(elapsedMicros * coinrig::platform::kTicksPerSecond / 1e6));
   if (allocations != before) {
     frameAllocations += allocations - before;
     ++framesThatAllocated;
