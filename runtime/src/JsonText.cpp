@@ -1,6 +1,7 @@
 #include "JsonText.h"
 
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -229,8 +230,9 @@ class Reader {
     std::memcpy(copy, start, length);
     copy[length] = '\0';
     char* stop = nullptr;
+    errno = 0;
     d = std::strtod(copy, &stop);
-    if (stop != copy + length || !std::isfinite(d)) return false;
+    if (stop != copy + length || errno == ERANGE || !std::isfinite(d)) return false;
 #else
     const auto [ptr, ec] = std::from_chars(start, at_, d);
     if (ec != std::errc{} || ptr != at_ || !std::isfinite(d)) return false;
