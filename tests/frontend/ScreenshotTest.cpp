@@ -150,7 +150,7 @@ TEST_F(DocsScreenshots, OpeningAndFreshStart) {
 }
 
 TEST_F(DocsScreenshots, MidGameRig) {
-  h.writeBalance(5e9);
+  h.writeBalance(3e12);
   h.writeRecord(persistence::InstalledData{12, 44, 0, 0, 3});
   h.writeRecord(persistence::CaseFanData{true, false, true, 6, 0, 9});
   h.open(1, false);
@@ -163,18 +163,19 @@ TEST_F(DocsScreenshots, MidGameRig) {
   // The second slot: its unlock entry, then a card of the second line.
   while (h.drawnRect("gpu1_35").height() < 95) h.wheel(h.drawnRect("gpu_shop").centre(), -1);
   h.tap("gpu1_34");
-  if (h.element("gpu_page_2").shown()) {
-    h.tap("gpu_page_2");
-    h.run(0.6);
-    for (int n = 0; n < 3; ++n)
-      if (h.drawnRect("gpu2_" + std::to_string(n)).height() > 50) h.tap("gpu2_" + std::to_string(n));
-    h.tap("gpu_page_1");
-  }
+  ASSERT_TRUE(h.element("gpu_page_2").shown());
+  h.tap("gpu_page_2");
+  h.run(0.6);
+  h.wheel(h.drawnRect("gpu_shop").centre(), 200);  // the second line's list from its top
+  for (int n = 0; n < 3; ++n) h.tap("gpu2_" + std::to_string(n));
+  h.tap("gpu_page_1");
   h.tap("shop_cpu");
   for (int n = 0; n < 3; ++n) h.tap("cpu_" + std::to_string(n));
   h.tap("menu_button");  // the shop slides down: the whole rig shows
   h.run(2.0);
-  EXPECT_EQ(h.element("gpu_card").image()->picture(), "gpus/gpu9");
+  // The unlock entry is the best card bought so far: the first slot shows it.
+  EXPECT_EQ(h.element("gpu_card").image()->picture(), "gpus/gpu34");
+  EXPECT_TRUE(h.element("gpu2_card").shown());
   shoot("mid-game-rig");
 }
 
