@@ -20,7 +20,8 @@ bool isPictureFile(std::string_view name) {
 // Adds the pictures below `dir`, named from `prefix` ("gpus/"), one readdir pass a folder:
 // the start builds this catalogue, and a directory iterator's path objects for each of its
 // few hundred files cost more than the rest of it. Links to folders are not followed.
-void addPictures(const std::string& dir, const std::string& prefix, std::set<std::string, std::less<>>& out,
+void addPictures(const std::string& dir, const std::string& prefix,
+                 std::unordered_set<std::string, TextHash, std::equal_to<>>& out,
                  int depth) {
   if (depth > 64) return;
   DIR* folder = ::opendir(dir.c_str());

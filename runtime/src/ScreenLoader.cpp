@@ -677,13 +677,22 @@ class Loader {
     const auto dot = text.rfind('.');
     if (dot == std::string::npos) ctx_.fail("'" + text + "' is not COMPONENT.operation");
     ctx_.push("call");
-    call.component = ctx_.component(json(text.substr(0, dot)));
+    call.component = componentAt(std::string_view(text).substr(0, dot));
     const TypeInfo& type = call.component->type();
     call.op = type.op(text.substr(dot + 1));
     if (call.op == nullptr) ctx_.fail("unknown operation '" + text.substr(dot + 1) + "' of " + type.name);
     ctx_.pop();
     call.arg = bindArg(entry, call.op->arg, self);
     return call;
+  }
+
+  // The component at an address a tap calls: the rows of a shop call the same one, looked
+  // up once; an address that names none fails as it always did.
+  Component* componentAt(std::string_view address) {
+    if (const auto found = tapTargets_.find(address); found != tapTargets_.end()) return found->second;
+    Component* component = ctx_.component(json(address));
+    tapTargets_.emplace(address, component);
+    return component;
   }
 
   BoundArg bindArg(const json& entry, ArgKind kind, Element& self) {
@@ -750,6 +759,7 @@ class Loader {
   std::unordered_map<const json*, Layout> layouts_;
   Layout single_;
   std::unordered_set<const json*> checkedParts_;
+  std::unordered_map<std::string, Component*, TextHash, std::equal_to<>> tapTargets_;
   std::vector<PendingComponent> components_;
   std::vector<PendingTap> taps_;
   std::vector<PendingScroll> scrolls_;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <filesystem>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+
+#include "coinrig/runtime/TextHash.h"
 
 namespace coinrig::runtime {
 
@@ -22,7 +24,7 @@ class Resources {
 
  private:
   std::filesystem::path contentDir_;
-  std::set<std::string, std::less<>> pictures_;
+  std::unordered_set<std::string, TextHash, std::equal_to<>> pictures_;
 };
 
 }  // namespace coinrig::runtime

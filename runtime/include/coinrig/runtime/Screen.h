@@ -10,6 +10,7 @@
 #include "coinrig/runtime/Component.h"
 #include "coinrig/runtime/Element.h"
 #include "coinrig/runtime/Registry.h"
+#include "coinrig/runtime/TextHash.h"
 
 namespace coinrig::runtime {
 
@@ -83,12 +84,7 @@ class Screen {
   TimerOwner owner_;
   std::vector<std::unique_ptr<Element>> elements_;
   Element* root_ = nullptr;
-  // Looked up by string_view without a string made for it.
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-  };
-  std::unordered_map<std::string, Element*, NameHash, std::equal_to<>> byName_;  // null value: ambiguous
+  std::unordered_map<std::string, Element*, TextHash, std::equal_to<>> byName_;  // null value: ambiguous
   std::vector<std::unique_ptr<Component>> components_;
   std::vector<Component*> componentOrder_;
   std::vector<Component*> activationOrder_;
