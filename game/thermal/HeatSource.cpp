@@ -12,7 +12,7 @@ void HeatSource::activate() {
   repeat(0, 0.5, [this] { textUpdate(); });
 }
 
-void HeatSource::show(runtime::Label& label, runtime::ShownValue& shown, float value, const char* suffix) {
+void HeatSource::show(runtime::Label& label, runtime::ShownValue& shown, float value, std::string_view suffix) {
   const std::uint64_t bits = runtime::ShownValue::bits(value);
   if (shown.unchanged(label, bits, suffix) && runtime().skipUnchanged()) return;
   text_.clear();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "coinrig/runtime/Component.h"
 #include "coinrig/runtime/ShownValue.h"
@@ -39,7 +40,7 @@ class HeatSource : public runtime::Component {
  private:
   // Writes `value` with `suffix` into `label` unless it already shows exactly that (the
   // temperature at its ceiling is not formatted again).
-  void show(runtime::Label& label, runtime::ShownValue& shown, float value, const char* suffix);
+  void show(runtime::Label& label, runtime::ShownValue& shown, float value, std::string_view suffix);
 
   std::string text_;
   runtime::ShownValue heatShown_;

@@ -117,16 +117,30 @@ runtime::Element* WindowGraph::CreateCircle(runtime::Vec2 anchoredPosition, int 
 void WindowGraph::CreateDotConnection(runtime::Vec2 dotPositionA, runtime::Vec2 dotPositionB, int i) {
   runtime::Element& segment = *dotConnection.elements[static_cast<std::size_t>(i)];
   segment.image()->setColor(kLineColor);
-  const float dx = dotPositionB.x - dotPositionA.x;
-  const float dy = dotPositionB.y - dotPositionA.y;
-  const float distance = std::sqrt(dx * dx + dy * dy);
-  // Two equal points have no direction: the segment has no length and no turn.
-  const runtime::Vec2 direction = distance > 0 ? runtime::Vec2{dx / distance, dy / distance} : runtime::Vec2{};
-  segment.setSize({distance, kLineWidth});
+  const Span span = spanFor(dotPositionB.x - dotPositionA.x, dotPositionB.y - dotPositionA.y, static_cast<std::size_t>(i));
+  segment.setSize({span.length, kLineWidth});
   // The midpoint: the segment turns about its centre.
-  place(segment, {dotPositionA.x + direction.x * distance * 0.5f,
-                  dotPositionA.y + direction.y * distance * 0.5f});
-  segment.setRotation(std::atan2(direction.y, direction.x) * kDegreesPerRadian);
+  place(segment, {dotPositionA.x + span.halfX, dotPositionA.y + span.halfY});
+  segment.setRotation(span.rotation);
+}
+
+WindowGraph::Span WindowGraph::spanFor(float dx, float dy, std::size_t i) {
+  // The same rise gives the same length and turn; after a shift each segment spans the rise
+  // its right neighbour spanned before.
+  if (runtime().skipUnchanged()) {
+    for (const Span& known : spans_)
+      if (known.set && sameBits(known.dx, dx) && sameBits(known.dy, dy)) return known;
+  }
+  Span span{dx, dy};
+  span.length = std::sqrt(dx * dx + dy * dy);
+  // Two equal points have no direction: the segment has no length and no turn.
+  const runtime::Vec2 direction = span.length > 0 ? runtime::Vec2{dx / span.length, dy / span.length} : runtime::Vec2{};
+  span.halfX = direction.x * span.length * 0.5f;
+  span.halfY = direction.y * span.length * 0.5f;
+  span.rotation = std::atan2(direction.y, direction.x) * kDegreesPerRadian;
+  span.set = true;
+  if (i < spans_.size()) spans_[i] = span;
+  return span;
 }
 
 }  // namespace coinrig::game

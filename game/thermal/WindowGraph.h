@@ -59,10 +59,24 @@ class WindowGraph : public runtime::Component {
   std::vector<float> valueList = std::vector<float>(kValues, 0.0f);
   GraphPool points;
   GraphPool dotConnection;
+  // A segment's length, turn and half extents for the rise (dx, dy) between its points.
+  struct Span {
+    float dx = 0;
+    float dy = 0;
+    float length = 0;
+    float halfX = 0;
+    float halfY = 0;
+    float rotation = 0;
+    bool set = false;
+  };
+  // The span of segment `i`, from those of the last redraws when one had the same rise.
+  Span spanFor(float dx, float dy, std::size_t i);
+
   // What the last redraw drew: the values and the container's size.
   std::vector<float> drawn_;
   runtime::Vec2 drawnContainer_;
   bool drawnSet_ = false;
+  std::array<Span, GraphPool::kSize> spans_{};
 };
 
 }  // namespace coinrig::game

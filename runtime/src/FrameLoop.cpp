@@ -5,7 +5,9 @@
 
 namespace coinrig::runtime {
 
-FrameLoop::FrameLoop(Ticks fixedStep) : fixedStep_(fixedStep > 0 ? fixedStep : 200'000) {}
+FrameLoop::FrameLoop(Ticks fixedStep)
+    : fixedStep_(fixedStep > 0 ? fixedStep : 200'000),
+      fixedStepSeconds_(static_cast<float>(platform::secondsFromTicks(fixedStep_))) {}
 
 TimerHandle FrameLoop::repeat(Ticks firstDelay, Ticks period, std::function<void()> callback,
                               TimerOwner owner) {
@@ -46,11 +48,10 @@ TimerHandle FrameLoop::add(Ticks due, Ticks period, std::function<void()> callba
 
 void FrameLoop::push(const Due& entry) {
   queue_.push_back(entry);
-  siftUp(queue_.size() - 1);
+  siftUp(queue_.size() - 1, entry);
 }
 
-void FrameLoop::siftUp(std::size_t index) {
-  const Due entry = queue_[index];
+void FrameLoop::siftUp(std::size_t index, const Due entry) {
   while (index > 0) {
     const std::size_t parent = (index - 1) / 2;
     if (!earlier(entry, queue_[parent])) break;
@@ -60,13 +61,12 @@ void FrameLoop::siftUp(std::size_t index) {
   queue_[index] = entry;
 }
 
-void FrameLoop::siftDown(std::size_t index) {
-  const Due entry = queue_[index];
+void FrameLoop::siftDown(std::size_t index, const Due entry) {
   const std::size_t size = queue_.size();
   for (;;) {
     std::size_t child = 2 * index + 1;
     if (child >= size) break;
-    if (child + 1 < size && earlier(queue_[child + 1], queue_[child])) ++child;
+    if (child + 1 < size) child += static_cast<std::size_t>(earlier(queue_[child + 1], queue_[child]));
     if (!earlier(queue_[child], entry)) break;
     queue_[index] = queue_[child];
     index = child;
@@ -78,12 +78,10 @@ void FrameLoop::removeAt(std::size_t index) {
   const Due last = queue_.back();
   queue_.pop_back();
   if (index == queue_.size()) return;
-  const bool up = earlier(last, queue_[index]);
-  queue_[index] = last;
-  if (up) {
-    siftUp(index);
+  if (earlier(last, queue_[index])) {
+    siftUp(index, last);
   } else {
-    siftDown(index);
+    siftDown(index, last);
   }
 }
 
@@ -128,8 +126,7 @@ void FrameLoop::fireFront() {
   // takes entries out of the queue, so the entry is still in front.
   if (timer.live && timer.period != 0) {
     // The next instant of a repeating timer: its entry moves back in place.
-    queue_.front().due = entry.due + timer.period;
-    siftDown(0);
+    siftDown(0, {entry.due + timer.period, entry.order, entry.slot, entry.generation});
     return;
   }
   if (timer.live) {

@@ -35,7 +35,7 @@ class FrameLoop final : public platform::Scheduler {
 
   Ticks now() const { return now_; }
   Ticks fixedStep() const { return fixedStep_; }
-  float fixedStepSeconds() const { return static_cast<float>(platform::secondsFromTicks(fixedStep_)); }
+  float fixedStepSeconds() const { return fixedStepSeconds_; }
 
   TimerHandle repeat(Ticks firstDelay, Ticks period, std::function<void()> callback,
                      TimerOwner owner = 0);
@@ -70,8 +70,11 @@ class FrameLoop final : public platform::Scheduler {
     std::uint32_t slot;
     std::uint32_t generation;
   };
+  // Without branches: ties are common (timers of one period share their instants), so a
+  // branch on them would be mispredicted often.
   static bool earlier(const Due& a, const Due& b) {
-    return a.due != b.due ? a.due < b.due : a.order < b.order;
+    return (static_cast<unsigned>(a.due < b.due) |
+            (static_cast<unsigned>(a.due == b.due) & static_cast<unsigned>(a.order < b.order))) != 0;
   }
   bool stale(const Due& entry) const {
     const Timer& timer = timers_[entry.slot];
@@ -83,12 +86,15 @@ class FrameLoop final : public platform::Scheduler {
   // The queue is a binary min-heap on (due, order) in `queue_`.
   void push(const Due& entry);
   void removeAt(std::size_t index);
-  void siftUp(std::size_t index);
-  void siftDown(std::size_t index);
+  // Put `entry` in the hole at `index` or above or below it. It comes as a value: reading
+  // back an entry just written would stall on the store.
+  void siftUp(std::size_t index, Due entry);
+  void siftDown(std::size_t index, Due entry);
   void fireFront();
 
   Ticks now_ = 0;
   Ticks fixedStep_;
+  float fixedStepSeconds_;
   Ticks fixedTime_ = 0;
   std::uint64_t nextOrder_ = 0;
   std::size_t live_ = 0;
