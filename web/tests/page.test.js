@@ -92,9 +92,10 @@ async function seed(page, files) {
   }), entries);
 }
 
-// What the page's storage holds, once the game's writes are flushed: name -> bytes.
-async function stored(page) {
-  await page.evaluate(() => window.coinrig.flush());
+// What the page's storage holds, once the game's writes are flushed (or as the frames' own
+// write-backs left it): name -> bytes.
+async function stored(page, { flush = true } = {}) {
+  if (flush) await page.evaluate(() => window.coinrig.flush());
   const list = await page.evaluate(() => new Promise((done, fail) => {
     const request = indexedDB.open("/data", 21);
     request.onerror = () => fail(request.error);
@@ -182,9 +183,18 @@ test("a processor bought by a touch on its row stays bought after a reload, in t
   await page.waitForTimeout(600);
   await touch(page, "cpu_0");
   assert.equal((await fields(page, "CPUShop")).owned[0], 1);
-  const files = await stored(page);
   const read = desktopPlay(richScore(), "launch main\nadvance 1\ntap menu_button\nadvance 1\ntap shop_cpu\ntap cpu_0\nquit\n");
-  for (const name of ["cpuShop.data", "installed.data"]) assert.deepEqual(files[name], read(name), name);
+  const names = ["cpuShop.data", "installed.data"];
+  // The frames' own write-backs store the purchase, without waiting for the page to hide.
+  const same = (files) => names.every((name) => files[name] !== undefined && files[name].equals(read(name)));
+  let early = {};
+  for (let i = 0; i < 50 && !same(early); ++i) {
+    await page.waitForTimeout(100);
+    early = await stored(page, { flush: false });
+  }
+  for (const name of names) assert.deepEqual(early[name], read(name), `${name} before a flush`);
+  const files = await stored(page);
+  for (const name of names) assert.deepEqual(files[name], read(name), name);
 
   await page.reload();
   await page.waitForFunction(() => window.coinrig !== undefined);
