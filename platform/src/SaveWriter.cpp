@@ -154,17 +154,21 @@ std::size_t SaveWriter::pendingFiles() {
   return count;
 }
 
+void SaveWriter::sealOpenFiles() {
+  for (auto& file : files_) {
+    if (!file->hasOpen) continue;
+    std::swap(file->open, file->sealed);
+    file->hasSealed = true;
+    file->hasOpen = false;
+  }
+}
+
 void SaveWriter::endGroup() {
   // Most frames save nothing: they take no lock and walk no list.
   if (opened_.exchange(false)) {
     {
       const std::lock_guard lock(mutex_);
-      for (auto& file : files_) {
-        if (!file->hasOpen) continue;
-        std::swap(file->open, file->sealed);
-        file->hasSealed = true;
-        file->hasOpen = false;
-      }
+      sealOpenFiles();
     }
     groupEnded(false);
   }
@@ -176,12 +180,7 @@ bool SaveWriter::flush() {
   opened_ = false;
   {
     const std::lock_guard lock(mutex_);
-    for (auto& file : files_) {
-      if (!file->hasOpen) continue;
-      std::swap(file->open, file->sealed);
-      file->hasSealed = true;
-      file->hasOpen = false;
-    }
+    sealOpenFiles();
     done = !hasWork(true);
   }
   // Nothing waiting: the writer may still have news of writes it finished on its own.

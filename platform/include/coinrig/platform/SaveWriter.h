@@ -83,6 +83,7 @@ class SaveWriter : public FileSystem {
   struct File;
   File& fileFor(const std::filesystem::path& path);  // with mutex_ held
   File* findFile(const std::filesystem::path& path);  // with mutex_ held
+  void sealOpenFiles();  // with mutex_ held: the open group's bytes become the ones to write
   void recoverJournal();
   void writeBatch(const std::vector<File*>& batch);
   void deliverReports();
