@@ -6,6 +6,7 @@
 #include "coinrig/platform/Clock.h"
 #include "coinrig/platform/Settings.h"
 #include "persistence/SaveSet.h"
+#include "shell/SaveTransfer.h"
 
 namespace coinrig::app {
 
@@ -100,6 +101,12 @@ std::vector<std::uint8_t> GameHost::exportSaveArchive(std::string& error) {
   // What the running game holds is on disk already, but for the statistics' last seconds.
   auto bytes = persistence::exportSet(files_, dataDir_, mtime, error);
   return bytes ? std::move(*bytes) : std::vector<std::uint8_t>();
+}
+
+game::SaveTransfer* GameHost::saveTransfer() {
+  runtime::Screen* screen = runtime_->screen();
+  return screen != nullptr ? dynamic_cast<game::SaveTransfer*>(screen->findComponent(game::SaveTransfer::kTypeName))
+                           : nullptr;
 }
 
 bool GameHost::importSaveArchive(std::span<const std::uint8_t> archive, std::string& error) {

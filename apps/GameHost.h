@@ -23,6 +23,10 @@
 #include "coinrig/runtime/Resources.h"
 #include "coinrig/runtime/Runtime.h"
 
+namespace coinrig::game {
+class SaveTransfer;
+}
+
 namespace coinrig::app {
 
 struct HostOptions {
@@ -97,6 +101,9 @@ class GameHost {
   // kept as a backup) and starts the main screen again on it: the window's dropped file, the
   // browser's upload. False with `error`, having changed nothing.
   bool importSaveArchive(std::span<const std::uint8_t> archive, std::string& error);
+  // The shown screen's export and import controls, whose requests the front end answers;
+  // null when the screen has none.
+  game::SaveTransfer* saveTransfer();
 
  private:
   std::filesystem::path dataDir_;

@@ -164,17 +164,8 @@ void GameWindow::handle(const SDL_Event& event) {
   }
 }
 
-namespace {
-
-game::SaveTransfer* saveTransfer(GameHost& host) {
-  runtime::Screen* screen = host.runtime().screen();
-  return screen != nullptr ? dynamic_cast<game::SaveTransfer*>(screen->findComponent("SaveTransfer")) : nullptr;
-}
-
-}  // namespace
-
 void GameWindow::takeSaveRequest() {
-  game::SaveTransfer* transfer = saveTransfer(host_);
+  game::SaveTransfer* transfer = host_.saveTransfer();
   if (transfer == nullptr) return;
   const std::string request = transfer->takeRequest();
   if (request == "import") {
@@ -199,7 +190,7 @@ void GameWindow::importDropped(const char* path) {
   std::string error;
   const auto bytes = host_.files().readAll(path, error);
   const bool done = bytes && host_.importSaveArchive(*bytes, error);
-  if (game::SaveTransfer* transfer = saveTransfer(host_)) {
+  if (game::SaveTransfer* transfer = host_.saveTransfer()) {
     transfer->showStatus(done ? std::string("Imported ") + path : "Not imported: " + error);
   }
 }

@@ -24,11 +24,7 @@ std::unique_ptr<coinrig::web::WebGame> game;
 std::string reply;  // the last answer handed out as text, valid until the next one
 std::vector<std::uint8_t> archive;  // the last exported save archive, until the page has it
 
-coinrig::game::SaveTransfer* saveTransfer() {
-  coinrig::runtime::Screen* screen = game ? game->host().runtime().screen() : nullptr;
-  return screen != nullptr ? dynamic_cast<coinrig::game::SaveTransfer*>(screen->findComponent("SaveTransfer"))
-                           : nullptr;
-}
+coinrig::game::SaveTransfer* saveTransfer() { return game ? game->host().saveTransfer() : nullptr; }
 
 void showSaveStatus(const std::string& text) {
   if (coinrig::game::SaveTransfer* transfer = saveTransfer()) transfer->showStatus(text);
