@@ -38,6 +38,9 @@ std::unique_ptr<platform::SaveWriter> makeWriter(const HostOptions& options, pla
   if (options.backgroundSaves) {
     return std::make_unique<platform::BackgroundSaveWriter>(beneath, log, platform::saveJournalPath(dataDir));
   }
+  if (options.savesAfterFrame) {
+    return std::make_unique<platform::DeferredSaveWriter>(beneath, log, platform::saveJournalPath(dataDir));
+  }
   return std::make_unique<platform::ImmediateSaveWriter>(beneath, log, platform::saveJournalPath(dataDir));
 }
 

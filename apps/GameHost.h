@@ -54,6 +54,9 @@ struct HostOptions {
 #else
   bool backgroundSaves = true;
 #endif
+  // With backgroundSaves off: the frame's saves wait for a task of the page's own right
+  // after it (platform::DeferredSaveWriter, `deferredSaves()`), not written inside the frame.
+  bool savesAfterFrame = false;
 };
 
 // Another game process has the data directory: this one must not touch its files.
@@ -83,6 +86,8 @@ class GameHost {
   // The game's files: saves queue here and are written off the frame (see SaveWriter).
   platform::FileSystem& files() { return files_; }
   platform::SaveWriter& saves() { return files_; }
+  // The writer when it waits for the page's task after the frame (savesAfterFrame), else null.
+  platform::DeferredSaveWriter* deferredSaves() { return dynamic_cast<platform::DeferredSaveWriter*>(&files_); }
   const std::filesystem::path& dataDir() const { return dataDir_; }
 
   // Starts the game on a screen (0 the opening screen, 1 the main screen).

@@ -1,6 +1,8 @@
 // The page's budgets in headless chromium at a phone's viewport: the work per frame (game step
 // plus drawing) on the main screen with the processor shop open, the bytes allocated on
-// either side over the measured frames, and what the time to the first frame is spent on.
+// either side over the measured frames and, apart, in the tasks after the frames that write
+// the saves (about one a game second) and store them, and what the time to the first frame
+// is spent on.
 // Usage: node bench/web/frame.mjs [SECONDS]   (after scripts/play-web.sh --no-serve and
 // `npm ci` in web/tests)
 import { readFileSync } from "node:fs";
@@ -80,8 +82,8 @@ const draws = await page.evaluate(() => window.coinrig.run("stats"));
 const cdp = await context.newCDPSession(page);
 await cdp.send("HeapProfiler.enable");
 const counts = () => page.evaluate(() => ({
-  frames: window.coinrig.frameCount(), cppHeap: window.coinrig.heapInUse(),
-  cpp: [0, 1, 2, 3].map((i) => window.coinrig.allocations(i)) }));
+  frames: window.coinrig.frameCount(), saveTasks: window.coinrig.saveTaskCount(),
+  cppHeap: window.coinrig.heapInUse(), cpp: [0, 1, 2, 3, 4, 5].map((i) => window.coinrig.allocations(i)) }));
 const start = await counts();
 await cdp.send("HeapProfiler.startSampling", { samplingInterval: 64, includeObjectsCollectedByMajorGC: true,
                                                includeObjectsCollectedByMinorGC: true });
@@ -89,21 +91,29 @@ await page.waitForTimeout(seconds * 1000);
 const { profile } = await cdp.send("HeapProfiler.stopSampling");
 const end = await counts();
 const sampled = end.frames - start.frames;
+const saveTasks = end.saveTasks - start.saveTasks;
 
-// Bytes by the stack that made them, named by its innermost three functions.
+// Bytes by the stack that made them, named by its innermost three functions, and by the task
+// they were made in: the frame's callback (main.js's `frame`), the saves' task after it (its
+// `writeSaves`, and the write-back's IndexedDB callbacks in storage.js), or anything else.
 const bySite = new Map();
+const byTask = { frames: 0, saveTasks: 0, other: 0 };
 let jsBytes = 0;
-(function walk(node, stack) {
+(function walk(node, stack, task) {
   const { functionName, url, lineNumber } = node.callFrame;
-  const here = `${functionName || "(anonymous)"}${url ? ` ${url.split("/").pop()}:${lineNumber + 1}` : ""}`;
+  const file = url ? url.split("/").pop() : "";
+  const here = `${functionName || "(anonymous)"}${url ? ` ${file}:${lineNumber + 1}` : ""}`;
   const path = [here, ...stack].slice(0, 3);
+  if (!task && file === "main.js" && functionName === "frame") task = "frames";
+  if (!task && ((file === "main.js" && functionName === "writeSaves") || file === "storage.js")) task = "saveTasks";
   if (node.selfSize > 0) {
     const key = path.join(" < ");
     bySite.set(key, (bySite.get(key) || 0) + node.selfSize);
+    byTask[task || "other"] += node.selfSize;
     jsBytes += node.selfSize;
   }
-  for (const child of node.children) walk(child, path);
-})(profile.head, []);
+  for (const child of node.children) walk(child, path, task);
+})(profile.head, [], null);
 const ranked = [...bySite].sort((a, b) => b[1] - a[1]).map(([site, bytes]) => ({ site, bytes }));
 const sites = ranked.slice(0, 12);
 // Every site of the page's own modules, however small.
@@ -122,10 +132,14 @@ console.log(JSON.stringify({
   workMs: { median: at(0.5), p95: at(0.95), p99: at(0.99), worst: work[work.length - 1] },
   allocations: {
     frames: sampled,
+    saveTasks,
     cpp: { calls: end.cpp[0] - start.cpp[0], bytes: end.cpp[1] - start.cpp[1],
            callsInFrames: end.cpp[2] - start.cpp[2], framesThatAllocated: end.cpp[3] - start.cpp[3],
+           callsInSaveTasks: end.cpp[4] - start.cpp[4], saveTasksThatAllocated: end.cpp[5] - start.cpp[5],
            heapInUseChange: end.cppHeap - start.cppHeap },
-    js: { bytes: jsBytes, bytesPerFrame: Math.round(jsBytes / Math.max(1, sampled)), byFile, sites, pageSites },
+    js: { bytes: jsBytes, bytesPerFrame: Math.round(jsBytes / Math.max(1, sampled)),
+          byTask, framesBytesPerFrame: Math.round(byTask.frames / Math.max(1, sampled)),
+          saveTasksBytesPerTask: Math.round(byTask.saveTasks / Math.max(1, saveTasks)), byFile, sites, pageSites },
   },
 }, null, 1));
 await browser.close();

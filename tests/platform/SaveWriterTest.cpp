@@ -1,7 +1,8 @@
 // The save writer on real files: what it queues lands whole and newest, a group lands
 // together or not at all (and is finished at the next start), failed writes are retried until
-// they succeed and logged once, and reads see what is queued. Both writers, the background
-// one of the desktop and the immediate one of the browser, keep the same promises.
+// they succeed and logged once, and reads see what is queued. Every writer, the background
+// one of the desktop, the immediate one and the deferred one of the browser, keeps the same
+// promises.
 
 #include "coinrig/platform/SaveWriter.h"
 
@@ -28,13 +29,16 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
-enum class Kind { Background, Immediate };
+enum class Kind { Background, Immediate, Deferred };
 
 class SaveWriterTest : public ::testing::TestWithParam<Kind> {
  protected:
   std::unique_ptr<SaveWriter> make(FileSystem& inner) {
     if (GetParam() == Kind::Background) {
       return std::make_unique<BackgroundSaveWriter>(inner, log, saveJournalPath(dir.path()));
+    }
+    if (GetParam() == Kind::Deferred) {
+      return std::make_unique<DeferredSaveWriter>(inner, log, saveJournalPath(dir.path()));
     }
     return std::make_unique<ImmediateSaveWriter>(inner, log, saveJournalPath(dir.path()),
                                                  [this] { ++persisted; });
@@ -56,8 +60,13 @@ class SaveWriterTest : public ::testing::TestWithParam<Kind> {
   int persisted = 0;
 };
 
-INSTANTIATE_TEST_SUITE_P(BothWriters, SaveWriterTest, ::testing::Values(Kind::Background, Kind::Immediate),
-                         [](const auto& i) { return i.param == Kind::Background ? "Background" : "Immediate"; });
+INSTANTIATE_TEST_SUITE_P(EveryWriter, SaveWriterTest,
+                         ::testing::Values(Kind::Background, Kind::Immediate, Kind::Deferred),
+                         [](const auto& i) {
+                           return i.param == Kind::Background ? "Background"
+                                  : i.param == Kind::Immediate ? "Immediate"
+                                                               : "Deferred";
+                         });
 
 TEST_P(SaveWriterTest, TheNewestBytesOfEachFileLandAndReadsSeeThemBefore) {
   auto writer = make(faulty);
@@ -206,6 +215,52 @@ TEST(BackgroundSaveWriter, EndingAGroupDoesNotWaitForTheDisk) {
   ASSERT_TRUE(writer.flush());
   EXPECT_EQ(readText(dir / "score.data"), "50");
   EXPECT_LE(slow.writeCalls(), 2);
+}
+
+// The page's writer: a frame that saved only marks its group due; the page's task after the
+// frame writes it, the group whole, and a failure waits for the next group or a flush.
+TEST(DeferredSaveWriter, AGroupIsWrittenByTheTaskAfterTheFrameNotByItsEnd) {
+  TempDir dir;
+  RealFileSystem disk(false);
+  FaultyFileSystem faulty(disk);
+  MemoryLog log;
+  DeferredSaveWriter writer(faulty, log, saveJournalPath(dir.path()));
+  std::string error;
+  EXPECT_FALSE(writer.writePending()) << "nothing saved, nothing to write";
+  writer.writeAtomic(dir / "score.data", bytesOf("paid"), error);
+  writer.writeAtomic(dir / "cpuShop.data", bytesOf("owned"), error);
+  EXPECT_FALSE(writer.writesPending()) << "the group has not ended";
+  writer.endGroup();
+  ASSERT_TRUE(writer.writesPending());
+  EXPECT_FALSE(fs::exists(dir / "score.data")) << "the group's end wrote it";
+  EXPECT_EQ(writer.pendingFiles(), 2u);
+
+  EXPECT_TRUE(writer.writePending());
+  EXPECT_FALSE(writer.writesPending());
+  EXPECT_EQ(readText(dir / "score.data"), "paid");
+  EXPECT_EQ(readText(dir / "cpuShop.data"), "owned");
+  EXPECT_FALSE(fs::exists(saveJournalPath(dir.path())));
+  EXPECT_EQ(writer.pendingFiles(), 0u);
+  EXPECT_EQ(faulty.writeCalls(), 3) << "the two files and their journal";
+  writer.endGroup();  // a frame that saved nothing
+  EXPECT_FALSE(writer.writesPending());
+
+  // A write that fails is logged at the next frame's end and stays due for the next save.
+  faulty.failEveryWrite(WriteFault::BeforeWrite);
+  writer.writeAtomic(dir / "score.data", bytesOf("paid twice"), error);
+  writer.endGroup();
+  EXPECT_TRUE(writer.writePending());
+  writer.endGroup();
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_THAT(log.lines[0], HasSubstr("Save failed for " + (dir / "score.data").string()));
+  EXPECT_EQ(writer.pendingFiles(), 1u);
+  faulty.clearFaults();
+  writer.writeAtomic(dir / "cpuShop.data", bytesOf("owned twice"), error);
+  writer.endGroup();
+  ASSERT_TRUE(writer.writePending());
+  EXPECT_EQ(readText(dir / "score.data"), "paid twice");
+  EXPECT_EQ(readText(dir / "cpuShop.data"), "owned twice");
+  EXPECT_EQ(writer.pendingFiles(), 0u);
 }
 
 }  // namespace

@@ -135,6 +135,21 @@ async function startGame() {
     takeSaveRequest();
   });
 
+  // The statistics panel lists the game's keys only where a keyboard is likely: a fine
+  // pointer (a mouse, a trackpad) or, on a phone or tablet, the first key pressed.
+  const finePointer = window.matchMedia ? window.matchMedia("(any-pointer: fine)") : null;
+  let keyboardSeen = false;
+  function showKeys() {
+    module._coinrig_keyboard(keyboardSeen || !finePointer || finePointer.matches ? 1 : 0);
+  }
+  showKeys();
+  finePointer?.addEventListener?.("change", showKeys);
+  window.addEventListener("keydown", () => {
+    if (keyboardSeen) return;
+    keyboardSeen = true;
+    showKeys();
+  }, { capture: true });
+
   // The statistics panel's export and import. Export downloads the archive; import opens a
   // file picker (a tap's user activation lets it), and a file dropped on the page imports too.
   // What the game imported is stored at once.
@@ -183,7 +198,7 @@ async function startGame() {
     const done = module._coinrig_import_save(at, file.size, name);
     module._free(at);
     module._free(name);
-    if (done) await files.flush();
+    if (done) await flushSaves();
   }
   function takeSaveRequest() {
     const request = module._coinrig_save_request();
@@ -204,13 +219,35 @@ async function startGame() {
     importSave(file);
   });
 
+  // The saves of a frame are written in a task of their own right after it, not inside the
+  // frame's callback, and what they changed is stored in IndexedDB straight after.
+  const saveTask = new MessageChannel();
+  let saveTaskQueued = false;
+  let saveTasks = 0;
+  saveTask.port1.onmessage = function writeSaves() {
+    saveTaskQueued = false;
+    ++saveTasks;
+    module._coinrig_write_saves();
+    files.writeBack();
+  };
+  function queueSaves() {
+    if (saveTaskQueued || !(module._coinrig_saves_pending() || files.changed)) return;
+    saveTaskQueued = true;
+    saveTask.port2.postMessage(null);
+  }
+  // Everything waiting, written and then stored whole: true when all of it is in IndexedDB.
+  async function flushSaves() {
+    const written = module._coinrig_flush_saves() === 1;
+    return (await files.flush()) && written;
+  }
+
   // Hidden, the game stops as a phone stops an app: its saves are written and stored. Back,
   // it starts again on the main screen with the device's clock, paying for the time away.
   let paused = false;
   function pause() {
     if (paused) return;
     paused = true;
-    module._coinrig_stop();
+    module._coinrig_stop();  // the screen's last saves and everything waiting, written
     audio.suspend();
     files.flush();
   }
@@ -255,7 +292,7 @@ async function startGame() {
       }
     }
     audio.tick();
-    files.afterFrame();
+    queueSaves();
   }
   requestAnimationFrame(frame);
 
@@ -297,10 +334,12 @@ async function startGame() {
     texts: () => renderer.drawnTexts().map((t) => ({
       text: t.text, size: t.size, drawn: onPage(...t.drawn), label: onPage(...t.label),
     })),
-    flush: () => files.flush(),
+    // Every save written and stored: resolves to true when all of it is in IndexedDB.
+    flush: () => flushSaves(),
     // The work of the last `count` frames (at most 1024, timed since timeFrames(true)), oldest
     // first, and how many ran.
     frameCount: () => frames,
+    saveTaskCount: () => saveTasks,
     timeFrames: (on) => { timing = on; },
     frameWork(count) {
       const n = Math.min(count, frames, work.length);
@@ -309,7 +348,8 @@ async function startGame() {
       return out;
     },
     heapInUse: () => module._coinrig_heap_in_use(),
-    // The C++ side's operator new calls: 0 all, 1 their bytes, 2 inside frames, 3 frames that made any.
+    // The C++ side's operator new calls: 0 all, 1 their bytes, 2 inside frames, 3 frames that
+    // made any, 4 inside the tasks that write saves, 5 those tasks that made any.
     allocations: (which) => module._coinrig_allocations(which),
   };
 }

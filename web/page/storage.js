@@ -1,10 +1,10 @@
 // The saved files in the browser: the data folder is IndexedDB through emscripten's IDBFS,
-// holding each file's bytes as they are on disk. Loaded before the game starts. After a frame
-// whose saves landed (the game writes a temporary file and renames it into place), only the
-// files renamed into the folder or removed from it are written back, in one transaction:
-// IDBFS's whole-folder sync would walk every file and copy the growing log each second. The
-// whole folder, the log with it, is synced when the page is hidden or left, and after an
-// import.
+// holding each file's bytes as they are on disk. Loaded before the game starts. The game's
+// saves are written into the folder in a task of the page's own after the frame (it writes a
+// temporary file and renames it into place); right after, only the files renamed into the
+// folder or removed from it are written back, in one transaction: IDBFS's whole-folder sync
+// would walk every file and copy the growing log each second. The whole folder, the log with
+// it, is synced when the page is hidden or left, after an import and when a write-back fails.
 export class SavedFiles {
   constructor(module, dir) {
     this.module = module;
@@ -12,10 +12,14 @@ export class SavedFiles {
     this.dirty = false;
     this.busy = false;
     this.again = false;
-    // Paths written back after the next frame, reused so that a saving frame makes no sets.
+    // Paths written back next, reused so that a write-back makes no sets.
     this.stored = new Set();
     this.removed = new Set();
     this.waiters = [];
+    this.db = null;  // the folder's database, opened once
+    // The write-back's handlers, made once.
+    this.completed = () => this.finish(null);
+    this.aborted = (event) => this.finish(event.target.error || new Error("the write-back was aborted"));
   }
 
   // Mounts the folder and reads what IndexedDB holds into it.
@@ -53,8 +57,13 @@ export class SavedFiles {
     this.removed.add(path);
   }
 
-  // After a frame: writes back what the frame's saves changed.
-  afterFrame() {
+  // Files changed in the folder that IndexedDB does not hold yet.
+  get changed() {
+    return this.dirty || this.stored.size > 0 || this.removed.size > 0;
+  }
+
+  // After the game's saves were written into the folder: stores what they changed.
+  writeBack() {
     if (this.dirty) {
       this.flush();
     } else if (!this.busy && (this.stored.size > 0 || this.removed.size > 0)) {
@@ -62,45 +71,68 @@ export class SavedFiles {
     }
   }
 
-  // The changed files in one transaction; on any failure the whole sync takes over.
+  // The changed files in one transaction: all of them or, when it aborts, none, and the
+  // whole sync takes over.
   writeChanged() {
-    const IDBFS = this.module.IDBFS;
     this.busy = true;
-    const finish = (error) => {
-      this.busy = false;
-      if (error) {
-        console.error("coinrig: cannot store the saved files one by one, syncing the folder", error);
-        this.flush();
-      } else if (this.again) {
-        this.again = false;
-        this.syncAll();
-      }
-    };
-    IDBFS.getDB(this.dir, (error, db) => {
-      if (error) return finish(error);
-      let transaction;
-      try {
-        transaction = db.transaction([IDBFS.DB_STORE_NAME], "readwrite");
-      } catch (e) {
-        return finish(e);
-      }
-      const store = transaction.objectStore(IDBFS.DB_STORE_NAME);
-      let failed = null;
-      const done = (e) => { if (e && !failed) failed = e; };
-      for (const path of this.stored) {
-        IDBFS.loadLocalEntry(path, (e, entry) => (e ? done(e) : IDBFS.storeRemoteEntry(store, path, entry, done)));
-      }
-      for (const path of this.removed) IDBFS.removeRemoteEntry(store, path, done);
-      this.stored.clear();
-      this.removed.clear();
-      transaction.oncomplete = () => finish(failed);
-      transaction.onerror = (e) => { e.preventDefault(); };
-      transaction.onabort = () => finish(failed || transaction.error || new Error("aborted"));
+    if (this.db) {
+      this.writeInto(this.db);
+      return;
+    }
+    this.module.IDBFS.getDB(this.dir, (error, db) => {
+      if (error) return this.finish(error);
+      this.db = db;
+      this.writeInto(db);
     });
   }
 
+  writeInto(db) {
+    const IDBFS = this.module.IDBFS;
+    let transaction;
+    try {
+      transaction = db.transaction(IDBFS.DB_STORE_NAME, "readwrite");
+    } catch (e) {
+      this.db = null;  // closed under us: opened again next time
+      return this.finish(e);
+    }
+    transaction.oncomplete = this.completed;
+    transaction.onabort = this.aborted;
+    const store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+    try {
+      for (const path of this.stored) store.put(this.entry(path), path);
+      for (const path of this.removed) store.delete(path);
+    } catch (e) {
+      transaction.abort();
+      console.error("coinrig: cannot store a saved file", e);
+    }
+    this.stored.clear();
+    this.removed.clear();
+  }
+
+  // A file as IDBFS stores it, read from the folder's node (one path lookup).
+  entry(path) {
+    const node = this.module.FS.lookupPath(path).node;
+    const contents = !node.contents ? new Uint8Array(0)
+      : node.contents.subarray ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(node.contents);
+    return { timestamp: new Date(node.timestamp), mode: node.mode, contents };
+  }
+
+  finish(error) {
+    this.busy = false;
+    if (error) {
+      console.error("coinrig: cannot store the saved files one by one, syncing the folder", error);
+      this.flush();
+    } else if (this.again) {
+      this.again = false;
+      this.syncAll();
+    } else if (this.stored.size > 0 || this.removed.size > 0) {
+      this.writeChanged();  // saved while this write-back was under way
+    }
+  }
+
   // The whole folder: when hidden or left, after an import, or when a write-back failed. The
-  // promise settles once a sync that began after this call has ended.
+  // promise settles once a sync that began after this call has ended: true when it stored
+  // everything.
   flush() {
     this.dirty = false;
     this.stored.clear();
@@ -121,10 +153,12 @@ export class SavedFiles {
     this.module.FS.syncfs(false, (error) => {
       if (error) console.error("coinrig: cannot write the saved files", error);
       this.busy = false;
-      for (const resolve of waiters) resolve();
+      for (const resolve of waiters) resolve(!error);
       if (this.again) {
         this.again = false;
         this.syncAll();
+      } else if (this.stored.size > 0 || this.removed.size > 0) {
+        this.writeChanged();
       }
     });
   }

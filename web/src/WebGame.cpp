@@ -30,6 +30,7 @@ std::uint32_t alignCode(const std::string& align) {
 
 WebGame::WebGame(const app::HostOptions& options)
     : host_(options),
+      deferredSaves_(host_.deferredSaves()),
       clips_(options.contentDir / "animations", host_.runtime().resources(), host_.log()),
       input_(host_.runtime()) {
   paths_.emplace_back();  // number 0: no picture
@@ -88,6 +89,7 @@ void WebGame::frame(platform::Ticks elapsed) {
     labelIds_.clear();
     clipTime_.clear();
     lastDrawn_ = host_.loop().now();
+    showKeys(keysShown_);
   }
   const platform::Ticks now = host_.loop().now();
   const double dt = now > lastDrawn_ ? platform::secondsFromTicks(now - lastDrawn_) : 0.0;
@@ -221,6 +223,13 @@ void WebGame::sound(runtime::Screen* screen) {
       if (play) sounds_.push_back({1, number, pathId(source.clip()), 0});
     }
   }
+}
+
+void WebGame::showKeys(bool shown) {
+  keysShown_ = shown;
+  runtime::Screen* screen = host_.runtime().screen();
+  if (screen == nullptr) return;
+  if (runtime::Element* keys = screen->find("stats_keys")) keys->setActive(shown);
 }
 
 void WebGame::pointer(int kind, runtime::Vec2 point, float steps) {

@@ -63,6 +63,14 @@ class WebGame {
   // The element's rectangle in interface units (x0 y0 x1 y1), false when unknown or hidden.
   bool rect(const std::string& name, runtime::Rect& out);
 
+  // Whether the statistics panel lists the keyboard's keys: only where there is likely one.
+  void showKeys(bool shown);
+
+  // The saves of the frames since the last write: the page writes them in a task of its own
+  // right after the frame (see DeferredSaveWriter). False without a deferring writer.
+  bool savesPending() const { return deferredSaves_ != nullptr && deferredSaves_->writesPending(); }
+  bool writeSaves() { return deferredSaves_ != nullptr && deferredSaves_->writePending(); }
+
   app::GameHost& host() { return host_; }
   std::uint32_t screenSerial() const { return screenSerial_; }
 
@@ -78,6 +86,7 @@ class WebGame {
   std::uint32_t labelId(const runtime::Label* label);
 
   app::GameHost host_;
+  platform::DeferredSaveWriter* deferredSaves_;
   frontend::ClipLibrary clips_;
   runtime::SceneWalk walk_;
   runtime::InputDispatch input_;
@@ -100,6 +109,7 @@ class WebGame {
   runtime::ScreenIdentity drawnScreen_;
   std::uint32_t screenSerial_ = 0;
   std::uint32_t soundsFor_ = 0;
+  bool keysShown_ = true;
 };
 
 }  // namespace coinrig::web

@@ -31,11 +31,13 @@ void showSaveStatus(const std::string& text) {
 }
 
 // The C++ side's allocations, counted for the frame benchmark's check that a steady frame
-// makes none: all of them, and those made inside frames.
+// makes none: all of them, those made inside frames and those of the tasks that write saves.
 std::size_t allocations = 0;
 std::size_t allocatedBytes = 0;
 std::size_t frameAllocations = 0;
 std::size_t framesThatAllocated = 0;
+std::size_t writeAllocations = 0;
+std::size_t writesThatAllocated = 0;
 
 const char* hand(std::string text) {
   reply = std::move(text);
@@ -56,6 +58,7 @@ EMSCRIPTEN_KEEPALIVE int coinrig_start(int screen, int platform) {
                                      : coinrig::platform::PlatformId::Android;
     options.logToStderr = false;
     options.syncFiles = false;  // the page persists after each save; fsync has no meaning here
+    options.savesAfterFrame = true;  // written by coinrig_write_saves, in the page's task after the frame
     options.randomSeed = static_cast<std::uint64_t>(
         std::chrono::system_clock::now().time_since_epoch().count());
     game = std::make_unique<coinrig::web::WebGame>(options);
@@ -85,6 +88,26 @@ EMSCRIPTEN_KEEPALIVE void coinrig_frame(double elapsedMicros) {
   }
 }
 
+// 1 when the frames since the last coinrig_write_saves() saved files that wait to be written.
+EMSCRIPTEN_KEEPALIVE int coinrig_saves_pending() { return game && game->savesPending() ? 1 : 0; }
+
+// The page's task after a frame that saved: the files are written into /data (the page then
+// stores what changed in IndexedDB). 1 when anything was written.
+EMSCRIPTEN_KEEPALIVE int coinrig_write_saves() {
+  if (!game) return 0;
+  const std::size_t before = allocations;
+  const bool wrote = game->writeSaves();
+  if (allocations != before) {
+    writeAllocations += allocations - before;
+    ++writesThatAllocated;
+  }
+  return wrote ? 1 : 0;
+}
+
+// Everything waiting written now, the games service's best scores too: 1 when all of it is
+// in /data.
+EMSCRIPTEN_KEEPALIVE int coinrig_flush_saves() { return game && game->host().flushSaves() ? 1 : 0; }
+
 EMSCRIPTEN_KEEPALIVE const void* coinrig_draws() { return game ? game->draws().data() : nullptr; }
 EMSCRIPTEN_KEEPALIVE int coinrig_draw_count() { return game ? static_cast<int>(game->draws().size()) : 0; }
 EMSCRIPTEN_KEEPALIVE const void* coinrig_sounds() { return game ? game->sounds().data() : nullptr; }
@@ -112,6 +135,12 @@ EMSCRIPTEN_KEEPALIVE int coinrig_key(const char* key) {
     default:
       return 0;
   }
+}
+
+// The statistics panel lists the keyboard's keys only where the page has seen or expects a
+// keyboard (a fine pointer, a key pressed).
+EMSCRIPTEN_KEEPALIVE void coinrig_keyboard(int present) {
+  if (game) game->showKeys(present != 0);
 }
 
 // The statistics panel's export or import request, taken: 1 export, 2 import, 0 none.
@@ -175,13 +204,15 @@ EMSCRIPTEN_KEEPALIVE unsigned coinrig_heap_in_use() {
   return static_cast<unsigned>(mallinfo().uordblks);
 }
 // Calls of operator new so far: 0 all, 1 their bytes, 2 those inside frames, 3 the frames
-// that made any.
+// that made any, 4 those inside the tasks that write saves, 5 those tasks that made any.
 EMSCRIPTEN_KEEPALIVE double coinrig_allocations(int which) {
   switch (which) {
     case 0: return static_cast<double>(allocations);
     case 1: return static_cast<double>(allocatedBytes);
     case 2: return static_cast<double>(frameAllocations);
-    default: return static_cast<double>(framesThatAllocated);
+    case 3: return static_cast<double>(framesThatAllocated);
+    case 4: return static_cast<double>(writeAllocations);
+    default: return static_cast<double>(writesThatAllocated);
   }
 }
 

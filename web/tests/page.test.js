@@ -95,7 +95,7 @@ async function seed(page, files) {
 // What the page's storage holds, once the game's writes are flushed (or as the frames' own
 // write-backs left it): name -> bytes.
 async function stored(page, { flush = true } = {}) {
-  if (flush) await page.evaluate(() => window.coinrig.flush());
+  if (flush) assert.equal(await page.evaluate(() => window.coinrig.flush()), true, "every save is stored");
   const list = await page.evaluate(() => new Promise((done, fail) => {
     const request = indexedDB.open("/data", 21);
     request.onerror = () => fail(request.error);
@@ -412,6 +412,37 @@ test("the game's keys reach it, but not a field's typing nor the browser's short
   const bottom = (r) => r.y + r.height;
   assert.ok(bottom(after) < bottom(before) - 10, `the list scrolled: ${JSON.stringify(before)} -> ${JSON.stringify(after)}`);
   await context.close();
+});
+
+test("the statistics panel lists the keyboard's keys only where a keyboard is likely", async () => {
+  const keysDrawn = async (page) => (await page.evaluate(() => window.coinrig.texts())).some((t) => t.text.startsWith("Keys:"));
+  const openStats = async (page, press) => {
+    await open(page);
+    await untilMain(page);
+    for (const [name, wait] of [["tutorial_close", 0], ["menu_button", 800], ["stats_button", 300]]) {
+      await press(page, name);
+      await page.waitForTimeout(wait);
+    }
+    assert.equal((await run(page, "element stats_panel")).shown, true);
+  };
+  // A phone: touch only, until a key is pressed on an attached keyboard.
+  const { context, page } = await phone();
+  await openStats(page, touch);
+  assert.equal(await keysDrawn(page), false, "a phone lists no keys");
+  await page.keyboard.press("Shift");
+  await page.waitForTimeout(100);
+  assert.equal(await keysDrawn(page), true, "a key pressed lists them");
+  await context.close();
+  // A desktop browser, with a mouse: listed from the start.
+  const desk = await browser.newContext({ viewport: { width: 800, height: 900 } });
+  const deskPage = await desk.newPage();
+  await openStats(deskPage, async (p, name) => {
+    const r = await run(p, `rect ${name}`);
+    await p.mouse.click(r.x + r.width / 2, r.y + r.height / 2);
+    await p.waitForTimeout(100);
+  });
+  assert.equal(await keysDrawn(deskPage), true, "a mouse's browser lists the keys");
+  await desk.close();
 });
 
 // The files of a ustar archive: name -> bytes.

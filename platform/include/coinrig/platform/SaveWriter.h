@@ -122,6 +122,26 @@ class ImmediateSaveWriter final : public SaveWriter {
   std::function<void()> afterWrite_;
 };
 
+// Writes when told, in a task of the platform's own after the frame (the browser's page,
+// which has one thread): a group's end only marks its files due, so the frame that saved
+// pays for none of the writing. writePending() writes them; a flush writes at once.
+class DeferredSaveWriter final : public SaveWriter {
+ public:
+  DeferredSaveWriter(FileSystem& inner, Log& log, std::filesystem::path journal);
+  ~DeferredSaveWriter() override;
+
+  // A group has ended with files to write since the last writePending().
+  bool writesPending() const { return pending_; }
+  // Writes the ended groups now (and tries again what failed). True when it wrote anything.
+  bool writePending();
+
+ protected:
+  void groupEnded(bool flush) override;
+
+ private:
+  bool pending_ = false;
+};
+
 // Writes on a thread of its own: the desktop game and `coinrig script`.
 class BackgroundSaveWriter final : public SaveWriter {
  public:
