@@ -98,6 +98,7 @@ const saveTasks = end.saveTasks - start.saveTasks;
 // `writeSaves`, and the write-back's IndexedDB callbacks in storage.js), or anything else.
 const bySite = new Map();
 const byTask = { frames: 0, saveTasks: 0, other: 0 };
+const taskSites = { frames: new Map(), saveTasks: new Map(), other: new Map() };
 let jsBytes = 0;
 (function walk(node, stack, task) {
   const { functionName, url, lineNumber } = node.callFrame;
@@ -110,12 +111,17 @@ let jsBytes = 0;
     const key = path.join(" < ");
     bySite.set(key, (bySite.get(key) || 0) + node.selfSize);
     byTask[task || "other"] += node.selfSize;
+    const sitesOfTask = taskSites[task || "other"];
+    sitesOfTask.set(key, (sitesOfTask.get(key) || 0) + node.selfSize);
     jsBytes += node.selfSize;
   }
   for (const child of node.children) walk(child, path, task);
 })(profile.head, [], null);
 const ranked = [...bySite].sort((a, b) => b[1] - a[1]).map(([site, bytes]) => ({ site, bytes }));
 const sites = ranked.slice(0, 12);
+// The largest five of each task.
+const topSites = Object.fromEntries(Object.entries(taskSites).map(([task, map]) => [task,
+  [...map].sort((a, b) => b[1] - a[1]).slice(0, 5).map(([site, bytes]) => ({ site, bytes }))]));
 // Every site of the page's own modules, however small.
 const pageSites = ranked.filter(({ site }) => /^[^<]* (renderer|main|audio|storage)\.js:/.test(site));
 // And by file of the innermost function: the page's own (renderer.js, main.js, audio.js,
@@ -139,7 +145,8 @@ console.log(JSON.stringify({
            heapInUseChange: end.cppHeap - start.cppHeap },
     js: { bytes: jsBytes, bytesPerFrame: Math.round(jsBytes / Math.max(1, sampled)),
           byTask, framesBytesPerFrame: Math.round(byTask.frames / Math.max(1, sampled)),
-          saveTasksBytesPerTask: Math.round(byTask.saveTasks / Math.max(1, saveTasks)), byFile, sites, pageSites },
+          saveTasksBytesPerTask: Math.round(byTask.saveTasks / Math.max(1, saveTasks)), byFile, topSites, sites,
+          pageSites },
   },
 }, null, 1));
 await browser.close();
