@@ -128,7 +128,7 @@ void Element::destroy() {
 
 Label& Element::addLabel() {
   if (!label_) {
-    label_ = std::make_unique<Label>();
+    label_ = &screen_->labels_.emplace();
     label_->element_ = this;
   }
   return *label_;
@@ -136,7 +136,7 @@ Label& Element::addLabel() {
 
 Image& Element::addImage() {
   if (!image_) {
-    image_ = std::make_unique<Image>(&screen_->runtime().resources());
+    image_ = &screen_->images_.emplace(&screen_->runtime().resources());
     image_->element_ = this;
   }
   return *image_;
@@ -144,7 +144,7 @@ Image& Element::addImage() {
 
 Animation& Element::addAnimation() {
   if (!animation_) {
-    animation_ = std::make_unique<Animation>();
+    animation_ = &screen_->animations_.emplace();
     animation_->element_ = this;
   }
   return *animation_;
@@ -152,7 +152,7 @@ Animation& Element::addAnimation() {
 
 SoundSource& Element::addSound() {
   if (!sound_) {
-    sound_ = std::make_unique<SoundSource>();
+    sound_ = &screen_->sounds_.emplace();
     sound_->element_ = this;
   }
   return *sound_;
@@ -160,7 +160,7 @@ SoundSource& Element::addSound() {
 
 ScrollView& Element::addScrollView() {
   if (!scroll_) {
-    scroll_ = std::make_unique<ScrollView>();
+    scroll_ = &screen_->scrollViews_.emplace();
     scroll_->element_ = this;
   }
   return *scroll_;

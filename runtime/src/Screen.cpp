@@ -16,27 +16,80 @@ Screen::~Screen() {
 }
 
 Element& Screen::createElement(std::string name, Element* parent) {
-  elements_.push_back(std::make_unique<Element>(*this, std::move(name)));
-  Element& element = *elements_.back();
+  Element& element = elements_.emplace(*this, std::move(name));
   element.setParent(parent);
-  index(element);
+  if (!building_) index(element);
   return element;
+}
+
+namespace {
+
+std::size_t hashName(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+}  // namespace
+
+void Screen::endBuild() {
+  building_ = false;
+  growNames(elements_.size());
+  elements_.forEach([this](Element& element) { index(element); });
+}
+
+void Screen::growNames(std::size_t names) {
+  std::size_t slots = 64;
+  while (slots * 3 < names * 4) slots *= 2;
+  if (slots <= names_.size()) return;
+  std::vector<NameSlot> old(slots);
+  old.swap(names_);
+  const std::size_t mask = names_.size() - 1;
+  for (const NameSlot& slot : old) {
+    if (slot.element == nullptr) continue;
+    std::size_t at = slot.hash & mask;
+    while (names_[at].element != nullptr) at = (at + 1) & mask;
+    names_[at] = slot;
+  }
 }
 
 void Screen::index(Element& element) {
   if (element.name().empty()) return;
-  auto [it, inserted] = byName_.try_emplace(element.name(), &element);
-  if (!inserted) it->second = nullptr;
+  growNames(nameCount_ + 1);
+  insertName(element, hashName(element.name()));
+}
+
+void Screen::insertName(Element& element, std::size_t hash) {
+  const std::size_t mask = names_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    NameSlot& slot = names_[at];
+    if (slot.element == nullptr) {
+      slot = {hash, &element, false};
+      ++nameCount_;
+      return;
+    }
+    if (slot.hash == hash && slot.element->name() == element.name()) {
+      slot.ambiguous = true;
+      return;
+    }
+  }
+}
+
+const Screen::NameSlot* Screen::nameSlot(std::string_view name) const {
+  if (names_.empty() || name.empty()) return nullptr;
+  const std::size_t hash = hashName(name);
+  const std::size_t mask = names_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const NameSlot& slot = names_[at];
+    if (slot.element == nullptr) return nullptr;
+    if (slot.hash == hash && slot.element->name() == name) return &slot;
+  }
 }
 
 Element* Screen::find(std::string_view name) const {
-  auto it = byName_.find(name);
-  return it == byName_.end() ? nullptr : it->second;
+  const NameSlot* slot = nameSlot(name);
+  return slot == nullptr || slot->ambiguous ? nullptr : slot->element;
 }
 
 bool Screen::nameIsAmbiguous(std::string_view name) const {
-  auto it = byName_.find(name);
-  return it != byName_.end() && it->second == nullptr;
+  const NameSlot* slot = nameSlot(name);
+  return slot != nullptr && slot->ambiguous;
 }
 
 Component& Screen::addComponent(Element& element, const TypeInfo& type) {
@@ -74,7 +127,12 @@ Component* Screen::findComponent(std::string_view address) const {
 }
 
 int Screen::addTapBinding(Element& element, std::vector<BoundCall> calls) {
-  tapBindings_.push_back(std::move(calls));
+  return addTapBinding(element, std::span<const BoundCall>(calls));
+}
+
+int Screen::addTapBinding(Element& element, std::span<const BoundCall> calls) {
+  tapBindings_.emplace_back(static_cast<std::uint32_t>(tapCalls_.size()), static_cast<std::uint32_t>(calls.size()));
+  tapCalls_.insert(tapCalls_.end(), calls.begin(), calls.end());
   element.tapBinding_ = static_cast<int>(tapBindings_.size() - 1);
   return element.tapBinding_;
 }
@@ -106,9 +164,10 @@ void Screen::guiPass() {
 
 bool Screen::tap(Element& element) {
   if (!element.shown() || !element.tappable()) return false;
-  // Copy: an operation may bind or rebind taps.
-  const std::vector<BoundCall> calls = tapBindings_[static_cast<std::size_t>(element.tapBinding())];
-  for (const BoundCall& call : calls) {
+  const auto [first, count] = tapBindings_[static_cast<std::size_t>(element.tapBinding())];
+  for (std::uint32_t i = 0; i < count; ++i) {
+    // A copy: an operation may bind taps, which can move the calls.
+    const BoundCall call = tapCalls_[first + i];
     if (call.component != nullptr) {
       call.op->call(*call.component, call.arg);
       continue;

@@ -45,11 +45,15 @@ std::size_t WireContext::placeSize() const {
 std::string WireContext::place() const {
   std::string out;
   out.reserve(placeSize());
+  appendPlace(out);
+  return out;
+}
+
+void WireContext::appendPlace(std::string& out) const {
   for (std::size_t i = 0; i < depth_; ++i) {
     if (i > 0) out += '/';
     out += path_[i];
   }
-  return out;
 }
 
 void WireContext::setPlace(std::string_view place) {

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <limits>
 #include <set>
+#include <span>
 #include <sstream>
 #include <type_traits>
 #include <unordered_map>
@@ -20,6 +21,7 @@
 #include "JsonText.h"
 #include "coinrig/runtime/Runtime.h"
 #include "coinrig/runtime/Screen.h"
+#include "coinrig/runtime/TextHash.h"
 
 namespace coinrig::runtime {
 
@@ -111,23 +113,29 @@ void substitute(json& node, const Substitutions& substitutions) {
   }
 }
 
-// Wired once every element exists; `place` is where the entry stands, for errors.
+// Where an entry stands, for errors: a stretch of the loader's one text of places.
+struct Place {
+  std::uint32_t first;
+  std::uint32_t size;
+};
+
+// Wired once every element exists.
 struct PendingComponent {
   Component* component;
   const json* fields;
-  std::string place;
+  Place place;
 };
 
 struct PendingTap {
   Element* element;
   const json* calls;
-  std::string place;
+  Place place;
 };
 
 struct PendingScroll {
   Element* element;
   const json* content;
-  std::string place;
+  Place place;
 };
 
 class Loader {
@@ -154,7 +162,9 @@ class Loader {
     ctx_.push("root");
     const json& root = data.at("root");
     if (!root.is_object()) ctx_.fail("an element must be a JSON object");
+    screen_.beginBuild();
     buildElement(root, &screen_.root(), {}, nullptr, 0);
+    screen_.endBuild();
     ctx_.pop();
     for (auto& pending : components_) wire(pending);
     for (auto& pending : taps_) bind(pending);
@@ -293,6 +303,7 @@ class Loader {
     std::vector<const json*> resolved;
     resolved.reserve(children.size());
     for (const auto& child : children) resolveIncludes(child, substitutions, resolved);
+    parent.reserveChildren(parent.children().size() + childCount(resolved));
     std::size_t index = 0;
     for (const json* child : resolved) {
       if (child->is_object() && child->contains("repeat")) {
@@ -301,6 +312,23 @@ class Loader {
       }
       buildChild(*child, parent, substitutions, nullptr, depth, index++);
     }
+  }
+
+  // How many elements `resolved` makes, as far as it can tell before reading them (a room
+  // to reserve, not a check).
+  static std::size_t childCount(const std::vector<const json*>& resolved) {
+    std::size_t count = 0;
+    for (const json* child : resolved) {
+      const auto repeat = child->is_object() ? child->find("repeat") : child->end();
+      if (!child->is_object() || repeat == child->end()) {
+        ++count;
+        continue;
+      }
+      const auto copies = repeat->is_object() ? repeat->find("count") : repeat->end();
+      if (repeat->is_object() && copies != repeat->end() && copies->is_number_unsigned() && copies->get<std::uint64_t>() <= 10000)
+        count += copies->get<std::size_t>();
+    }
+    return count;
   }
 
   void buildChild(const json& data, Element& parent, const Substitutions& substitutions, const Offset* offset,
@@ -583,11 +611,15 @@ class Loader {
     });
   }
 
-  std::string pathHere(std::string_view last) {
-    std::string place = ctx_.place();
-    place += '/';
-    place += last;
-    return place;
+  // The place here, with `last` after it; an empty `last` stands for the place itself.
+  Place pathHere(std::string_view last = {}) {
+    const auto first = static_cast<std::uint32_t>(places_.size());
+    ctx_.appendPlace(places_);
+    if (!last.empty()) {
+      places_ += '/';
+      places_ += last;
+    }
+    return {first, static_cast<std::uint32_t>(places_.size() - first)};
   }
 
   void createComponents(const json& list, Element& element) {
@@ -607,7 +639,7 @@ class Loader {
       static const json kNoFields = json::object();
       const json* fields = entry.contains("fields") ? &entry["fields"] : &kNoFields;
       if (!fields->is_object()) ctx_.fail("'fields' must be an object");
-      components_.push_back({&component, fields, ctx_.place()});
+      components_.push_back({&component, fields, pathHere()});
       ctx_.pop();
     }
     ctx_.pop();
@@ -615,9 +647,9 @@ class Loader {
 
   // Runs `body` with the context standing at a recorded place.
   template <class F>
-  void at(const std::string& place, F&& body) {
+  void at(Place place, F&& body) {
     const std::string saved = ctx_.place();
-    ctx_.setPlace(place);
+    ctx_.setPlace(std::string_view(places_).substr(place.first, place.size));
     body();
     ctx_.setPlace(saved);
   }
@@ -645,14 +677,14 @@ class Loader {
     at(pending.place, [&] {
       const json& list = *pending.calls;
       if (!list.is_array()) ctx_.fail("'tap' must be an array of calls");
-      std::vector<BoundCall> calls;
+      calls_.clear();
       std::size_t i = 0;
       for (const auto& entry : list) {
         ctx_.push(std::to_string(i++));
-        calls.push_back(bindCall(entry, *pending.element));
+        calls_.push_back(bindCall(entry, *pending.element));
         ctx_.pop();
       }
-      screen_.addTapBinding(*pending.element, std::move(calls));
+      screen_.addTapBinding(*pending.element, std::span<const BoundCall>(calls_));
     });
   }
 
@@ -673,14 +705,14 @@ class Loader {
     checkKeys(entry, {"call", "arg"});
     if (!entry.contains("call") || !entry["call"].is_string())
       ctx_.fail(R"(a call needs "call": "COMPONENT.operation" (or show, hide, toggle))");
-    const auto text = entry["call"].get<std::string>();
+    const std::string_view text = entry["call"].get_ref<const std::string&>();
     const auto dot = text.rfind('.');
-    if (dot == std::string::npos) ctx_.fail("'" + text + "' is not COMPONENT.operation");
+    if (dot == std::string::npos) ctx_.fail("'" + std::string(text) + "' is not COMPONENT.operation");
     ctx_.push("call");
-    call.component = componentAt(std::string_view(text).substr(0, dot));
+    call.component = componentAt(text.substr(0, dot));
     const TypeInfo& type = call.component->type();
     call.op = type.op(text.substr(dot + 1));
-    if (call.op == nullptr) ctx_.fail("unknown operation '" + text.substr(dot + 1) + "' of " + type.name);
+    if (call.op == nullptr) ctx_.fail("unknown operation '" + std::string(text.substr(dot + 1)) + "' of " + type.name);
     ctx_.pop();
     call.arg = bindArg(entry, call.op->arg, self);
     return call;
@@ -763,6 +795,8 @@ class Loader {
   std::vector<PendingComponent> components_;
   std::vector<PendingTap> taps_;
   std::vector<PendingScroll> scrolls_;
+  std::string places_;
+  std::vector<BoundCall> calls_;  // one tap's, while it is bound
 };
 
 }  // namespace

@@ -420,6 +420,69 @@ TEST_F(ScreenTest, ElementsMapLocalLayoutToWorldPositionsThroughTheHierarchy) {
   EXPECT_TRUE(screen->root().children().size() == 1);
 }
 
+// A screen's elements and names kept in stores sized as they grow: every name found, both
+// while loading and afterwards, and a name given twice (at the load or later) ambiguous.
+TEST_F(ScreenTest, EveryNameIsFoundAndARepeatedOneIsAmbiguousBeforeAndAfterTheLoad) {
+  auto screen = load(json::parse(R"({"root": {"children": [
+    {"name": "row_{N}", "repeat": {"count": 700}, "children": [{"name": "icon"}, {"name": "price_{N}"}]},
+    {"name": "late_5"}]}})"));
+  EXPECT_EQ(screen->elementCount(), 1u + 700 * 3 + 1);
+  for (int i = 0; i < 700; ++i) {
+    const std::string n = std::to_string(i);
+    const Element* row = screen->find("row_" + n);
+    ASSERT_NE(row, nullptr) << n;
+    EXPECT_EQ(row->name(), "row_" + n);
+    ASSERT_EQ(row->children().size(), 2u);
+    EXPECT_EQ(screen->find("price_" + n), row->child(1));
+  }
+  EXPECT_TRUE(screen->nameIsAmbiguous("icon"));
+  EXPECT_EQ(screen->find("absent"), nullptr);
+  EXPECT_FALSE(screen->nameIsAmbiguous("absent"));
+  EXPECT_EQ(screen->find(""), nullptr);
+  // Made after the load, as a graph makes its points: the index grows past its first size.
+  std::vector<Element*> late;
+  for (int i = 0; i < 3000; ++i) late.push_back(&screen->createElement("late_" + std::to_string(i), &screen->root()));
+  for (int i = 0; i < 3000; ++i) {
+    if (i == 5) continue;
+    EXPECT_EQ(screen->find("late_" + std::to_string(i)), late[static_cast<std::size_t>(i)]) << i;
+  }
+  EXPECT_TRUE(screen->nameIsAmbiguous("late_5"));
+  EXPECT_EQ(screen->find("row_699")->name(), "row_699");  // an element made early has not moved
+}
+
+// A tap's calls run in order even when one of them binds so many more taps that the calls
+// are moved.
+class Rebinder : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "Rebinder";
+  template <class V>
+  static void describe(V& v) {
+    v.op("rebind", &Rebinder::rebind);
+    v.op("count", &Rebinder::count);
+  }
+  void rebind() {
+    for (int i = 0; i < 500; ++i) element().screen().addTapBinding(element(), std::vector<BoundCall>(3));
+  }
+  void count() { ++counted; }
+  int counted = 0;
+};
+
+TEST_F(ScreenTest, ATapRunsAllItsCallsWhenOneOfThemBindsMoreTaps) {
+  rt.registry.add<Rebinder>();
+  auto screen = load(json::parse(R"({"root": {"children": [
+    {"name": "r", "components": [{"type": "Rebinder"}], "label": {},
+     "tap": [{"call": "Rebinder.count"}, {"call": "Rebinder.rebind"}, {"call": "Rebinder.count"}, {"hide": "r"}]},
+    {"name": "s", "tap": [{"call": "Rebinder.count"}]}]}})"));
+  auto* rebinder = dynamic_cast<Rebinder*>(screen->findComponent("Rebinder"));
+  ASSERT_NE(rebinder, nullptr);
+  Element& r = *screen->find("r");
+  ASSERT_TRUE(screen->tap(r));
+  EXPECT_EQ(rebinder->counted, 2);
+  EXPECT_FALSE(r.activeSelf());
+  ASSERT_TRUE(screen->tap(*screen->find("s")));
+  EXPECT_EQ(rebinder->counted, 3);
+}
+
 TEST_F(ScreenTest, TheTreeRevisionMovesWithEveryChangeOfWhatIsShownAndOnlyThen) {
   std::filesystem::create_directories(rt.dir() / "content/pictures/ui");
   for (const char* name : {"a.png", "b.png"}) std::ofstream(rt.dir() / "content/pictures/ui" / name) << "x";

@@ -138,6 +138,8 @@ class Element {
   }
   // Keeps the local layout; the element goes last among the new parent's children.
   void setParent(Element* parent);
+  // Room for this many children without growing again (the loader knows how many come).
+  void reserveChildren(std::size_t count) { children_.reserve(count); }
 
   bool activeSelf() const { return active_; }
   void setActive(bool active);
@@ -170,11 +172,11 @@ class Element {
   void destroy();
   bool destroyed() const { return destroyed_; }
 
-  Label* label() const { return label_.get(); }
-  Image* image() const { return image_.get(); }
-  Animation* animation() const { return animation_.get(); }
-  SoundSource* sound() const { return sound_.get(); }
-  ScrollView* scrollView() const { return scroll_.get(); }
+  Label* label() const { return label_; }
+  Image* image() const { return image_; }
+  Animation* animation() const { return animation_; }
+  SoundSource* sound() const { return sound_; }
+  ScrollView* scrollView() const { return scroll_; }
   Label& addLabel();
   Image& addImage();
   Animation& addAnimation();
@@ -202,11 +204,12 @@ class Element {
   float rotation_ = 0;
   Vec2 size_;
   Vec2 pivot_{0.5f, 0.5f};
-  std::unique_ptr<Label> label_;
-  std::unique_ptr<Image> image_;
-  std::unique_ptr<Animation> animation_;
-  std::unique_ptr<SoundSource> sound_;
-  std::unique_ptr<ScrollView> scroll_;
+  // Parts live in their screen's stores, as the elements do.
+  Label* label_ = nullptr;
+  Image* image_ = nullptr;
+  Animation* animation_ = nullptr;
+  SoundSource* sound_ = nullptr;
+  ScrollView* scroll_ = nullptr;
   std::vector<Component*> components_;
   std::vector<DragHandler*> dragHandlers_;
   int tapBinding_ = -1;

@@ -1,16 +1,18 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "coinrig/runtime/Component.h"
 #include "coinrig/runtime/Element.h"
 #include "coinrig/runtime/Registry.h"
-#include "coinrig/runtime/TextHash.h"
 
 namespace coinrig::runtime {
 
@@ -24,6 +26,54 @@ struct BoundCall {
   enum class ElementOp { None, Show, Hide, Toggle } elementOp = ElementOp::None;
   BoundArg arg;
 };
+
+namespace detail {
+
+// Objects that never move and live as long as their store: allocated in chunks that double
+// in size, so a screen's 2,000 elements take a dozen allocations instead of one each.
+template <class T>
+class Store {
+ public:
+  Store() = default;
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+  ~Store() {
+    forEach([](T& made) { made.~T(); });
+  }
+
+  template <class... A>
+  T& emplace(A&&... args) {
+    if (chunks_.empty() || used_ == chunkSize(chunks_.size() - 1)) {
+      chunks_.emplace_back(new Slot[chunkSize(chunks_.size())]);  // NOLINT(cppcoreguidelines-owning-memory)
+      used_ = 0;
+    }
+    T* made = ::new (static_cast<void*>(chunks_.back()[used_].bytes)) T(std::forward<A>(args)...);
+    ++used_;
+    ++size_;
+    return *made;
+  }
+  std::size_t size() const { return size_; }
+  // In the order they were made.
+  template <class F>
+  void forEach(F&& visit) {
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+      const std::size_t count = c + 1 < chunks_.size() ? chunkSize(c) : used_;
+      for (std::size_t i = 0; i < count; ++i) visit(*std::launder(reinterpret_cast<T*>(chunks_[c][i].bytes)));
+    }
+  }
+
+ private:
+  struct Slot {
+    alignas(T) std::byte bytes[sizeof(T)];
+  };
+  static std::size_t chunkSize(std::size_t chunk) { return std::size_t{16} << (chunk < 6 ? chunk : 6); }
+
+  std::vector<std::unique_ptr<Slot[]>> chunks_;
+  std::size_t used_ = 0;
+  std::size_t size_ = 0;
+};
+
+}  // namespace detail
 
 // A loaded screen: its element tree, its components and the bindings of its taps.
 class Screen {
@@ -57,6 +107,7 @@ class Screen {
   Component* findComponent(std::string_view address) const;
 
   int addTapBinding(Element& element, std::vector<BoundCall> calls);
+  int addTapBinding(Element& element, std::span<const BoundCall> calls);
   void setActivationOrder(std::vector<Component*> order) { activationOrder_ = std::move(order); }
 
   // Moves whenever an element is shown or hidden, given another parent or destroyed, or an
@@ -76,21 +127,49 @@ class Screen {
   // A tap on a shown, bound element. Returns false when it is not.
   bool tap(Element& element);
 
+  // While a screen is being built its names are indexed in one go at the end, into a table
+  // sized once for all of them; `find` answers only after `endBuild`.
+  void beginBuild() { building_ = true; }
+  void endBuild();
+
  private:
+  friend class Element;
+
+  // One name of the index: the first element with it, or null once a second one came.
+  struct NameSlot {
+    std::size_t hash = 0;
+    Element* element = nullptr;
+    bool ambiguous = false;
+  };
+
   void index(Element& element);
+  void insertName(Element& element, std::size_t hash);
+  const NameSlot* nameSlot(std::string_view name) const;
+  void growNames(std::size_t names);
 
   Runtime& runtime_;
   int number_;
   TimerOwner owner_;
-  std::vector<std::unique_ptr<Element>> elements_;
+  detail::Store<Element> elements_;
+  detail::Store<Label> labels_;
+  detail::Store<Image> images_;
+  detail::Store<Animation> animations_;
+  detail::Store<SoundSource> sounds_;
+  detail::Store<ScrollView> scrollViews_;
   Element* root_ = nullptr;
-  std::unordered_map<std::string, Element*, TextHash, std::equal_to<>> byName_;  // null value: ambiguous
+  // Open addressing, linear probing; the slots are a power of two, at most three quarters full.
+  std::vector<NameSlot> names_;
+  std::size_t nameCount_ = 0;
+  bool building_ = false;
   std::vector<std::unique_ptr<Component>> components_;
   std::vector<Component*> componentOrder_;
   std::vector<Component*> activationOrder_;
   std::vector<Component*> fixedListeners_;
   std::vector<Component*> guiListeners_;
-  std::vector<std::vector<BoundCall>> tapBindings_;
+  // Every binding's calls end to end; a binding is a range of them. Rebinding appends, so a
+  // range read while its calls run stays as it was.
+  std::vector<BoundCall> tapCalls_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> tapBindings_;  // first call, count
   bool activated_ = false;
   std::uint64_t treeRevision_ = 0;
 };

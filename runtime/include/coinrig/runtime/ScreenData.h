@@ -36,6 +36,8 @@ class WireContext {
   // The place as one text ("root/children/2"), for a later `setPlace`: cheaper to keep than
   // the path, as the loader keeps one per component, tap and scroll view.
   std::string place() const;
+  // The same, appended to `out`.
+  void appendPlace(std::string& out) const;
   void setPlace(std::string_view place);
   std::size_t depth() const { return depth_; }
   // The last segment, for the loader to name the element it stands at.
