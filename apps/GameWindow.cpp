@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "KeyActions.h"
+#include "SaveTransferTexts.h"
 #include "coinrig/platform/Clock.h"
 #include "shell/SaveTransfer.h"
 #include "coinrig/frontend/Offscreen.h"
@@ -179,9 +180,9 @@ void GameWindow::takeSaveRequest() {
     stamp.erase(std::remove(stamp.begin(), stamp.end(), '\0'), stamp.end());
     const std::filesystem::path file = host_.dataDir().parent_path() / ("coinrig-save-" + stamp + ".tar");
     if (!archive.empty() && host_.files().writeAtomic(file, archive, error)) {
-      transfer->showStatus("Saved to " + file.string());
+      transfer->showStatus(savedTo(file.string()));
     } else {
-      transfer->showStatus("Not exported: " + error);
+      transfer->showStatus(notExported(error));
     }
   }
 }
@@ -191,7 +192,7 @@ void GameWindow::importDropped(const char* path) {
   const auto bytes = host_.files().readAll(path, error);
   const bool done = bytes && host_.importSaveArchive(*bytes, error);
   if (game::SaveTransfer* transfer = host_.saveTransfer()) {
-    transfer->showStatus(done ? std::string("Imported ") + path : "Not imported: " + error);
+    transfer->showStatus(importOutcome(done, path, error));
   }
 }
 

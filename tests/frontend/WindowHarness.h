@@ -57,15 +57,20 @@ class WindowHarness {
   WindowHarness() {
     ::setenv("SDL_VIDEODRIVER", "dummy", 0);
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-    dir_ = platform::test::makeFreshDirectory("coinrig-window-");
+    // The data directory one level down: the window writes an exported archive beside it.
+    root_ = platform::test::makeFreshDirectory("coinrig-window-");
+    dir_ = root_ / "data";
+    std::filesystem::create_directory(dir_);
   }
   ~WindowHarness() {
     window_.reset();
     std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    std::filesystem::remove_all(root_, ec);
   }
 
   const std::filesystem::path& dir() const { return dir_; }
+  // The folder around the data directory, removed with it.
+  const std::filesystem::path& root() const { return root_; }
 
   template <class R>
   void writeRecord(const R& record) {
@@ -210,6 +215,15 @@ class WindowHarness {
     run(0.05);
   }
 
+  // A file dropped on the window, then a frame.
+  void drop(const std::filesystem::path& file) {
+    SDL_Event event{};
+    event.type = SDL_DROPFILE;
+    event.drop.file = SDL_strdup(file.c_str());  // the window frees it, as SDL's own
+    SDL_PushEvent(&event);
+    run(0.05);
+  }
+
   // The pixels of an interface rectangle in the last frame.
   Region capture(const Rect& r) {
     int pw = 0, ph = 0;
@@ -232,6 +246,7 @@ class WindowHarness {
   }
 
  private:
+  std::filesystem::path root_;
   std::filesystem::path dir_;
   platform::ManualClock device_{platform::DateTime::fromCivil(2026, 6, 1, 12)};
   std::unique_ptr<GameWindow> window_;

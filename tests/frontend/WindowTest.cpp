@@ -286,5 +286,40 @@ TEST_F(WindowTest, AfterAStallTheGameReadsTheDeviceClockAndTheOverclockEndsOnTim
   EXPECT_EQ(host.wallClock().utcNow().ticks, h.deviceClock().utcNow().ticks);
 }
 
+TEST_F(WindowTest, ExportWritesAnArchiveBesideTheDataAndADroppedArchiveImports) {
+  h.writeBalance(1e6);
+  GameWindow& window = h.open();
+  auto status = [&] { return h.element("save_status").label()->text(); };
+  auto tapOnScreen = [&](const std::string& name) {
+    window.host().runtime().screen()->tap(h.element(name));
+    h.run(0.3);
+  };
+  tapOnScreen("stats_button");
+  tapOnScreen("save_export");
+  std::vector<std::filesystem::path> archives;
+  for (const auto& entry : std::filesystem::directory_iterator(h.root()))
+    if (entry.path().extension() == ".tar") archives.push_back(entry.path());
+  ASSERT_EQ(archives.size(), 1U) << status();
+  EXPECT_EQ(archives[0].filename().string().rfind("coinrig-save-", 0), 0U) << archives[0];
+  EXPECT_EQ(status(), "Saved to " + archives[0].string());
+
+  const std::filesystem::path broken = h.root() / "broken.tar";
+  std::ofstream(broken) << "not an archive";
+  struct Drop {
+    std::filesystem::path file;
+    bool imports;
+  };
+  for (const Drop& d : {Drop{broken, false}, Drop{h.root() / "missing.tar", false}, Drop{archives[0], true}}) {
+    h.drop(d.file);
+    if (d.imports) {
+      EXPECT_EQ(status(), "Imported " + d.file.string());
+    } else {
+      EXPECT_EQ(status().rfind("Not imported: ", 0), 0U) << d.file << ": " << status();
+      EXPECT_GT(status().size(), std::string("Not imported: ").size()) << "a reason follows";
+    }
+  }
+  EXPECT_TRUE(window.host().running());
+}
+
 }  // namespace
 }  // namespace coinrig::app

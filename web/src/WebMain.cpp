@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "KeyActions.h"
+#include "SaveTransferTexts.h"
 #include "WebGame.h"
 #include "coinrig/platform/FileSystem.h"
 #include "shell/SaveTransfer.h"
@@ -158,7 +159,7 @@ EMSCRIPTEN_KEEPALIVE int coinrig_export_save() {
   std::string error;
   archive = game->host().exportSaveArchive(error);
   if (archive.empty()) {
-    showSaveStatus("Not exported: " + error);
+    showSaveStatus(coinrig::app::notExported(error));
     return -1;
   }
   return static_cast<int>(archive.size());
@@ -179,7 +180,7 @@ EMSCRIPTEN_KEEPALIVE int coinrig_import_save(const std::uint8_t* bytes, double s
   } else {
     done = game->host().importSaveArchive(std::span(bytes, static_cast<std::size_t>(size)), error);
   }
-  showSaveStatus(done ? std::string("Imported ") + name : "Not imported: " + error);
+  showSaveStatus(coinrig::app::importOutcome(done, name, error));
   return done ? 1 : 0;
 }
 
