@@ -3,12 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <memory>
-
-#include <unistd.h>
-
 #include "GameHost.h"
+#include "TestSupport.h"
 #include "economy/ScoreFormat.h"
 
 namespace {
@@ -16,24 +12,21 @@ namespace {
 using coinrig::app::GameHost;
 using coinrig::app::HostOptions;
 
-// The main screen on simulated services, in a data directory of its own.
+// The main screen on simulated services, in a new data directory of its own (mkdtemp). The
+// directory outlives the host, whose last writes land on its way out, and goes after it.
 class MainScreen {
  public:
   MainScreen()
-      : dir_(std::filesystem::temp_directory_path() / ("coinrig-bench-" + std::to_string(::getpid()))),
-        host_(HostOptions{dir_, COINRIG_BENCH_CONTENT_DIR, coinrig::platform::PlatformId::Other, false, false, 1}) {
+      : host_(HostOptions{dir_.path(), COINRIG_BENCH_CONTENT_DIR, coinrig::platform::PlatformId::Other, false, false,
+                          1}) {
     host_.launch(1);
     format_ = dynamic_cast<coinrig::game::ScoreFormat*>(host_.runtime().screen()->findComponent("ScoreFormat"));
   }
-  ~MainScreen() {
-    host_.quit();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  ~MainScreen() { host_.quit(); }
   coinrig::game::ScoreFormat& format() { return *format_; }
 
  private:
-  std::filesystem::path dir_;
+  coinrig::platform::test::TempDir dir_;
   GameHost host_;
   coinrig::game::ScoreFormat* format_ = nullptr;
 };
