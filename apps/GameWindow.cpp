@@ -174,8 +174,10 @@ void GameWindow::takeSaveRequest() {
   } else if (request == "export") {
     std::string error;
     const std::vector<std::uint8_t> archive = host_.exportSaveArchive(error);
-    // Beside the data directory, where a player finds it: "coinrig-save-2026-03-01-093000.tar".
-    std::string stamp = host_.clock().localNow().toIso().substr(0, 19);
+    // Beside the data directory, where a player finds it: "coinrig-save-2026-03-01-093000.tar",
+    // stamped by the device's clock, which the window's game reads (the host's virtual clock
+    // only follows game time).
+    std::string stamp = host_.wallClock().localNow().toIso().substr(0, 19);
     for (char& c : stamp) c = c == 'T' ? '-' : c == ':' ? '\0' : c;
     stamp.erase(std::remove(stamp.begin(), stamp.end(), '\0'), stamp.end());
     const std::filesystem::path file = host_.dataDir().parent_path() / ("coinrig-save-" + stamp + ".tar");

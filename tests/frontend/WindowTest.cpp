@@ -300,7 +300,8 @@ TEST_F(WindowTest, ExportWritesAnArchiveBesideTheDataAndADroppedArchiveImports) 
   for (const auto& entry : std::filesystem::directory_iterator(h.root()))
     if (entry.path().extension() == ".tar") archives.push_back(entry.path());
   ASSERT_EQ(archives.size(), 1U) << status();
-  EXPECT_EQ(archives[0].filename().string().rfind("coinrig-save-", 0), 0U) << archives[0];
+  // Named by the device's clock (12:00 on 1 June, a second or so in).
+  EXPECT_EQ(archives[0].filename().string().rfind("coinrig-save-2026-06-01-1200", 0), 0U) << archives[0];
   EXPECT_EQ(status(), "Saved to " + archives[0].string());
 
   const std::filesystem::path broken = h.root() / "broken.tar";
