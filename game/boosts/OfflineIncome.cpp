@@ -1,8 +1,10 @@
 #include "boosts/OfflineIncome.h"
 
 #include <charconv>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "boosts/AdEvents.h"
 #include "coinrig/platform/Clock.h"
@@ -38,8 +40,12 @@ std::optional<std::int64_t> readUtcStamp(const platform::PreferenceStore& prefs,
 }
 
 void writeStamps(platform::PreferenceStore& prefs, std::int32_t local, std::int64_t utc) {
+  // Both in one write of the file, every few seconds.
+  const platform::PreferenceStore::Batch batch(prefs);
   prefs.setInt(kLastOnKey, local);
-  prefs.setString(kLastOnUtcKey, std::to_string(utc));
+  char digits[24];
+  const auto written = std::to_chars(std::begin(digits), std::end(digits), utc);
+  prefs.setString(kLastOnUtcKey, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
 }
 
 }  // namespace

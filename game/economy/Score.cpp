@@ -111,7 +111,8 @@ void Score::updateHighscore() {
   if (leaderboard == nullptr) return;
   platform::Log& log = s.log;
   s.games.reportScore(value, *leaderboard, [&log](bool success) {
-    log.info(std::string("Highscore update success: ") + (success ? "True" : "False"));
+    // Whole lines, not built: this is logged every game second.
+    log.info(success ? "Highscore update success: True" : "Highscore update success: False");
   });
 }
 

@@ -13,7 +13,10 @@ namespace coinrig::persistence {
 
 SaveLoad::SaveLoad(platform::FileSystem& files, platform::Log& log, const std::string& dataPath)
     : files_(files), log_(log) {
-  for (const SaveFileInfo& info : kSaveFiles) paths_.push_back(dataPath + std::string(info.fileName));
+  for (const SaveFileInfo& info : kSaveFiles) {
+    paths_.push_back(dataPath + std::string(info.fileName));
+    filePaths_.emplace_back(paths_.back());
+  }
   known_.resize(paths_.size());
   unwritable_.resize(paths_.size());
 }
@@ -57,7 +60,7 @@ bool SaveLoad::write(RecordKind kind) {
   if (held && *held == buffer_) return true;
   if (daily_) daily_->beforeSave(clock_->localNow());
   std::string error;
-  if (files_.writeAtomic(path(kind), buffer_, error)) {
+  if (files_.writeAtomic(filePaths_[static_cast<std::size_t>(kind)], buffer_, error)) {
     if (held) {
       held->assign(buffer_.begin(), buffer_.end());  // keeps its capacity: no allocation per save
     } else {

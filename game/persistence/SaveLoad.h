@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,6 +105,8 @@ class SaveLoad {
   platform::FileSystem& files_;
   platform::Log& log_;
   std::vector<std::string> paths_;
+  // The same paths as the file system takes them, made once: a save builds no path.
+  std::vector<std::filesystem::path> filePaths_;
   std::vector<std::uint8_t> buffer_;
   // What each file holds as far as this game knows; empty when unknown.
   std::vector<std::optional<std::vector<std::uint8_t>>> known_;

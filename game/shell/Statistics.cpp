@@ -77,6 +77,7 @@ void Statistics::activate() {
   tally_ = &runtime().extension<Tally>();
   *tally_ = Tally(runtime());  // what an earlier screen left was folded in when it ended
   path_ = services().dataPath + kFileName;
+  file_ = path_;
   load();
   sessionStart_ = platform::secondsFromTicks(runtime().loop().now());
   playedBefore_ = timePlayed;
@@ -179,7 +180,7 @@ void Statistics::save() {
   platform::Services& s = services();
   std::string error;
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(line), static_cast<std::size_t>(n));
-  if (!s.files.writeAtomic(path_, bytes, error)) s.log.error("Statistics could not be saved: " + error);
+  if (!s.files.writeAtomic(file_, bytes, error)) s.log.error("Statistics could not be saved: " + error);
 }
 
 }  // namespace coinrig::game

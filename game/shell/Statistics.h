@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,7 @@ class Statistics : public runtime::Component {
   double playedBefore_ = 0;  // timePlayed as loaded
   bool activated_ = false;
   std::string path_;
+  std::filesystem::path file_;  // path_ as the file system takes it, made once
   std::string text_;  // the panel's text and the file's, reused so a save allocates little
 };
 

@@ -23,8 +23,47 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string describe(std::string_view action, std::string_view path, int errorNumber) {
+  return fmt::format("cannot {} {}: {}", action, path, std::strerror(errorNumber));
+}
 std::string describe(std::string_view action, const fs::path& path, int errorNumber) {
-  return fmt::format("cannot {} {}: {}", action, path.string(), std::strerror(errorNumber));
+  return describe(action, std::string_view(path.native()), errorNumber);
+}
+
+// A file name made of part of a path and a suffix, kept on the stack: writeAtomic runs for
+// every save, on whichever thread writes, and a path object would allocate each time. Only
+// a name too long for the buffer goes to the heap.
+class NameBuffer {
+ public:
+  NameBuffer(std::string_view base, std::string_view suffix) {
+    const std::size_t size = base.size() + suffix.size();
+    char* out = stack_;
+    if (size >= sizeof stack_) {
+      heap_.resize(size);
+      out = heap_.data();
+    }
+    std::memcpy(out, base.data(), base.size());
+    std::memcpy(out + base.size(), suffix.data(), suffix.size());
+    out[size] = '\0';
+    text_ = std::string_view(out, size);
+  }
+  NameBuffer(const NameBuffer&) = delete;
+  NameBuffer& operator=(const NameBuffer&) = delete;
+  const char* c_str() const { return text_.data(); }
+  std::string_view view() const { return text_; }
+
+ private:
+  char stack_[1024];
+  std::string heap_;
+  std::string_view text_;
+};
+
+// The directory that holds `path`, as parent_path() names it ("." for a bare name).
+NameBuffer directoryName(const fs::path& path) {
+  const std::string_view text = path.native();
+  const std::size_t slash = text.rfind('/');
+  if (slash == std::string_view::npos) return NameBuffer(".", {});
+  return NameBuffer(text.substr(0, slash == 0 ? 1 : slash), {});
 }
 
 // Closes the descriptor it holds when it goes out of scope, unless closed first.
@@ -55,10 +94,10 @@ class FileDescriptor {
   int fd_;
 };
 
-int openRetrying(const fs::path& path, int flags, mode_t mode = 0) {
+int openRetrying(const char* path, int flags, mode_t mode = 0) {
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), flags, mode);
+    fd = ::open(path, flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -89,44 +128,47 @@ int syncRetrying(int fd) {
 
 // Makes the rename itself durable. File systems that cannot sync a directory say EINVAL;
 // there is nothing more to do on them.
-int syncDirectory(const fs::path& dir) {
+int syncDirectory(const char* dir) {
   FileDescriptor fd(openRetrying(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.valid()) return errno;
   const int syncError = syncRetrying(fd.get());
   return syncError == EINVAL ? 0 : syncError;
 }
 
-fs::path directoryOf(const fs::path& path) {
-  const fs::path parent = path.parent_path();
-  return parent.empty() ? fs::path(".") : parent;
+bool syncDirectoryOf(const fs::path& path, std::string& error) {
+  const NameBuffer dir = directoryName(path);
+  const int err = syncDirectory(dir.c_str());
+  if (err == 0) return true;
+  error = describe("sync directory", dir.view(), err);
+  return false;
 }
 
 enum class TempFile { NotCreated, Broken, Written };
 
 // Writes the whole temporary file and closes it; reports the first failure.
-TempFile writeTempFile(const fs::path& temp, std::span<const std::uint8_t> bytes, bool sync,
+TempFile writeTempFile(const NameBuffer& temp, std::span<const std::uint8_t> bytes, bool sync,
                        std::string& error) {
   // Created new, never through what is already there: a stale temporary file, or a link
   // someone left in its place, is removed (the link itself, not what it points to) first.
   constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  FileDescriptor fd(openRetrying(temp, kFlags, 0644));
+  FileDescriptor fd(openRetrying(temp.c_str(), kFlags, 0644));
   if (!fd.valid() && errno == EEXIST && ::unlink(temp.c_str()) == 0) {
-    fd = FileDescriptor(openRetrying(temp, kFlags, 0644));
+    fd = FileDescriptor(openRetrying(temp.c_str(), kFlags, 0644));
   }
   if (!fd.valid()) {
-    error = describe("create", temp, errno);
+    error = describe("create", temp.view(), errno);
     return TempFile::NotCreated;
   }
   if (const int err = writeFully(fd.get(), bytes); err != 0) {
-    error = describe("write", temp, err);
+    error = describe("write", temp.view(), err);
     return TempFile::Broken;
   }
   if (const int err = sync ? syncRetrying(fd.get()) : 0; err != 0) {
-    error = describe("sync", temp, err);
+    error = describe("sync", temp.view(), err);
     return TempFile::Broken;
   }
   if (const int err = fd.close(); err != 0) {
-    error = describe("close", temp, err);
+    error = describe("close", temp.view(), err);
     return TempFile::Broken;
   }
   return TempFile::Written;
@@ -162,7 +204,7 @@ bool RealFileSystem::exists(const fs::path& path) {
 std::optional<std::vector<std::uint8_t>> RealFileSystem::readAll(const fs::path& path,
                                                                  std::string& error) {
   // Non-blocking, so that a named pipe in the file's place does not hang the open.
-  FileDescriptor fd(openRetrying(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  FileDescriptor fd(openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) {
     error = describe("open", path, errno);
     return std::nullopt;
@@ -204,7 +246,8 @@ std::optional<std::vector<std::uint8_t>> RealFileSystem::readAll(const fs::path&
 
 bool RealFileSystem::writeAtomic(const fs::path& path, std::span<const std::uint8_t> bytes,
                                  std::string& error) {
-  const fs::path temp = atomicTempPath(path);
+  // The name atomicTempPath gives, without a path object.
+  const NameBuffer temp(path.native(), ".tmp");
   switch (writeTempFile(temp, bytes, sync_, error)) {
     case TempFile::NotCreated:
       return false;  // nothing of ours to remove
@@ -215,17 +258,13 @@ bool RealFileSystem::writeAtomic(const fs::path& path, std::span<const std::uint
       break;
   }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
-    error = fmt::format("cannot rename {} to {}: {}", temp.string(), path.string(),
+    error = fmt::format("cannot rename {} to {}: {}", temp.view(), path.string(),
                         std::strerror(errno));
     ::unlink(temp.c_str());
     return false;
   }
-  if (const int err = sync_ ? syncDirectory(directoryOf(path)) : 0; err != 0) {
-    // The new bytes are in place, but the rename may not survive a power cut.
-    error = describe("sync directory", directoryOf(path), err);
-    return false;
-  }
-  return true;
+  // Failing, the new bytes are in place, but the rename may not survive a power cut.
+  return !sync_ || syncDirectoryOf(path, error);
 }
 
 bool RealFileSystem::rename(const fs::path& from, const fs::path& to, std::string& error) {
@@ -268,11 +307,7 @@ bool RealFileSystem::remove(const fs::path& path, std::string& error) {
     error = describe("remove", path, errno);
     return false;
   }
-  if (const int err = sync_ ? syncDirectory(directoryOf(path)) : 0; err != 0) {
-    error = describe("sync directory", directoryOf(path), err);
-    return false;
-  }
-  return true;
+  return !sync_ || syncDirectoryOf(path, error);
 }
 
 bool RealFileSystem::createDirectories(const fs::path& path, std::string& error) {
@@ -350,7 +385,7 @@ DataDirectoryLock::DataDirectoryLock(const fs::path& dir) {
     held_ = true;
     return;
   }
-  FileDescriptor fd(openRetrying(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor fd(openRetrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.valid()) {
     error_ = describe("open", dir, errno);
     return;

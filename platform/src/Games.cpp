@@ -110,7 +110,7 @@ void SimulatedGamesService::authenticate(bool silent, std::function<void(bool su
     signedIn_ = true;
     store();
   }
-  if (done) scheduler_.schedule(0, [done = std::move(done), success] { done(success); });
+  later(std::move(done), success);
 }
 
 void SimulatedGamesService::signOut() { setSignedIn(false); }
@@ -129,7 +129,28 @@ void SimulatedGamesService::reportScore(std::int64_t score, const std::string& l
       unwritten_ = true;
     }
   }
-  if (done) scheduler_.schedule(0, [done = std::move(done), success] { done(success); });
+  later(std::move(done), success);
+}
+
+void SimulatedGamesService::later(std::function<void(bool success)> done, bool success) {
+  if (!done) return;
+  outcomes_.push_back({std::move(done), success});
+  const std::uint32_t ticket = scheduledOutcomes_++;
+  scheduler_.schedule(0, [this, ticket] { deliverThrough(ticket); });
+}
+
+void SimulatedGamesService::deliverThrough(std::uint32_t ticket) {
+  // Events come in the order scheduled; one the scheduler dropped leaves its outcome to the
+  // next event, late but never handed to another callback. A callback may report again.
+  while (firstOutcome_ < outcomes_.size() && static_cast<std::int32_t>(ticket - deliveredOutcomes_) >= 0) {
+    Outcome outcome = std::move(outcomes_[firstOutcome_++]);
+    ++deliveredOutcomes_;
+    if (firstOutcome_ == outcomes_.size()) {
+      outcomes_.clear();
+      firstOutcome_ = 0;
+    }
+    outcome.done(outcome.success);
+  }
 }
 
 void SimulatedGamesService::setSignedIn(bool signedIn) {

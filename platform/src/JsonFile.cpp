@@ -1,5 +1,7 @@
 #include "JsonFile.h"
 
+#include <charconv>
+#include <iterator>
 #include <limits>
 
 namespace coinrig::platform::detail {
@@ -26,8 +28,125 @@ bool writeJson(FileSystem& files, const std::filesystem::path& path,
   // Invalid UTF-8 in a string would make dump throw; it is replaced instead.
   std::string text = value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
   text += '\n';
+  return writeJsonText(files, path, text, error);
+}
+
+bool writeJsonText(FileSystem& files, const std::filesystem::path& path, std::string_view text,
+                   std::string& error) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
   return files.writeAtomic(path, std::span<const std::uint8_t>(data, text.size()), error);
+}
+
+namespace {
+
+constexpr int kIndent = 2;
+
+// The length of the well-formed UTF-8 sequence at the start of `text` (the ranges of the
+// Unicode standard: no overlong forms, no surrogates, nothing above U+10FFFF), or 0.
+std::size_t utf8Sequence(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+void JsonTextWriter::beginObject() {
+  out_ += '{';
+  ++depth_;
+  hasMembers_ &= ~(std::uint64_t{1} << (depth_ - 1));
+}
+
+void JsonTextWriter::endObject() {
+  --depth_;
+  if ((hasMembers_ >> depth_ & 1u) != 0) {
+    out_ += '\n';
+    out_.append(static_cast<std::size_t>(kIndent * depth_), ' ');
+  }
+  out_ += '}';
+}
+
+void JsonTextWriter::key(std::string_view name) {
+  const std::uint64_t bit = std::uint64_t{1} << (depth_ - 1);
+  out_ += (hasMembers_ & bit) != 0 ? ",\n" : "\n";
+  hasMembers_ |= bit;
+  out_.append(static_cast<std::size_t>(kIndent * depth_), ' ');
+  quoted(name);
+  out_ += ": ";
+}
+
+void JsonTextWriter::integer(std::int64_t value) {
+  char digits[24];
+  const auto result = std::to_chars(std::begin(digits), std::end(digits), value);
+  out_.append(digits, result.ptr);
+}
+
+void JsonTextWriter::boolean(bool value) { out_ += value ? "true" : "false"; }
+
+void JsonTextWriter::string(std::string_view value) { quoted(value); }
+
+bool JsonTextWriter::finish() {
+  out_ += '\n';
+  return valid_;
+}
+
+void JsonTextWriter::quoted(std::string_view text) {
+  out_ += '"';
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const std::size_t length = utf8Sequence(text.substr(i));
+      if (length == 0) {
+        valid_ = false;
+        return;
+      }
+      out_.append(text.substr(i, length));
+      i += length;
+      continue;
+    }
+    switch (c) {
+      case '\b': out_ += "\\b"; break;
+      case '\t': out_ += "\\t"; break;
+      case '\n': out_ += "\\n"; break;
+      case '\f': out_ += "\\f"; break;
+      case '\r': out_ += "\\r"; break;
+      case '"': out_ += "\\\""; break;
+      case '\\': out_ += "\\\\"; break;
+      default:
+        if (c <= 0x1F) {
+          constexpr std::string_view kHex = "0123456789abcdef";
+          out_ += "\\u00";
+          out_ += kHex[c >> 4];
+          out_ += kHex[c & 0xF];
+        } else {
+          out_ += static_cast<char>(c);
+        }
+    }
+    ++i;
+  }
+  out_ += '"';
 }
 
 std::optional<std::int32_t> asInt32(const nlohmann::json& value) {

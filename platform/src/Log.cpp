@@ -22,7 +22,14 @@ spdlog::level::level_enum spdlogLevel(LogLevel level) {
 
 struct AppLog::Impl {
   std::shared_ptr<spdlog::logger> logger;
-  std::deque<std::string> recent;
+  // The lines not taken yet, a line that came again in a row kept once with its count: a
+  // repeat costs no copy of its text.
+  struct Run {
+    std::string line;
+    std::size_t times = 0;
+  };
+  std::deque<Run> recent;
+  std::size_t recentLines = 0;  // the runs' times added up
   std::size_t droppedLines = 0;
   // The last line stored and how often it came again since: a line that repeats unchanged
   // (the best-score report, every second) is stored once with a count.
@@ -40,11 +47,17 @@ struct AppLog::Impl {
   }
 
   void remember(std::string_view line) {
-    if (recent.size() == kMaxRecentLines) {
-      recent.pop_front();
+    if (recentLines == kMaxRecentLines) {
+      if (--recent.front().times == 0) recent.pop_front();
+      --recentLines;
       ++droppedLines;
     }
-    recent.emplace_back(line);
+    if (!recent.empty() && recent.back().line == line) {
+      ++recent.back().times;
+    } else {
+      recent.push_back({std::string(line), 1});
+    }
+    ++recentLines;
   }
 };
 
@@ -100,12 +113,16 @@ void AppLog::write(LogLevel level, std::string_view line) {
 
 std::vector<std::string> AppLog::takeRecent() {
   std::vector<std::string> lines;
-  lines.reserve(impl_->recent.size() + 1);
+  lines.reserve(impl_->recentLines + 1);
   if (impl_->droppedLines > 0) {
     lines.push_back(fmt::format("({} earlier lines dropped)", impl_->droppedLines));
   }
-  for (std::string& line : impl_->recent) lines.push_back(std::move(line));
+  for (Impl::Run& run : impl_->recent) {
+    for (std::size_t i = 1; i < run.times; ++i) lines.push_back(run.line);
+    lines.push_back(std::move(run.line));
+  }
   impl_->recent.clear();
+  impl_->recentLines = 0;
   impl_->droppedLines = 0;
   return lines;
 }

@@ -104,22 +104,61 @@ std::string FilePreferenceStore::getString(std::string_view key) const {
 }
 
 void FilePreferenceStore::setInt(std::string_view key, std::int32_t value) {
-  values_.insert_or_assign(std::string(key), value);
+  // A key already there is set in place: no copy of its name.
+  if (const auto it = values_.find(key); it != values_.end()) {
+    it->second = value;
+  } else {
+    values_.emplace(std::string(key), value);
+  }
   store();
 }
 
 void FilePreferenceStore::setString(std::string_view key, std::string_view value) {
-  values_.insert_or_assign(std::string(key), std::string(value));
+  const auto it = values_.find(key);
+  if (it == values_.end()) {
+    values_.emplace(std::string(key), std::string(value));
+  } else if (auto* text = std::get_if<std::string>(&it->second)) {
+    text->assign(value);  // in the string's own storage
+  } else {
+    it->second = std::string(value);
+  }
   store();
 }
 
+void FilePreferenceStore::releaseWrites() {
+  if (--holding_ == 0 && unstored_) store();
+}
+
 void FilePreferenceStore::store() {
-  nlohmann::json object = nlohmann::json::object();
-  for (const auto& entry : values_) {
-    std::visit([&](const auto& held) { object[entry.first] = held; }, entry.second);
+  if (holding_ > 0) {
+    unstored_ = true;
+    return;
   }
+  unstored_ = false;
+  detail::JsonTextWriter json(text_);
+  json.beginObject();
+  for (const auto& [key, value] : values_) {
+    json.key(key);
+    if (const auto* number = std::get_if<std::int32_t>(&value)) {
+      json.integer(*number);
+    } else {
+      json.string(std::get<std::string>(value));
+    }
+  }
+  json.endObject();
   std::string error;
-  if (!detail::writeJson(files_, file_, object, error)) {
+  bool written = false;
+  if (json.finish()) {
+    written = detail::writeJsonText(files_, file_, text_, error);
+  } else {
+    // A string that is not UTF-8: nlohmann writes it, with its replacement characters.
+    nlohmann::json object = nlohmann::json::object();
+    for (const auto& entry : values_) {
+      std::visit([&](const auto& held) { object[entry.first] = held; }, entry.second);
+    }
+    written = detail::writeJson(files_, file_, object, error);
+  }
+  if (!written) {
     // The value stays in memory, so play goes on; the next write tries again.
     log_.error(fmt::format("Cannot save preferences to {}: {}", file_.string(), error));
   }

@@ -102,6 +102,7 @@ fs::path saveJournalPath(const fs::path& dataDir) { return dataDir / "saves.jour
 
 struct SaveWriter::File {
   fs::path path;
+  std::string name;  // its name in the journal
   bool grouped = false;  // directly in the journal's directory
   // The bytes queued in the group not yet ended, those of ended groups not yet taken, and
   // those being written (or failed, to be tried again). Each moves on by a swap, so their
@@ -135,6 +136,7 @@ SaveWriter::File& SaveWriter::fileFor(const fs::path& path) {
   if (File* file = findFile(path)) return *file;
   auto file = std::make_unique<File>();
   file->path = path;
+  file->name = path.filename().string();
   file->grouped = !journal_.empty() && path.parent_path() == journal_.parent_path() && path != journal_;
   files_.push_back(std::move(file));
   return *files_.back();
@@ -234,9 +236,8 @@ void SaveWriter::writeBatch(const std::vector<File*>& batch) {
     putU32(journalBytes_, static_cast<std::uint32_t>(grouped));
     for (const File* file : batch) {
       if (!file->grouped) continue;
-      const std::string name = file->path.filename().string();
-      putU32(journalBytes_, static_cast<std::uint32_t>(name.size()));
-      putBytes(journalBytes_, name.data(), name.size());
+      putU32(journalBytes_, static_cast<std::uint32_t>(file->name.size()));
+      putBytes(journalBytes_, file->name.data(), file->name.size());
       putU32(journalBytes_, static_cast<std::uint32_t>(file->writing.size()));
       putBytes(journalBytes_, file->writing.data(), file->writing.size());
     }
@@ -329,6 +330,9 @@ std::optional<std::vector<std::uint8_t>> SaveWriter::readAll(const fs::path& pat
 bool SaveWriter::writeAtomic(const fs::path& path, std::span<const std::uint8_t> bytes, std::string&) {
   const std::lock_guard lock(mutex_);
   File& file = fileFor(path);
+  // Room to spare, as the three buffers of a file take turns: a file that grows by a few
+  // bytes now and then (a figure gaining a digit) does not reallocate each time.
+  if (bytes.size() > file.open.capacity()) file.open.reserve(bytes.size() + bytes.size() / 4 + 64);
   file.open.assign(bytes.begin(), bytes.end());
   file.hasOpen = true;
   opened_ = true;

@@ -50,6 +50,26 @@ TEST_P(RealFileSystemTest, WriteAtomicCreatesThenReplacesTheFileWhole) {
   EXPECT_FALSE(fs::exists(atomicTempPath(target)));
 }
 
+TEST_P(RealFileSystemTest, WriteAtomicAndRemoveTakeAPathOfAnyLengthOrABareName) {
+  // Past the length the temporary name is built in without the heap, then a name in the
+  // current directory, whose directory is ".".
+  fs::path deep = dir.path();
+  while (deep.native().size() < 1100) deep /= std::string(200, 'd');
+  ASSERT_TRUE(files.createDirectories(deep, error)) << error;
+  const fs::path bare = "bare-name.data";
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  for (const fs::path& target : {deep / "score.data", bare}) {
+    ASSERT_TRUE(files.writeAtomic(target, bytesOf("whole"), error)) << target << ": " << error;
+    ASSERT_TRUE(files.writeAtomic(target, bytesOf("again"), error)) << target << ": " << error;
+    EXPECT_EQ(readText(target), "again");
+    EXPECT_FALSE(fs::exists(atomicTempPath(target)));
+    ASSERT_TRUE(files.remove(target, error)) << target << ": " << error;
+    EXPECT_FALSE(fs::exists(target));
+  }
+  fs::current_path(before);
+}
+
 TEST_P(RealFileSystemTest, WriteAtomicHandlesEmptyAndLargeContents) {
   const fs::path target = dir / "big.data";
   ASSERT_TRUE(files.writeAtomic(target, {}, error)) << error;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "coinrig/platform/FaultyFileSystem.h"
@@ -92,6 +93,29 @@ TEST_F(GamesTest, FailingModeFailsEverySignIn) {
     EXPECT_FALSE(games.isAuthenticated());
   }
   EXPECT_EQ(games.authenticateCalls(), 2);
+}
+
+TEST_F(GamesTest, EachCallbackGetsItsOwnOutcomeInTheOrderOfTheCalls) {
+  auto games = makeService();
+  std::vector<std::string> heard;
+  const auto note = [&heard](std::string what) {
+    return [&heard, what = std::move(what)](bool success) { heard.push_back(what + (success ? " ok" : " failed")); };
+  };
+  games.reportScore(10, "board", note("first"));
+  games.authenticate(true, note("sign-in"));
+  games.setFailing(true);
+  games.reportScore(20, "board", [&](bool success) {
+    heard.push_back(success ? "second ok" : "second failed");
+    games.setFailing(false);
+    games.reportScore(30, "board", note("from a callback"));  // comes in the same run
+  });
+  games.reportScore(40, "board", {});
+  games.reportScore(50, "board", note("third"));
+  EXPECT_THAT(heard, IsEmpty());
+  scheduler.runDue();
+  EXPECT_THAT(heard, ElementsAre("first ok", "sign-in ok", "second failed", "third failed", "from a callback ok"));
+  EXPECT_EQ(scheduler.pending(), 0u);
+  EXPECT_THAT(games.bestScores(), ElementsAre(Pair("board", 30)));
 }
 
 TEST_F(GamesTest, SignInStateSurvivesARelaunch) {

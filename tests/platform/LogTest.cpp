@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -123,6 +124,22 @@ TEST(AppLog, KeepsOnlyTheNewestLinesAndSaysHowManyWent) {
   EXPECT_EQ(recent.back(), std::to_string(AppLog::kMaxRecentLines + extra - 1));
   log.info("after");
   EXPECT_THAT(log.takeRecent(), ElementsAre("after"));
+}
+
+TEST(AppLog, ARepeatedLineIsTakenEveryTimeAndCountsTowardsTheLimit) {
+  AppLog log({}, false);
+  log.info("first");
+  // More repeats of one line than the log keeps: the oldest go, from the front.
+  for (std::size_t i = 0; i < AppLog::kMaxRecentLines + 2; ++i) log.info("again");
+  log.error("again");  // the same text at another level is another repetition
+  log.info("last");
+  const auto recent = log.takeRecent();
+  ASSERT_EQ(recent.size(), AppLog::kMaxRecentLines + 1);
+  EXPECT_EQ(recent.front(), "(5 earlier lines dropped)");
+  EXPECT_EQ(std::count(recent.begin(), recent.end(), "again"), static_cast<std::ptrdiff_t>(AppLog::kMaxRecentLines - 1));
+  EXPECT_EQ(recent.back(), "last");
+  log.info("last");
+  EXPECT_THAT(log.takeRecent(), ElementsAre("last"));
 }
 
 TEST(MemoryLog, KeepsLinesWithTheirLevels) {

@@ -6,6 +6,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "TestSupport.h"
 #include "coinrig/platform/FaultyFileSystem.h"
@@ -102,6 +104,92 @@ TEST_F(PreferencesTest, EverySetRewritesTheFileAsPlainJson) {
   EXPECT_TRUE(stored["shopFormat"].is_string());
   EXPECT_EQ(stored, nlohmann::json({{"muted", 1}, {"shopFormat", "0"}}));
   EXPECT_FALSE(fs::exists(atomicTempPath(file)));
+}
+
+// The file's bytes as nlohmann writes the same values: what every earlier version wrote.
+std::string nlohmannText(const PreferenceStore& prefs) {
+  nlohmann::json object = nlohmann::json::object();
+  for (const auto& [key, value] : prefs.all()) {
+    std::visit([&, &name = key](const auto& held) { object[name] = held; }, value);
+  }
+  return object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+std::string controlCharacters() {
+  std::string text;
+  for (char c = 0; c < 0x20; ++c) text += c;
+  return text + "\x7f";
+}
+
+// Strings the file must hold exactly as nlohmann escapes them, and strings that are not
+// UTF-8, which it writes with replacement characters.
+const std::vector<std::string> kValidStrings = {
+    "", "0.000E0", "quote \" backslash \\ slash /", controlCharacters(),
+    "\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x98\x80",      // two-, three- and four-byte forms
+    "\xc2\x80 \xdf\xbf \xe0\xa0\x80 \xed\x9f\xbf \xee\x80\x80 \xef\xbf\xbf",  // the edges of each range
+    "\xf0\x90\x80\x80 \xf4\x8f\xbf\xbf", "1714000000"};
+const std::vector<std::string> kInvalidStrings = {
+    "\x80", "a\xc3", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+    "\xf5\x80\x80\x80", "\xe2\x9c", "\xff", "ok \xc3\xa9 then \xc3\x28"};
+
+TEST_F(PreferencesTest, TheFileHoldsTheBytesNlohmannWritesForTheSameValues) {
+  {
+    FilePreferenceStore prefs(files, log, file);
+    prefs.setInt("low", std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(readText(file), nlohmannText(prefs));
+    prefs.setInt("high", std::numeric_limits<std::int32_t>::max());
+    prefs.setInt("zero", 0);
+    prefs.setInt("minus", -1);
+    prefs.setInt("lastOn", -553'223'040);
+    for (std::size_t i = 0; i < kValidStrings.size(); ++i) {
+      prefs.setString("s" + std::to_string(i), kValidStrings[i]);
+      prefs.setInt(kValidStrings[i], static_cast<std::int32_t>(i));  // as keys too
+    }
+    prefs.setString("zero", "now a string");
+    EXPECT_EQ(readText(file), nlohmannText(prefs));
+  }
+  for (const std::string& text : kInvalidStrings) {
+    TempDir other;
+    FilePreferenceStore prefs(files, log, other / "prefs.json");
+    prefs.setInt("format", 1);
+    prefs.setString("formatString", text);
+    EXPECT_EQ(readText(other / "prefs.json"), nlohmannText(prefs)) << ::testing::PrintToString(text);
+    // The other way round: the bad text as the key.
+    prefs.setString("formatString", "0.0");
+    prefs.setInt(text, 2);
+    EXPECT_EQ(readText(other / "prefs.json"), nlohmannText(prefs)) << ::testing::PrintToString(text);
+  }
+  EXPECT_THAT(log.lines, IsEmpty());
+  // An empty store: its only value was unusable, and the file is written back without it.
+  writeText(file, "{\"lastOn\": 1.5}");
+  MemoryLog skipLog;
+  const FilePreferenceStore emptied(files, skipLog, file);
+  EXPECT_EQ(readText(file), "{}\n");
+  EXPECT_EQ(readText(file), nlohmannText(emptied));
+}
+
+TEST_F(PreferencesTest, ValuesSetInABatchAreWrittenOnceWhenTheLastBatchEnds) {
+  FaultyFileSystem counted(files);
+  FilePreferenceStore prefs(counted, log, file);
+  prefs.setInt("lastOn", 5);
+  prefs.setString("lastOnUtc", "100");
+  EXPECT_EQ(counted.writeCalls(), 2) << "each set is a write of its own";
+  {
+    const PreferenceStore::Batch outer(prefs);
+    prefs.setInt("lastOn", 6);
+    {
+      const PreferenceStore::Batch inner(prefs);
+      prefs.setString("lastOnUtc", "101");
+    }
+    EXPECT_EQ(counted.writeCalls(), 2) << "held till the outer batch ends";
+    EXPECT_EQ(prefs.getInt("lastOn"), 6) << "read back while held";
+    EXPECT_EQ(fileAsJson(), nlohmann::json({{"lastOn", 5}, {"lastOnUtc", "100"}}));
+  }
+  EXPECT_EQ(counted.writeCalls(), 3);
+  EXPECT_EQ(readText(file), nlohmannText(prefs));
+  EXPECT_EQ(fileAsJson(), nlohmann::json({{"lastOn", 6}, {"lastOnUtc", "101"}}));
+  { const PreferenceStore::Batch unused(prefs); }
+  EXPECT_EQ(counted.writeCalls(), 3) << "a batch that set nothing writes nothing";
 }
 
 class InterruptedPreferenceWrite : public PreferencesTest,

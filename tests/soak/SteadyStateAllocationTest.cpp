@@ -1,6 +1,6 @@
 // Once a late-game rig has run for a few seconds, a simulated minute allocates nothing on
-// the heap but what its saves need: every timer, label refresh, heat step, graph point and
-// affordability pass reuses what the first seconds made.
+// the heap, its saves included: every timer, label refresh, heat step, graph point,
+// affordability pass and file written reuses what the first seconds made.
 
 #include <gtest/gtest.h>
 
@@ -22,46 +22,54 @@ void runFrames(GameHost& host, std::int64_t& frame, int count) {
   for (int i = 0; i < count; ++i) host.runtime().runFrame(++frame * platform::kTicksPerSecond / 60);
 }
 
-// What the save path of one second allocates, measured on the game's own services after
-// the minute: the score file, the best score to the games service with its log line; and
-// separately the clock stamp written to the preferences every five seconds.
+// What the save path allocates, measured on the game's own services after the minute:
+// the score file, the best score to the games service with its log line; the clock stamp
+// written to the preferences every five seconds; the statistics file.
 struct SavePath {
   std::size_t perSecond = 0;
   std::size_t stamp = 0;
-  std::size_t statistics = 0;  // the statistics file, every five seconds too
+  std::size_t statistics = 0;
+  // Each probe queued a file for the writer: they did reach the files.
+  bool queued = true;
 };
 
 SavePath allocationsOfTheSavePath(GameHost& host) {
   auto* score = dynamic_cast<game::Score*>(host.runtime().screen()->findComponent("Score"));
-  if (score == nullptr) return {};
+  auto* offline = dynamic_cast<game::OfflineIncome*>(host.runtime().screen()->findComponent("OfflineIncome"));
+  auto* statistics = dynamic_cast<game::Statistics*>(host.runtime().screen()->findComponent("Statistics"));
+  if (score == nullptr || offline == nullptr || statistics == nullptr) return {0, 0, 0, false};
   persistence::SaveLoad& saves = host.runtime().extension<persistence::SaveLoad>();
   SavePath path;
+  // The write itself, which the save writer makes later, is counted with each.
+  const auto written = [&] {
+    path.queued = path.queued && host.saves().pendingFiles() > 0;
+    host.saves().flush();
+  };
   {
     score->addOffline(1);  // a new best score, as every second of income makes
     AllocationCounter counter;
     saves.SaveScore(*score);
-    host.saves().flush();  // the write itself, which the save writer makes later
+    written();
     score->updateHighscore();
     host.loop().advanceTo(host.loop().now(), nullptr);  // the report's answer, with its log line
     path.perSecond = counter.count();
   }
-  // A clock stamp: "lastOn" and the UTC stamp beside it.
-  if (auto* offline = dynamic_cast<game::OfflineIncome*>(host.runtime().screen()->findComponent("OfflineIncome"))) {
+  {
     AllocationCounter counter;
-    offline->saveTime();
-    host.saves().flush();
+    offline->saveTime();  // "lastOn" and the UTC stamp beside it
+    written();
     path.stamp = counter.count();
   }
-  if (auto* statistics = dynamic_cast<game::Statistics*>(host.runtime().screen()->findComponent("Statistics"))) {
+  {
     AllocationCounter counter;
     statistics->save();
-    host.saves().flush();
+    written();
     path.statistics = counter.count();
   }
   return path;
 }
 
-TEST(SteadyState, ASimulatedMinuteAllocatesOnlyForItsSaves) {
+TEST(SteadyState, ASimulatedMinuteAllocatesNothingItsSavesIncluded) {
   ScriptHarness harness;
   soak::writeLateGame(harness.dir());
   GameHost host(HostOptions{harness.dir(), COINRIG_TEST_CONTENT_DIR, platform::PlatformId::Android, false, false, 1});
@@ -76,13 +84,15 @@ TEST(SteadyState, ASimulatedMinuteAllocatesOnlyForItsSaves) {
     minute = counter.count();
   }
   const SavePath path = allocationsOfTheSavePath(host);
-  ASSERT_GT(path.perSecond, 0u);  // the probe did reach the files
-  // Sixty seconds of saves and twelve clock stamps, and a few label texts that grew past
-  // their buffers (a balance gaining a digit); nothing else may allocate.
+  ASSERT_TRUE(path.queued) << "a probe saved nothing";
+  EXPECT_EQ(path.perSecond, 0u) << "the score's save and report";
+  EXPECT_EQ(path.stamp, 0u) << "the clock stamps";
+  EXPECT_EQ(path.statistics, 0u) << "the statistics file";
+  // A few label texts that grew past their buffers (a balance gaining a digit); nothing
+  // else may allocate.
   constexpr std::size_t kGrownLabels = 8;
-  const std::size_t budget = 60 * path.perSecond + 12 * (path.stamp + path.statistics) + kGrownLabels;
-  EXPECT_LE(minute, budget) << path.perSecond << " allocations a second and " << path.stamp << " a stamp";
-  std::printf("a simulated minute: %zu allocations; its saves: %zu\n", minute, budget);
+  EXPECT_LE(minute, kGrownLabels);
+  std::printf("a simulated minute: %zu allocations\n", minute);
 }
 
 }  // namespace

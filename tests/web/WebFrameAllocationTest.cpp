@@ -1,12 +1,16 @@
 // The page's frame (the game's step, the draw list and the sound changes) on the busiest
 // main screen must not allocate once its pictures, labels and clips have been seen: the
-// browser runs it sixty times a second. Only a frame that writes a save may allocate (once
-// a game second, the income tick's score), and those are counted apart.
+// browser runs it sixty times a second. The frames that write a save (the score every game
+// second, the clock stamps and the statistics every five) allocate nothing either: the
+// file bytes, paths, the best-score report and its log line all reuse what the first
+// seconds made.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <ostream>
+#include <set>
 #include <string>
 #include <tuple>
 
@@ -52,38 +56,61 @@ Written written(const fs::path& dir) {
   return out;
 }
 
-TEST(WebFrame, ASteadyFrameOfTheMainScreenWithAShopOpenAllocatesNothing) {
+// How the saves of a frame reach the disk.
+struct Writing {
+  const char* name;
+  bool background;  // the desktop's writer thread; else at the frame's end, as the browser
+  bool sync;
+};
+
+void PrintTo(const Writing& writing, std::ostream* out) { *out << writing.name; }
+
+class WebFrame : public ::testing::TestWithParam<Writing> {};
+
+TEST_P(WebFrame, ASteadyFrameOfTheMainScreenWithAShopOpenAndAFrameThatSavesAllocateNothing) {
+  const Writing writing = GetParam();
   app::ScriptHarness harness;
   // Coins to spend: the shop's rows flip between affordable and not as the balance grows.
   fs::copy_file(fs::path(COINRIG_FIXTURES_DIR) / "saves/ScoreData_sample.data", harness.dir() / "score.data");
-  app::HostOptions options{harness.dir(), COINRIG_TEST_CONTENT_DIR, platform::PlatformId::Android, false, false, 1};
-  options.backgroundSaves = false;  // as in the browser: a frame's saves are written at its end
+  app::HostOptions options{harness.dir(), COINRIG_TEST_CONTENT_DIR, platform::PlatformId::Android, false, writing.sync, 1};
+  options.backgroundSaves = writing.background;
   WebGame game(options);
   ASSERT_TRUE(game.start(1));
+  // The writer's thread has written a frame's saves once this returns, so they are counted
+  // with the frame that made them and show in the folder after it.
+  const auto frame = [&] {
+    game.frame(kFrame);
+    if (writing.background) game.host().saves().flush();
+  };
   frames(game, 60);
   touch(game, "menu_button");
   touch(game, "shop_cpu");
-  // Every picture, label and clip of the screen seen once; the periodic saves and label
-  // refreshes run at least once.
-  frames(game, 10 * 60);
+  // Every picture, label and clip of the screen seen once; each periodic save written a few
+  // times, so that every buffer its bytes pass through has grown to their size.
+  for (int i = 0; i < 20 * 60; ++i) frame();
   ASSERT_GT(game.draws().size(), 100u);
 
-  // Ten seconds: fifty label refreshes, ten income ticks and their saves.
+  // Ten seconds: fifty label refreshes, ten income ticks and their saves, two clock stamps
+  // and two statistics files.
   constexpr int kFrames = 10 * 60;
   int steady = 0, saving = 0;
   std::size_t steadyAllocations = 0, savingAllocations = 0;
+  std::set<std::string> changed;
   auto files = written(harness.dir());
   for (int i = 0; i < kFrames; ++i) {
     std::size_t count = 0;
     {
       AllocationCounter counter;
-      game.frame(kFrame);
+      frame();
       count = counter.count();
     }
     auto now = written(harness.dir());
     if (now != files) {
       ++saving;
       savingAllocations += count;
+      for (const auto& [name, stamp] : now) {
+        if (const auto was = files.find(name); was == files.end() || was->second != stamp) changed.insert(name);
+      }
     } else {
       ++steady;
       steadyAllocations += count;
@@ -91,12 +118,27 @@ TEST(WebFrame, ASteadyFrameOfTheMainScreenWithAShopOpenAllocatesNothing) {
     files = std::move(now);
   }
   EXPECT_EQ(steadyAllocations, 0u) << "over " << steady << " frames that saved nothing";
+  EXPECT_EQ(savingAllocations, 0u) << "over " << saving << " frames that saved";
   // Saves stay a few frames a second: a save in every frame would hide the frames above.
   EXPECT_GE(saving, 5);
   EXPECT_LE(saving, 25);
+  for (const char* file : {"score.data", "prefs.json", "stats.json"}) {
+    EXPECT_TRUE(changed.count(file) == 1) << file << " was not written in the frames counted";
+  }
   RecordProperty("saving_frames", saving);
-  if (saving > 0) RecordProperty("allocations_per_saving_frame", static_cast<int>(savingAllocations / static_cast<std::size_t>(saving)));
+  RecordProperty("allocations_in_saving_frames", static_cast<int>(savingAllocations));
 }
+
+// The browser's way, and natively the desktop's writer thread with every file synced.
+constexpr Writing kWritings[] = {
+    {"AtTheFramesEnd", false, false},
+#ifndef __EMSCRIPTEN__
+    {"OnTheWritersThreadSynced", true, true},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Saves, WebFrame, ::testing::ValuesIn(kWritings),
+                         [](const ::testing::TestParamInfo<Writing>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace coinrig::web

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace coinrig::platform {
 
@@ -35,8 +36,9 @@ class GamesService {
 // by flush() or when the service ends: a process killed before that loses only scores the
 // game reports again from its own high score. In failing mode every authentication and
 // report fails and changes nothing. State changes at the call; each callback follows
-// through the scheduler with zero delay, so it must stay safe to run until then. An
-// interactive authentication while signed out puts the sign-in screen up.
+// through the scheduler with zero delay, so it must stay safe to run until then (the
+// service too: it keeps the callbacks till their events). An interactive authentication
+// while signed out puts the sign-in screen up.
 class SimulatedGamesService final : public GamesService {
  public:
   SimulatedGamesService(Scheduler& scheduler, FileSystem& files, Log& log,
@@ -68,6 +70,21 @@ class SimulatedGamesService final : public GamesService {
 
  private:
   void store();
+  // Hands `done` its outcome through the scheduler.
+  void later(std::function<void(bool success)> done, bool success);
+  void deliverThrough(std::uint32_t ticket);
+
+  // Callbacks waiting for their events, in the order scheduled. An event holds only the
+  // service and a ticket, small enough for std::function to keep without allocating (the
+  // score is reported every game second); the queue's storage is reused.
+  struct Outcome {
+    std::function<void(bool success)> done;
+    bool success = false;
+  };
+  std::vector<Outcome> outcomes_;
+  std::size_t firstOutcome_ = 0;
+  std::uint32_t scheduledOutcomes_ = 0;
+  std::uint32_t deliveredOutcomes_ = 0;
 
   Scheduler& scheduler_;
   FileSystem& files_;

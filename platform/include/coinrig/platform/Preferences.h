@@ -24,6 +24,25 @@ class PreferenceStore {
   virtual void setInt(std::string_view key, std::int32_t value) = 0;
   virtual void setString(std::string_view key, std::string_view value) = 0;
   virtual std::map<std::string, Value, std::less<>> all() const = 0;
+
+  // While one lives, the values set are kept and written together when the last one ends:
+  // values that belong together (the offline time stamps) cost one write, and the store
+  // never holds one without the other.
+  class Batch {
+   public:
+    explicit Batch(PreferenceStore& store) : store_(store) { store_.holdWrites(); }
+    ~Batch() { store_.releaseWrites(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    PreferenceStore& store_;
+  };
+
+ protected:
+  // A store that writes at once holds its writes between the two; the calls nest.
+  virtual void holdWrites() {}
+  virtual void releaseWrites() {}
 };
 
 // Kept as one JSON file, rewritten atomically on every write. A missing file is an empty
@@ -40,6 +59,10 @@ class FilePreferenceStore final : public PreferenceStore {
   // Reads the file again (after the save set was swapped in under the game).
   void reload();
 
+ protected:
+  void holdWrites() override { ++holding_; }
+  void releaseWrites() override;
+
  private:
   void load();
   void store();
@@ -48,6 +71,9 @@ class FilePreferenceStore final : public PreferenceStore {
   Log& log_;
   std::filesystem::path file_;
   std::map<std::string, Value, std::less<>> values_;
+  int holding_ = 0;
+  bool unstored_ = false;  // set while held
+  std::string text_;  // the file's text, kept: the time stamps rewrite it every few seconds
 };
 
 }  // namespace coinrig::platform
