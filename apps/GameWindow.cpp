@@ -8,6 +8,7 @@
 #include "KeyActions.h"
 #include "SaveTransferTexts.h"
 #include "coinrig/platform/Clock.h"
+#include "coinrig/platform/FileSystem.h"
 #include "shell/SaveTransfer.h"
 #include "coinrig/frontend/Offscreen.h"
 
@@ -181,7 +182,10 @@ void GameWindow::takeSaveRequest() {
     for (char& c : stamp) c = c == 'T' ? '-' : c == ':' ? '\0' : c;
     stamp.erase(std::remove(stamp.begin(), stamp.end(), '\0'), stamp.end());
     const std::filesystem::path file = host_.dataDir().parent_path() / ("coinrig-save-" + stamp + ".tar");
-    if (!archive.empty() && host_.files().writeAtomic(file, archive, error)) {
+    // Written here and now, not queued with the saves: the save writer takes every write as
+    // done and retries a failed one for ever, and the player is told where the file is.
+    platform::RealFileSystem disk(options_.host.syncFiles);
+    if (!archive.empty() && disk.writeAtomic(file, archive, error)) {
       transfer->showStatus(savedTo(file.string()));
     } else {
       transfer->showStatus(notExported(error));

@@ -295,12 +295,24 @@ TEST_F(WindowTest, ExportWritesAnArchiveBesideTheDataAndADroppedArchiveImports) 
     h.run(0.3);
   };
   tapOnScreen("stats_button");
+
+  // Folders where the archive would go (12:00 on 1 June by the device's clock, a second or so
+  // in): the export is refused, and says so.
+  std::vector<std::filesystem::path> inTheWay;
+  for (int second = 0; second < 10; ++second) {
+    inTheWay.push_back(h.root() / ("coinrig-save-2026-06-01-12000" + std::to_string(second) + ".tar"));
+    std::filesystem::create_directory(inTheWay.back());
+  }
+  tapOnScreen("save_export");
+  EXPECT_EQ(status().rfind("Not exported: ", 0), 0U) << status();
+  EXPECT_GT(status().size(), std::string("Not exported: ").size()) << "a reason follows";
+  for (const auto& folder : inTheWay) std::filesystem::remove(folder);
+
   tapOnScreen("save_export");
   std::vector<std::filesystem::path> archives;
   for (const auto& entry : std::filesystem::directory_iterator(h.root()))
-    if (entry.path().extension() == ".tar") archives.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().extension() == ".tar") archives.push_back(entry.path());
   ASSERT_EQ(archives.size(), 1U) << status();
-  // Named by the device's clock (12:00 on 1 June, a second or so in).
   EXPECT_EQ(archives[0].filename().string().rfind("coinrig-save-2026-06-01-1200", 0), 0U) << archives[0];
   EXPECT_EQ(status(), "Saved to " + archives[0].string());
 
