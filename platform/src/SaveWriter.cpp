@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
@@ -381,10 +382,11 @@ void ImmediateSaveWriter::groupEnded(bool flush) {
 }
 
 BackgroundSaveWriter::BackgroundSaveWriter(FileSystem& inner, Log& log, fs::path journal)
-    : SaveWriter(inner, log, std::move(journal)), thread_([this] { run(); }) {}
+    : SaveWriter(inner, log, std::move(journal)) {}
 
 BackgroundSaveWriter::~BackgroundSaveWriter() {
   flush();
+  if (!thread_.joinable()) return;
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -393,20 +395,44 @@ BackgroundSaveWriter::~BackgroundSaveWriter() {
   thread_.join();
 }
 
+void BackgroundSaveWriter::wakeThread(std::unique_lock<std::mutex>& lock) {
+  if (thread_.joinable()) {
+    wake_.notify_one();
+    return;
+  }
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: this one writes, as on a platform without threads.
+    writing_ = true;
+    lock.unlock();
+    writeRound();
+    lock.lock();
+    writing_ = false;
+  }
+}
+
 void BackgroundSaveWriter::groupEnded(bool flush) {
   std::unique_lock lock(mutex_);
   if (!flush) {
-    if (hasWork(false)) wake_.notify_one();
+    if (hasWork(false)) wakeThread(lock);
     return;
   }
-  const std::uint64_t ticket = ++flushRequested_;
-  wake_.notify_one();
-  done_.wait(lock, [&] { return flushServed_ >= ticket; });
+  // What the thread is writing now may be older than what was sealed since: its round ends
+  // first, then this one takes everything, retries too.
+  done_.wait(lock, [&] { return !writing_; });
+  writing_ = true;
+  lock.unlock();
+  writeRound();
+  lock.lock();
+  writing_ = false;
+  // A write that failed is tried again in the background, at least once a second.
+  if (hasWork(true)) wakeThread(lock);
 }
 
 void BackgroundSaveWriter::run() {
   std::unique_lock lock(mutex_);
-  const auto due = [&] { return stopping_ || flushRequested_ > flushServed_ || hasWork(false); };
+  const auto due = [&] { return stopping_ || (!writing_ && hasWork(false)); };
   for (;;) {
     if (!due()) {
       if (hasWork(true)) {
@@ -416,11 +442,12 @@ void BackgroundSaveWriter::run() {
       }
     }
     if (stopping_) return;
-    const std::uint64_t ticket = flushRequested_;
+    if (writing_) continue;  // a flush is writing: it tells when it is done
+    writing_ = true;
     lock.unlock();
     writeRound();
     lock.lock();
-    if (ticket > flushServed_) flushServed_ = ticket;
+    writing_ = false;
     done_.notify_all();
   }
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "TestSupport.h"
 #include "coinrig/platform/FaultyFileSystem.h"
@@ -261,6 +262,27 @@ TEST(DeferredSaveWriter, AGroupIsWrittenByTheTaskAfterTheFrameNotByItsEnd) {
   EXPECT_EQ(readText(dir / "score.data"), "paid twice");
   EXPECT_EQ(readText(dir / "cpuShop.data"), "owned twice");
   EXPECT_EQ(writer.pendingFiles(), 0u);
+}
+
+// A write that failed at a flush, before any group had started the writer's thread, is
+// still tried again in the background, at least once a second, with no save or flush after.
+TEST(BackgroundSaveWriter, AWriteThatFailedAtAFlushIsRetriedWithoutAnotherSave) {
+  TempDir dir;
+  RealFileSystem disk(false);
+  FaultyFileSystem faulty(disk);
+  MemoryLog log;
+  BackgroundSaveWriter writer(faulty, log, saveJournalPath(dir.path()));
+  faulty.failEveryWrite(WriteFault::BeforeWrite);
+  std::string error;
+  writer.writeAtomic(dir / "score.data", bytesOf("paid"), error);
+  EXPECT_FALSE(writer.flush());
+  faulty.clearFaults();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (writer.pendingFiles() > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(writer.pendingFiles(), 0u);
+  EXPECT_EQ(readText(dir / "score.data"), "paid");
 }
 
 }  // namespace

@@ -142,7 +142,10 @@ class DeferredSaveWriter final : public SaveWriter {
   bool pending_ = false;
 };
 
-// Writes on a thread of its own: the desktop game and `coinrig script`.
+// Writes on a thread of its own: the desktop game and `coinrig script`. The thread starts
+// with the first group that leaves files to write; a flush, which waits for the writing
+// anyway, writes on the caller's thread once the writer's thread is between rounds, so that
+// it waits for no thread to be woken and scheduled (a headless launch flushes three times).
 class BackgroundSaveWriter final : public SaveWriter {
  public:
   BackgroundSaveWriter(FileSystem& inner, Log& log, std::filesystem::path journal);
@@ -154,11 +157,13 @@ class BackgroundSaveWriter final : public SaveWriter {
 
  private:
   void run();
+  // With the lock held: work is left for the thread (a failed write to try again, or files
+  // sealed meanwhile); starts it the first time.
+  void wakeThread(std::unique_lock<std::mutex>& lock);
 
-  std::condition_variable wake_;  // the thread: work, a flush or the end
-  std::condition_variable done_;  // flush(): a round has finished
-  std::uint64_t flushRequested_ = 0;
-  std::uint64_t flushServed_ = 0;
+  std::condition_variable wake_;  // the thread: work, the end of a flush's round, or the end
+  std::condition_variable done_;  // a flush: the thread's round has finished
+  bool writing_ = false;          // a round is being written, by the thread or a flush
   bool stopping_ = false;
   std::thread thread_;
 };
