@@ -93,6 +93,18 @@ void GameHost::quit() {
   files_.flush();
 }
 
+void GameHost::endForExit() {
+  runtime_->leaveScreenAtExit();
+  // As on the way out of the destructor: what could throw here (memory running out) must not
+  // keep the saves from their disk.
+  try {
+    games_.flush();
+  } catch (...) {
+  }
+  files_.flush();
+  log_.flush();
+}
+
 bool GameHost::flushSaves() {
   games_.flush();
   return files_.flush();

@@ -97,6 +97,12 @@ class GameHost {
   // Writes everything waiting now, the games service's best scores included, and syncs it:
   // for the window losing focus or the page being hidden. True when all of it is on disk.
   bool flushSaves();
+  // The end of the process: what the destructor does that writes, in its order (the screen's
+  // components end and save, the games service reports, every save is written and synced, the
+  // log stores the count of a repeating line), but nothing is freed. The host is then only
+  // destroyed, or left to the operating system with the process (`coinrig script` in a
+  // release build: freeing the element tree's 8,500 blocks was a tenth of a headless launch).
+  void endForExit();
   bool running() const { return runtime_->screen() != nullptr; }
 
   // The save set as one archive (POSIX ustar) for the player to keep or move: the window's

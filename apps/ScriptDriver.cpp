@@ -172,6 +172,7 @@ class Driver {
   // Each command ends with its saves on disk, so that the files a script sees after a
   // command are those of the game's rules, whatever the writer's thread got to.
   void endCommand() { host_.saves().flush(); }
+  void endForExit() { host_.endForExit(); }
 
   void run(const std::vector<std::string>& w) {
     const std::string& command = w[0];
@@ -430,6 +431,11 @@ ScriptSession::ScriptSession(ScriptOptions options, std::ostream& out)
 
 ScriptSession::~ScriptSession() = default;
 
+void ScriptSession::endForExit() {
+  driver_->endForExit();
+  out_.flush();
+}
+
 bool ScriptSession::run(const std::string& line, int lineNumber) {
   auto fail = [&](const std::string& message) {
     out_ << dumped(Json{{"error", message}, {"line", lineNumber}}) << '\n';
@@ -475,6 +481,27 @@ std::string runOnHost(GameHost& host, const std::string& line) {
   return text;
 }
 
+namespace {
+
+// Debug and sanitizer builds free everything at the process's end, so that leaks show;
+// release builds leave the session to the operating system (ScriptOptions::endsProcess).
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kFreeAtExit = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kFreeAtExit = true;
+#else
+constexpr bool kFreeAtExit = false;
+#endif
+#else
+constexpr bool kFreeAtExit = false;
+#endif
+
+// A session left at the process's end, still reachable so that leak checkers do not count it.
+const ScriptSession* leftAtExit = nullptr;
+
+}  // namespace
+
 int runScript(std::istream& in, std::ostream& out, const ScriptOptions& options) {
   std::unique_ptr<ScriptSession> session;
   try {
@@ -483,11 +510,19 @@ int runScript(std::istream& in, std::ostream& out, const ScriptOptions& options)
     out << dumped(Json{{"error", e.what()}, {"line", 0}}) << '\n';
     return 1;
   }
+  int status = 0;
   int lineNumber = 0;
   for (std::string line; std::getline(in, line);) {
-    if (!session->run(line, ++lineNumber)) return 1;
+    if (!session->run(line, ++lineNumber)) {
+      status = 1;
+      break;
+    }
   }
-  return 0;
+  if (options.endsProcess) {
+    session->endForExit();
+    if (!kFreeAtExit) leftAtExit = session.release();
+  }
+  return status;
 }
 
 }  // namespace coinrig::app

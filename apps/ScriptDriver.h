@@ -17,6 +17,10 @@ struct ScriptOptions {
   int fps = 60;
   bool verbose = false;  // log lines also to standard error
   bool syncFiles = true;
+  // The script is the process's last work (`coinrig script`): at its end the game ends as the
+  // process does (GameHost::endForExit), and in a release build the session's memory is left
+  // to the operating system.
+  bool endsProcess = false;
 };
 
 class Driver;
@@ -34,6 +38,9 @@ class ScriptSession {
   // Runs one command line (blank and `#` lines do nothing). False after a failed command,
   // whose {"error": ..., "line": lineNumber} has gone to `out`.
   bool run(const std::string& line, int lineNumber = 0);
+  // The game's end for the process's exit (GameHost::endForExit); the session is then only
+  // destroyed, or left.
+  void endForExit();
 
  private:
   ScriptOptions options_;

@@ -98,6 +98,7 @@ int run(int argc, char** argv) {
   if (scriptCommand->parsed()) {
     if (!dataDir.empty()) script.dataDir = dataDir;
     script.syncFiles = !noSync;
+    script.endsProcess = true;
     script.platform = *coinrig::platform::parsePlatformId(platformName);
     return runScriptCommand(script, file);
   }

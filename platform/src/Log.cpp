@@ -91,11 +91,13 @@ AppLog::AppLog(const std::filesystem::path& file, bool toStderr)
 
 AppLog::~AppLog() {
   try {
-    impl_->storeRepeats();
+    flush();
   } catch (...) {
     // A log that cannot write its last count must not end the program on its way out.
   }
 }
+
+void AppLog::flush() { impl_->storeRepeats(); }
 
 void AppLog::write(LogLevel level, std::string_view line) {
   Impl& impl = *impl_;

@@ -43,6 +43,13 @@ void Runtime::closeScreen() {
   screen_.reset();
 }
 
+void Runtime::leaveScreenAtExit() {
+  pendingScreen_.reset();
+  if (!screen_) return;
+  screen_->endComponents();
+  endedScreen_ = std::move(screen_);
+}
+
 void Runtime::loadScreen(int number) {
   closeScreen();
   auto it = screenFiles_.find(number);

@@ -9,7 +9,9 @@ Screen::Screen(Runtime& runtime, int number, TimerOwner owner)
   root_ = &createElement("", nullptr);
 }
 
-Screen::~Screen() {
+Screen::~Screen() { endComponents(); }
+
+void Screen::endComponents() {
   // Components go first: they may still point into the element tree while they end.
   components_.clear();
   runtime_.loop().cancelOwner(owner_);

@@ -41,6 +41,9 @@ class AppLog final : public Log {
   // The lines written since the previous call (text only, without level or time). At most
   // kMaxRecentLines are kept; when older ones had to go, the first line says how many.
   std::vector<std::string> takeRecent();
+  // Stores the count of a line that is still repeating, as the log's end does: for a process
+  // that ends without destroying the log (GameHost::endForExit).
+  void flush();
 
  private:
   struct Impl;

@@ -55,6 +55,10 @@ class Runtime {
   // Loads a screen at the end of the current frame (what components call).
   void requestScreen(int number) { pendingScreen_ = number; }
   void closeScreen();
+  // The process's end: the screen's components end as at closeScreen(), but its element
+  // tree is kept until the runtime is destroyed, which a process that ends at once need
+  // not do (the operating system takes it back; GameHost::endForExit).
+  void leaveScreenAtExit();
 
   // A game-wide object of type T, made on first use from the runtime and kept until the
   // runtime ends: how the game layer keeps its own services (the save layer) without the
@@ -84,6 +88,7 @@ class Runtime {
   const Resources& resources_;
   std::map<int, std::filesystem::path> screenFiles_;
   std::unique_ptr<Screen> screen_;
+  std::unique_ptr<Screen> endedScreen_;  // its components ended at the process's exit
   std::optional<int> pendingScreen_;
   TimerOwner nextOwner_ = 1;
   bool skipUnchanged_ = true;

@@ -132,6 +132,11 @@ class Screen {
   void beginBuild() { building_ = true; }
   void endBuild();
 
+  // What the end of the screen does first: the components end (saving what they keep) and
+  // their timers go. The destructor calls it; the process's exit calls it alone
+  // (Runtime::leaveScreenAtExit).
+  void endComponents();
+
  private:
   friend class Element;
 
