@@ -172,9 +172,31 @@ test("the tutorial advances by real taps", async () => {
   await context.close();
 });
 
+// Counts the page's IndexedDB writes made inside an animation frame's callback and outside.
+function countStores() {
+  const counts = { inFrame: 0, outside: 0 };
+  window.coinrigStores = counts;
+  let inFrame = false;
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => request((now) => {
+    inFrame = true;
+    try {
+      callback(now);
+    } finally {
+      inFrame = false;
+    }
+  });
+  const put = IDBObjectStore.prototype.put;
+  IDBObjectStore.prototype.put = function (...args) {
+    ++counts[inFrame ? "inFrame" : "outside"];
+    return put.apply(this, args);
+  };
+}
+
 test("a processor bought by a touch on its row stays bought after a reload, in the desktop's bytes", async () => {
   const { context, page } = await phone();
   await seed(page, richScore());
+  await page.addInitScript(countStores);
   await open(page);
   await untilMain(page);
   await touch(page, "menu_button");
@@ -193,6 +215,9 @@ test("a processor bought by a touch on its row stays bought after a reload, in t
     early = await stored(page, { flush: false });
   }
   for (const name of names) assert.deepEqual(early[name], read(name), `${name} before a flush`);
+  // Written back in the task after the frame, never inside the frame's callback.
+  const stores = await page.evaluate(() => window.coinrigStores);
+  assert.ok(stores.outside > 0 && stores.inFrame === 0, JSON.stringify(stores));
   const files = await stored(page);
   for (const name of names) assert.deepEqual(files[name], read(name), name);
 
