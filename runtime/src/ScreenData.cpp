@@ -64,18 +64,24 @@ void WireContext::setPlace(std::string_view place) {
 Element* WireContext::element(const json& value, bool allowNull) const {
   if (value.is_null() && allowNull) return nullptr;
   if (!value.is_string()) fail("expected an element name");
-  const auto& name = value.get_ref<const std::string&>();
-  if (screen_.nameIsAmbiguous(name)) fail("element name '" + name + "' is not unique");
+  return elementNamed(value.get_ref<const std::string&>());
+}
+
+Element* WireContext::elementNamed(std::string_view name) const {
+  if (screen_.nameIsAmbiguous(name)) fail("element name '" + std::string(name) + "' is not unique");
   Element* found = screen_.find(name);
-  if (found == nullptr) fail("unknown element '" + name + "'");
+  if (found == nullptr) fail("unknown element '" + std::string(name) + "'");
   return found;
 }
 
 Component* WireContext::component(const json& value) const {
   if (!value.is_string()) fail(R"(expected a component address ("Type" or "ELEMENT/Type"))");
-  const auto& address = value.get_ref<const std::string&>();
+  return componentAddressed(value.get_ref<const std::string&>());
+}
+
+Component* WireContext::componentAddressed(std::string_view address) const {
   Component* found = screen_.findComponent(address);
-  if (found == nullptr) fail("no single component '" + address + "' on this screen");
+  if (found == nullptr) fail("no single component '" + std::string(address) + "' on this screen");
   return found;
 }
 

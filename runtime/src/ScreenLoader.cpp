@@ -29,6 +29,8 @@ using nlohmann::json;
 
 namespace {
 
+using Value = JsonValue;
+
 // How deep a file's JSON may nest, and its elements: JSON trees are copied and walked
 // recursively, so a file nested without end must be an error, not the end of the stack.
 constexpr std::size_t kMaxJsonDepth = 256;
@@ -84,14 +86,25 @@ struct Offset {
 };
 
 // Whether a string anywhere in `node` has a brace, so that a token could stand in it.
-bool holdsBrace(const json& node) {
-  if (node.is_string()) return node.get_ref<const std::string&>().find('{') != std::string::npos;
-  if (node.is_array() || node.is_object()) {
-    for (const auto& child : node) {
-      if (holdsBrace(child)) return true;
-    }
+bool holdsBrace(const Value& node) {
+  if (node.is_string()) return node.asString().find('{') != std::string_view::npos;
+  for (const auto& item : node.items()) {
+    if (holdsBrace(item)) return true;
+  }
+  for (const auto& member : node.members()) {
+    if (holdsBrace(member.value)) return true;
   }
   return false;
+}
+
+// "{NAME}" for a token's name.
+std::string braced(std::string_view name) {
+  std::string token;
+  token.reserve(name.size() + 2);
+  token += '{';
+  token += name;
+  token += '}';
+  return token;
 }
 
 // Replaces each token, in order, in one text.
@@ -104,14 +117,6 @@ void substituteText(std::string& text, const Substitutions& substitutions) {
   }
 }
 
-// Replaces each token, in order, in every string of a JSON tree.
-void substitute(json& node, const Substitutions& substitutions) {
-  if (node.is_string()) {
-    substituteText(node.get_ref<std::string&>(), substitutions);
-  } else if (node.is_array() || node.is_object()) {
-    for (auto& child : node) substitute(child, substitutions);
-  }
-}
 
 // Where an entry stands, for errors: a stretch of the loader's one text of places.
 struct Place {
@@ -122,19 +127,19 @@ struct Place {
 // Wired once every element exists.
 struct PendingComponent {
   Component* component;
-  const json* fields;
+  const Value* fields;
   Place place;
 };
 
 struct PendingTap {
   Element* element;
-  const json* calls;
+  const Value* calls;
   Place place;
 };
 
 struct PendingScroll {
   Element* element;
-  const json* content;
+  const Value* content;
   Place place;
 };
 
@@ -145,6 +150,28 @@ class Loader {
 
   void load(const json& data) {
     if (jsonDepth(data) > kMaxJsonDepth) ctx_.fail("the screen data is nested too deeply");
+    loadValue(Value::fromJson(data, arena_));
+  }
+
+  // A file's text, which the values read from it point into.
+  void loadText(std::string text, const std::filesystem::path& file) {
+    const std::string& kept = texts_.emplace_back(std::move(text));
+    Value data;
+    if (!readJsonText(kept, arena_, data, kMaxJsonDepth)) {
+      json parsed;
+      try {
+        parsed = json::parse(kept);
+      } catch (const json::exception& e) {
+        throw ScreenDataError(file.string() + ": not valid JSON: " + e.what());
+      }
+      load(parsed);
+      return;
+    }
+    loadValue(data);
+  }
+
+ private:
+  void loadValue(const Value& data) {
     // A value of a kind no check expected stops the load with the place it was found at,
     // like every other mistake in the data.
     try {
@@ -154,13 +181,13 @@ class Loader {
     }
   }
 
- private:
-  void loadChecked(const json& data) {
+  void loadChecked(const Value& data) {
     if (!data.is_object()) ctx_.fail("the screen data must be a JSON object");
     checkKeys(data, {"screen", "root", "activationOrder"});
-    if (!data.contains("root")) ctx_.fail("missing 'root'");
+    const Value* found = data.find("root");
+    if (found == nullptr) ctx_.fail("missing 'root'");
     ctx_.push("root");
-    const json& root = data.at("root");
+    const Value& root = *found;
     if (!root.is_object()) ctx_.fail("an element must be a JSON object");
     screen_.beginBuild();
     buildElement(root, &screen_.root(), {}, nullptr, 0);
@@ -169,31 +196,59 @@ class Loader {
     for (auto& pending : components_) wire(pending);
     for (auto& pending : taps_) bind(pending);
     for (auto& pending : scrolls_) scroll(pending);
-    if (data.contains("activationOrder")) activationOrder(data.at("activationOrder"));
+    if (const Value* order = data.find("activationOrder")) activationOrder(*order);
   }
 
-  void checkKeys(const json& object, std::initializer_list<std::string_view> allowed) {
-    for (const auto& [key, value] : object.items()) {
+  void checkKeys(const Value& object, std::initializer_list<std::string_view> allowed) {
+    for (const auto& member : object.members()) {
       bool known = false;
-      for (auto a : allowed) known = known || key == a;
-      if (!known) ctx_.fail("unknown key '" + key + "'");
+      for (auto a : allowed) known = known || member.key == a;
+      if (!known) ctx_.fail("unknown key '" + std::string(member.key) + "'");
     }
   }
 
   // `value` with the current copy's tokens replaced. Most values hold no brace and are used
-  // as they stand; the others are copied once and kept for the wiring that reads them later.
-  const json& substituted(const json& value, const Substitutions& substitutions) {
+  // as they stand; the others are copied once into the arena, for the wiring that reads them
+  // later.
+  const Value& substituted(const Value& value, const Substitutions& substitutions) {
     if (substitutions.empty() || !mayHoldToken(value)) return value;
-    json& copy = kept_.emplace_back(value);
-    substitute(copy, substitutions);
-    return copy;
+    return keep(substitutedCopy(value, substitutions));
+  }
+
+  const Value& keep(const Value& value) {
+    return *::new (static_cast<void*>(arena_.allocate<Value>(1))) Value(value);
+  }
+
+  // A copy of `value` with the tokens replaced in its strings; what holds no brace is shared.
+  Value substitutedCopy(const Value& value, const Substitutions& substitutions) {
+    if (value.is_string()) {
+      if (value.asString().find('{') == std::string_view::npos) return value;
+      scratch_.assign(value.asString());
+      substituteText(scratch_, substitutions);
+      return Value::string(arena_.copy(scratch_));
+    }
+    if (value.is_array()) {
+      const auto items = value.items();
+      auto* copy = arena_.allocate<Value>(items.size());
+      for (std::size_t i = 0; i < items.size(); ++i)
+        ::new (static_cast<void*>(copy + i)) Value(substitutedCopy(items[i], substitutions));
+      return Value::array({copy, items.size()});
+    }
+    if (value.is_object()) {
+      const auto members = value.members();
+      auto* copy = arena_.allocate<Value::Member>(members.size());
+      for (std::size_t i = 0; i < members.size(); ++i)
+        ::new (static_cast<void*>(copy + i)) Value::Member{members[i].key, substitutedCopy(members[i].value, substitutions)};
+      return Value::object({copy, members.size()});
+    }
+    return value;
   }
 
   // Whether a string in `value` has a brace, worked out once for each value of a repeated
   // element rather than once for each copy. Every value read stays where it is until the
   // load ends (the files and the copies are kept), so its address names it.
-  bool mayHoldToken(const json& value) {
-    if (value.is_string()) return value.get_ref<const std::string&>().find('{') != std::string::npos;
+  bool mayHoldToken(const Value& value) {
+    if (value.is_string()) return value.asString().find('{') != std::string_view::npos;
     if (!value.is_structured()) return false;
     const auto [it, added] = braces_.try_emplace(&value, false);
     if (added) it->second = holdsBrace(value);
@@ -202,52 +257,66 @@ class Loader {
 
   // Reads `value` into `out`, standing at `key` only when it has to report a mistake.
   template <class T>
-  void readAt(const json& value, std::string_view key, T& out) {
+  void readAt(const Value& value, std::string_view key, T& out) {
     if (readWellFormed(value, out)) return;
     ctx_.push(key);
-    readAuthored(value, out, ctx_);
+    readAuthored(value.toJson(), out, ctx_);
     ctx_.pop();
+  }
+
+  // Reads `value` into `out` where the context stands; a mistake is reported as
+  // readAuthored reports it.
+  template <class T>
+  void readHere(const Value& value, T& out) {
+    if (!readWellFormed(value, out)) readAuthored(value.toJson(), out, ctx_);
+  }
+
+  // An element named by `value`; "null" is only allowed where `allowNull`.
+  Element* elementAt(const Value& value, bool allowNull = false) {
+    if (value.is_null() && allowNull) return nullptr;
+    if (!value.is_string()) ctx_.fail("expected an element name");
+    return ctx_.elementNamed(value.asString());
   }
 
   // The values a well-formed file holds, read as readAuthored reads them; false where
   // readAuthored must be asked, to report the mistake.
-  static bool readWellFormed(const json& value, bool& out) {
+  static bool readWellFormed(const Value& value, bool& out) {
     if (!value.is_boolean()) return false;
-    out = value.get<bool>();
+    out = value.asBoolean();
     return true;
   }
-  static bool readWellFormed(const json& value, std::int32_t& out) {
+  static bool readWellFormed(const Value& value, std::int32_t& out) {
     if (!value.is_number_integer()) return false;
-    const auto wide = value.get<std::int64_t>();
+    const auto wide = value.asInteger();
     if (wide < std::numeric_limits<std::int32_t>::min() || wide > std::numeric_limits<std::int32_t>::max())
       return false;
     out = static_cast<std::int32_t>(wide);
     return true;
   }
-  static bool readWellFormed(const json& value, float& out) {
+  static bool readWellFormed(const Value& value, float& out) {
     if (!value.is_number()) return false;
-    out = static_cast<float>(value.get<double>());
+    out = static_cast<float>(value.asDouble());
     return true;
   }
-  static bool readWellFormed(const json& value, std::string& out) {
+  static bool readWellFormed(const Value& value, std::string& out) {
     if (!value.is_string()) return false;
-    out = value.get_ref<const std::string&>();
+    out = value.asString();
     return true;
   }
-  static bool readNumbers(const json& value, std::size_t least, std::size_t most, float* out) {
+  static bool readNumbers(const Value& value, std::size_t least, std::size_t most, float* out) {
     if (!value.is_array() || value.size() < least || value.size() > most) return false;
     for (std::size_t i = 0; i < value.size(); ++i) {
       if (!readWellFormed(value[i], out[i])) return false;
     }
     return true;
   }
-  static bool readWellFormed(const json& value, Vec3& out) {
+  static bool readWellFormed(const Value& value, Vec3& out) {
     float c[3] = {0, 0, 0};
     if (!readNumbers(value, 2, 3, c)) return false;
     out = {c[0], c[1], c[2]};
     return true;
   }
-  static bool readWellFormed(const json& value, Color& out) {
+  static bool readWellFormed(const Value& value, Color& out) {
     Color c{0, 0, 0, 1};
     if (!readNumbers(value, 3, 4, c.data())) return false;
     out = c;
@@ -256,82 +325,109 @@ class Loader {
 
   // Reads the elements of an included part file: one element or an array of them. Part
   // files sit in the screen file's folder tree; a name that could leave it is refused.
-  const json& readInclude(const json& include) {
+  const Value& readInclude(const Value& include) {
     if (!include.is_string()) ctx_.fail("'include' must be a file name");
-    const std::string name = include.get<std::string>();
+    const std::string name(include.asString());
     const std::filesystem::path relative(name);
     bool safe = !name.empty() && relative.is_relative() && !relative.has_root_name();
     for (const auto& part : relative) safe = safe && part != ".." && part != ".";
     if (!safe) ctx_.fail("'include' must name a file below the screen's folder: '" + name + "'");
     if (includeDir_.empty()) ctx_.fail("'include' needs a screen read from a file");
     if (++includes_ > kMaxIncludes) ctx_.fail("too many included files");
-    std::string text;
+    std::string& text = texts_.emplace_back();
     if (!readFile(includeDir_ / relative, text)) ctx_.fail("included file '" + name + "' cannot be read");
-    json part;
-    if (!readJsonText(text, part, kMaxJsonDepth)) {
+    Value part;
+    if (!readJsonText(text, arena_, part, kMaxJsonDepth)) {
+      json parsed;
       try {
-        part = json::parse(text);
+        parsed = json::parse(text);
       } catch (const json::exception& e) {
         ctx_.fail("included file '" + name + "' is not valid JSON: " + e.what());
       }
+      if (jsonDepth(parsed) > kMaxJsonDepth) ctx_.fail("included file '" + name + "' is nested too deeply");
+      part = Value::fromJson(parsed, arena_);
     }
-    if (jsonDepth(part) > kMaxJsonDepth) ctx_.fail("included file '" + name + "' is nested too deeply");
-    if (part.is_object()) part = json::array({std::move(part)});
+    if (part.is_object()) part = Value::array({&keep(part), 1});
     if (!part.is_array()) ctx_.fail("included file '" + name + "' must hold an element or an array of them");
     // Error paths name the file the element came from.
-    for (auto& element : part) {
-      if (element.is_object()) element["$file"] = name;
+    const auto elements = part.items();
+    auto* named = arena_.allocate<Value>(elements.size());
+    const std::string_view file = arena_.copy(name);
+    for (std::size_t i = 0; i < elements.size(); ++i)
+      ::new (static_cast<void*>(named + i)) Value(elements[i].is_object() ? withFile(elements[i], file) : elements[i]);
+    return keep(Value::array({named, elements.size()}));
+  }
+
+  // `element` with "$file" set to `file`, in its place among the keys.
+  Value withFile(const Value& element, std::string_view file) {
+    constexpr std::string_view kKey = "$file";
+    const auto members = element.members();
+    auto* out = arena_.allocate<Value::Member>(members.size() + 1);
+    std::size_t n = 0;
+    bool placed = false;
+    for (const auto& member : members) {
+      if (!placed && !(member.key < kKey)) {
+        ::new (static_cast<void*>(out + n++)) Value::Member{kKey, Value::string(file)};
+        placed = true;
+        if (member.key == kKey) continue;
+      }
+      ::new (static_cast<void*>(out + n++)) Value::Member(member);
     }
-    return kept_.emplace_back(std::move(part));
+    if (!placed) ::new (static_cast<void*>(out + n++)) Value::Member{kKey, Value::string(file)};
+    return Value::object({out, n});
   }
 
   // Appends `child` to `out`, or the elements of its file when it is an include.
-  void resolveIncludes(const json& child, const Substitutions& substitutions, std::vector<const json*>& out) {
-    if (!child.is_object() || !child.contains("include")) {
+  void resolveIncludes(const Value& child, const Substitutions& substitutions, std::vector<const Value*>& out) {
+    const Value* include = child.find("include");
+    if (include == nullptr) {
       out.push_back(&child);
       return;
     }
     checkKeys(child, {"include", "$file"});
-    for (const auto& included : readInclude(substituted(child["include"], substitutions)))
+    for (const auto& included : readInclude(substituted(*include, substitutions)).items())
       resolveIncludes(included, substitutions, out);
   }
 
   // Builds the children of `parent`: every "include" stands for the elements of its file and
   // every "repeat" for its copies, each numbered in error paths as it stands in the list.
-  void buildChildren(const json& children, Element& parent, const Substitutions& substitutions, int depth) {
+  void buildChildren(const Value& children, Element& parent, const Substitutions& substitutions, int depth) {
     if (!children.is_array()) ctx_.fail("'children' must be an array");
-    std::vector<const json*> resolved;
-    resolved.reserve(children.size());
-    for (const auto& child : children) resolveIncludes(child, substitutions, resolved);
-    parent.reserveChildren(parent.children().size() + childCount(resolved));
+    // The children of every level stand on one stack: this level's from `first` on.
+    const std::size_t first = resolved_.size();
+    for (const auto& child : children.items()) resolveIncludes(child, substitutions, resolved_);
+    const std::size_t end = resolved_.size();
+    parent.reserveChildren(parent.children().size() + childCount(first, end));
     std::size_t index = 0;
-    for (const json* child : resolved) {
-      if (child->is_object() && child->contains("repeat")) {
-        buildCopies(*child, parent, substitutions, depth, index);
+    for (std::size_t i = first; i < end; ++i) {
+      const Value& child = *resolved_[i];
+      if (const Value* repeat = child.find("repeat")) {
+        buildCopies(child, *repeat, parent, substitutions, depth, index);
         continue;
       }
-      buildChild(*child, parent, substitutions, nullptr, depth, index++);
+      buildChild(child, parent, substitutions, nullptr, depth, index++);
     }
+    resolved_.resize(first);
   }
 
   // How many elements `resolved` makes, as far as it can tell before reading them (a room
   // to reserve, not a check).
-  static std::size_t childCount(const std::vector<const json*>& resolved) {
+  std::size_t childCount(std::size_t first, std::size_t end) const {
     std::size_t count = 0;
-    for (const json* child : resolved) {
-      const auto repeat = child->is_object() ? child->find("repeat") : child->end();
-      if (!child->is_object() || repeat == child->end()) {
+    for (std::size_t i = first; i < end; ++i) {
+      const Value* repeat = resolved_[i]->find("repeat");
+      if (repeat == nullptr) {
         ++count;
         continue;
       }
-      const auto copies = repeat->is_object() ? repeat->find("count") : repeat->end();
-      if (repeat->is_object() && copies != repeat->end() && copies->is_number_unsigned() && copies->get<std::uint64_t>() <= 10000)
-        count += copies->get<std::size_t>();
+      const Value* copies = repeat->find("count");
+      if (copies != nullptr && copies->is_number_unsigned() && copies->asDouble() <= 10000)
+        count += static_cast<std::size_t>(copies->asInteger());
     }
     return count;
   }
 
-  void buildChild(const json& data, Element& parent, const Substitutions& substitutions, const Offset* offset,
+  void buildChild(const Value& data, Element& parent, const Substitutions& substitutions, const Offset* offset,
                   int depth, std::size_t index) {
     // "children/INDEX" without a string built for it.
     std::array<char, 32> segment{};
@@ -349,9 +445,9 @@ class Loader {
   // A "repeat" makes copies of its element: "{VAR}" in each string of a copy, included parts
   // too, becomes the copy's number, the position moves by "step" per copy, and "values" fills
   // other tokens. An enclosing repeat's tokens are replaced first, in this repeat's texts too.
-  void buildCopies(const json& child, Element& parent, const Substitutions& outer, int depth,
-                   std::size_t& index) {
-    const json& repeat = substituted(child["repeat"], outer);
+  void buildCopies(const Value& child, const Value& repeatGiven, Element& parent, const Substitutions& outer,
+                   int depth, std::size_t& index) {
+    const Value& repeat = substituted(repeatGiven, outer);
     if (!repeat.is_object()) ctx_.fail("'repeat' must be an object");
     checkKeys(repeat, {"count", "from", "var", "step", "values"});
     std::int32_t count = 0;
@@ -366,27 +462,34 @@ class Loader {
     repeatCopies_ += count;
     if (repeatCopies_ > kMaxRepeatCopies)
       ctx_.fail("repeats make more than " + std::to_string(kMaxRepeatCopies) + " copies");
-    const json step = repeat.value("step", json::array({0, 0}));
+    static const Value kNoStep = [] {
+      static const std::array<Value, 2> zero = {Value::unsignedInteger(0), Value::unsignedInteger(0)};
+      return Value::array(zero);
+    }();
+    const Value* stepGiven = repeat.find("step");
+    const Value& step = stepGiven != nullptr ? *stepGiven : kNoStep;
     if (!step.is_array() || step.size() < 2 || !step[0].is_number() || !step[1].is_number())
       ctx_.fail("'repeat' step must be [dx, dy]");
     // "values": {"NAME": [...]} gives copy k the k-th text for "{NAME}".
-    const json values = repeat.value("values", json::object());
+    static const Value kNoValues = Value::object({});
+    const Value* valuesGiven = repeat.find("values");
+    const Value& values = valuesGiven != nullptr ? *valuesGiven : kNoValues;
     if (!values.is_object()) ctx_.fail("'repeat' values must be an object of arrays");
     Substitutions substitutions = outer;
     const std::size_t first = substitutions.size();
-    substitutions.push_back({"{" + var + "}", {}});
-    std::vector<const json*> lists;
-    for (const auto& [token, list] : values.items()) {
+    substitutions.push_back({braced(var), {}});
+    std::vector<const Value*> lists;
+    for (const auto& [token, list] : values.members()) {
       if (!list.is_array() || list.size() != static_cast<std::size_t>(count))
-        ctx_.fail("'repeat' values '" + token + "' must be an array of " + std::to_string(count) + " texts");
-      for (const auto& text : list) {
-        if (!text.is_string() && !text.is_number()) ctx_.fail("'repeat' values '" + token + "' must hold texts");
+        ctx_.fail("'repeat' values '" + std::string(token) + "' must be an array of " + std::to_string(count) + " texts");
+      for (const auto& text : list.items()) {
+        if (!text.is_string() && !text.is_number()) ctx_.fail("'repeat' values '" + std::string(token) + "' must hold texts");
       }
-      substitutions.push_back({"{" + token + "}", {}});
+      substitutions.push_back({braced(token), {}});
       lists.push_back(&list);
     }
-    const auto position = child.find("position");
-    const bool placed = position != child.end();
+    const Value* position = child.find("position");
+    const bool placed = position != nullptr;
     if (count > 0 && placed &&
         (!position->is_array() || position->size() < 2 || !(*position)[0].is_number() ||
          !(*position)[1].is_number()))
@@ -394,15 +497,15 @@ class Loader {
     for (int k = 0; k < count; ++k) {
       substitutions[first].value = std::to_string(std::int64_t{from} + k);
       for (std::size_t t = 0; t < lists.size(); ++t) {
-        const json& text = (*lists[t])[static_cast<std::size_t>(k)];
+        const Value& text = (*lists[t])[static_cast<std::size_t>(k)];
         if (text.is_string()) {
-          substitutions[first + 1 + t].value = text.get_ref<const std::string&>();
+          substitutions[first + 1 + t].value = text.asString();
         } else {
-          substitutions[first + 1 + t].value = text.dump();
+          substitutions[first + 1 + t].value = text.toJson().dump();
         }
       }
-      const Offset offset{(placed ? (*position)[0].get<double>() : 0.0) + step[0].get<double>() * k,
-                          (placed ? (*position)[1].get<double>() : 0.0) + step[1].get<double>() * k};
+      const Offset offset{(placed ? (*position)[0].asDouble() : 0.0) + step[0].asDouble() * k,
+                          (placed ? (*position)[1].asDouble() : 0.0) + step[1].asDouble() * k};
       buildChild(child, parent, substitutions, &offset, depth, index++);
     }
   }
@@ -415,34 +518,33 @@ class Loader {
   static constexpr std::array<std::string_view, kKeyCount> kKeyNames = {
       "$file", "name",  "active",    "position", "size",   "pivot",      "scale", "rotation", "label",
       "image", "animation", "sound", "scroll",   "components", "tap", "children", "repeat"};
-  using Slots = std::array<const json*, kKeyCount>;
+  using Slots = std::array<const Value*, kKeyCount>;
 
   // Where each of an element's keys stands, and the first unknown one (reported once the
   // element is named).
   struct Layout {
     Slots slots{};
-    const std::string* unknown = nullptr;
+    const std::string_view* unknown = nullptr;
     bool copy = false;
   };
 
   // One pass over the keys; worked out once for an element inside a repeat (`keep`), which
   // every copy reads alike.
-  const Layout& layoutOf(const json& data, bool copy, bool keep) {
+  const Layout& layoutOf(const Value& data, bool copy, bool keep) {
     if (keep) {
       const auto found = layouts_.find(&data);
       if (found != layouts_.end() && found->second.copy == copy) return found->second;
     }
     Layout layout;
     layout.copy = copy;
-    for (auto it = data.begin(); it != data.end(); ++it) {
-      const std::string& key = it.key();
+    for (const auto& member : data.members()) {
       std::size_t k = 0;
-      while (k < kKeyCount && kKeyNames[k] != key) ++k;
+      while (k < kKeyCount && kKeyNames[k] != member.key) ++k;
       if (k == kKeyCount || (k == kRepeat && !copy)) {
-        if (layout.unknown == nullptr) layout.unknown = &key;
+        if (layout.unknown == nullptr) layout.unknown = &member.key;
         continue;
       }
-      layout.slots[k] = &it.value();
+      layout.slots[k] = &member.value;
     }
     if (keep) return layouts_.insert_or_assign(&data, layout).first->second;
     single_ = layout;
@@ -450,10 +552,10 @@ class Loader {
   }
 
   // `offset` is set for a copy of a repeat: where the copy stands.
-  void buildElement(const json& data, Element* parent, const Substitutions& substitutions, const Offset* offset,
+  void buildElement(const Value& data, Element* parent, const Substitutions& substitutions, const Offset* offset,
                     int depth) {
     const Layout& layout = layoutOf(data, offset != nullptr, !substitutions.empty());
-    const std::string* unknown = layout.unknown;
+    const std::string_view* unknown = layout.unknown;
     Slots slots = layout.slots;
     for (std::size_t k = 0; k < kKeyCount; ++k) {
       // The children are substituted as they are built, each on its own; the name and the
@@ -465,16 +567,16 @@ class Loader {
     std::string name;
     if (slots[kName] != nullptr) {
       if (slots[kName]->is_string()) {
-        name = slots[kName]->get_ref<const std::string&>();
+        name = slots[kName]->asString();
         substituteText(name, substitutions);
       } else {
-        readAuthored(*slots[kName], name, ctx_);
+        readAuthored(slots[kName]->toJson(), name, ctx_);
       }
     }
     Element& element = parent == &screen_.root() && name.empty() ? *parent
                                                                   : screen_.createElement(name, parent);
     // Name the element in error paths: "/root/children/2(shop)/...".
-    const json* file = slots[kFile];
+    const Value* file = slots[kFile];
     if (file != nullptr && !file->is_string()) ctx_.fail("'$file' is the loader's own key");
     std::size_t outer = 0;
     const bool renamed = ctx_.depth() > 0 && (!name.empty() || file != nullptr);
@@ -483,7 +585,7 @@ class Loader {
       outer = last.size();
       if (file != nullptr) {
         last += '[';
-        last += file->get_ref<const std::string&>();
+        last += file->asString();
         last += ']';
       }
       if (!name.empty()) {
@@ -492,7 +594,7 @@ class Loader {
         last += ')';
       }
     }
-    if (unknown != nullptr) ctx_.fail("unknown key '" + *unknown + "'");
+    if (unknown != nullptr) ctx_.fail("unknown key '" + std::string(*unknown) + "'");
     readElement(slots, offset, substitutions, element);
     if (slots[kChildren] != nullptr) buildChildren(*slots[kChildren], element, substitutions, depth);
     if (renamed) ctx_.last().resize(outer);
@@ -531,7 +633,7 @@ class Loader {
   }
 
   template <class F>
-  void part(const json& data, const char* key, std::initializer_list<std::string_view> keys, F&& body) {
+  void part(const Value& data, const char* key, std::initializer_list<std::string_view> keys, F&& body) {
     ctx_.push(key);
     if (!data.is_object()) ctx_.fail("expected an object");
     // The parts of a repeated element are checked once, not once a copy: their keys are the
@@ -547,12 +649,12 @@ class Loader {
   // `substitutions`: the current copy's tokens, for a part read straight from a repeated
   // element (its strings are replaced one by one rather than copying the part).
   template <class T>
-  bool optionalValue(const json& data, const char* key, T& out, const Substitutions* substitutions = nullptr) {
-    const auto it = data.find(key);
-    if (it == data.end()) return false;
+  bool optionalValue(const Value& data, const char* key, T& out, const Substitutions* substitutions = nullptr) {
+    const Value* it = data.find(key);
+    if (it == nullptr) return false;
     if constexpr (std::is_same_v<T, std::string>) {
       if (it->is_string()) {
-        out = it->template get_ref<const std::string&>();
+        out = it->asString();
         if (substitutions != nullptr) substituteText(out, *substitutions);
         return true;
       }
@@ -561,7 +663,7 @@ class Loader {
     return true;
   }
 
-  void readLabel(const json& data, Label& label, const Substitutions* tokens) {
+  void readLabel(const Value& data, Label& label, const Substitutions* tokens) {
     part(data, "label", {"text", "fontSize", "color", "align"}, [&] {
       std::string text;
       if (optionalValue(data, "text", text, tokens)) label.setText(text);
@@ -577,7 +679,7 @@ class Loader {
     });
   }
 
-  void readImage(const json& data, Image& image, const Substitutions* tokens) {
+  void readImage(const Value& data, Image& image, const Substitutions* tokens) {
     part(data, "image", {"picture", "color", "enabled"}, [&] {
       std::string picture;
       if (optionalValue(data, "picture", picture, tokens)) image.setPicture(picture);
@@ -588,7 +690,7 @@ class Loader {
     });
   }
 
-  void readAnimation(const json& data, Animation& animation, const Substitutions* tokens) {
+  void readAnimation(const Value& data, Animation& animation, const Substitutions* tokens) {
     part(data, "animation", {"clip", "index", "speed", "enabled"}, [&] {
       std::string clip;
       if (optionalValue(data, "clip", clip, tokens)) animation.setClip(clip);
@@ -601,7 +703,7 @@ class Loader {
     });
   }
 
-  void readSound(const json& data, SoundSource& sound, const Substitutions* tokens) {
+  void readSound(const Value& data, SoundSource& sound, const Substitutions* tokens) {
     part(data, "sound", {"clip", "loop", "muted"}, [&] {
       std::string clip;
       if (optionalValue(data, "clip", clip, tokens)) sound.setClip(clip);
@@ -622,22 +724,24 @@ class Loader {
     return {first, static_cast<std::uint32_t>(places_.size() - first)};
   }
 
-  void createComponents(const json& list, Element& element) {
+  void createComponents(const Value& list, Element& element) {
     ctx_.push("components");
     if (!list.is_array()) ctx_.fail("expected an array of components");
     std::size_t i = 0;
-    for (const auto& entry : list) {
+    for (const auto& entry : list.items()) {
       ctx_.push(std::to_string(i++));
       if (!entry.is_object()) ctx_.fail("a component must be an object");
       checkKeys(entry, {"type", "fields"});
       std::string type;
-      if (!entry.contains("type")) ctx_.fail("missing 'type'");
-      readAuthored(entry["type"], type, ctx_);
+      const Value* typeGiven = entry.find("type");
+      if (typeGiven == nullptr) ctx_.fail("missing 'type'");
+      readHere(*typeGiven, type);
       const TypeInfo* info = runtime_.registry().find(type);
       if (info == nullptr) ctx_.fail("unknown component '" + type + "'");
       Component& component = screen_.addComponent(element, *info);
-      static const json kNoFields = json::object();
-      const json* fields = entry.contains("fields") ? &entry["fields"] : &kNoFields;
+      static const Value kNoFields = Value::object({});
+      const Value* given = entry.find("fields");
+      const Value* fields = given != nullptr ? given : &kNoFields;
       if (!fields->is_object()) ctx_.fail("'fields' must be an object");
       components_.push_back({&component, fields, pathHere()});
       ctx_.pop();
@@ -657,12 +761,13 @@ class Loader {
   void wire(const PendingComponent& pending) {
     at(pending.place, [&] {
       const TypeInfo& type = pending.component->type();
-      for (const auto& [key, value] : pending.fields->items()) {
+      for (const auto& [key, value] : pending.fields->members()) {
         const FieldInfo* field = type.field(key);
-        if (field == nullptr) ctx_.fail("unknown field '" + key + "' of " + type.name);
-        if (field->kind == FieldKind::State) ctx_.fail("field '" + key + "' of " + type.name + " is not authored");
-        ctx_.push("fields/" + key);
-        field->read(*pending.component, value, ctx_);
+        if (field == nullptr) ctx_.fail("unknown field '" + std::string(key) + "' of " + type.name);
+        if (field->kind == FieldKind::State) ctx_.fail("field '" + std::string(key) + "' of " + type.name + " is not authored");
+        ctx_.push("fields/" + std::string(key));
+        // The component's readers take nlohmann values (game types add their own).
+        field->read(*pending.component, value.toJson(), ctx_);
         ctx_.pop();
       }
       for (const FieldInfo& field : type.fields) {
@@ -675,11 +780,11 @@ class Loader {
 
   void bind(const PendingTap& pending) {
     at(pending.place, [&] {
-      const json& list = *pending.calls;
+      const Value& list = *pending.calls;
       if (!list.is_array()) ctx_.fail("'tap' must be an array of calls");
       calls_.clear();
       std::size_t i = 0;
-      for (const auto& entry : list) {
+      for (const auto& entry : list.items()) {
         ctx_.push(std::to_string(i++));
         calls_.push_back(bindCall(entry, *pending.element));
         ctx_.pop();
@@ -688,24 +793,26 @@ class Loader {
     });
   }
 
-  BoundCall bindCall(const json& entry, Element& self) {
+  BoundCall bindCall(const Value& entry, Element& self) {
     if (!entry.is_object()) ctx_.fail("a call must be an object");
     BoundCall call;
     for (auto [key, op] : {std::pair{"show", BoundCall::ElementOp::Show},
                            std::pair{"hide", BoundCall::ElementOp::Hide},
                            std::pair{"toggle", BoundCall::ElementOp::Toggle}}) {
-      if (!entry.contains(key)) continue;
+      const Value* target = entry.find(key);
+      if (target == nullptr) continue;
       checkKeys(entry, {key});
       call.elementOp = op;
       ctx_.push(key);
-      call.target = entry[key] == "$self" ? &self : ctx_.element(entry[key]);
+      call.target = isSelf(*target) ? &self : elementAt(*target);
       ctx_.pop();
       return call;
     }
     checkKeys(entry, {"call", "arg"});
-    if (!entry.contains("call") || !entry["call"].is_string())
+    const Value* named = entry.find("call");
+    if (named == nullptr || !named->is_string())
       ctx_.fail(R"(a call needs "call": "COMPONENT.operation" (or show, hide, toggle))");
-    const std::string_view text = entry["call"].get_ref<const std::string&>();
+    const std::string_view text = named->asString();
     const auto dot = text.rfind('.');
     if (dot == std::string::npos) ctx_.fail("'" + std::string(text) + "' is not COMPONENT.operation");
     ctx_.push("call");
@@ -722,27 +829,29 @@ class Loader {
   // up once; an address that names none fails as it always did.
   Component* componentAt(std::string_view address) {
     if (const auto found = tapTargets_.find(address); found != tapTargets_.end()) return found->second;
-    Component* component = ctx_.component(json(address));
+    Component* component = ctx_.componentAddressed(address);
     tapTargets_.emplace(address, component);
     return component;
   }
 
-  BoundArg bindArg(const json& entry, ArgKind kind, Element& self) {
-    const bool given = entry.contains("arg");
+  static bool isSelf(const Value& value) { return value.is_string() && value.asString() == "$self"; }
+
+  BoundArg bindArg(const Value& entry, ArgKind kind, Element& self) {
+    const Value* given = entry.find("arg");
     if (kind == ArgKind::None) {
       if (given) ctx_.fail("this operation takes no argument");
       return {};
     }
-    if (!given) ctx_.fail("this operation needs an 'arg'");
+    if (given == nullptr) ctx_.fail("this operation needs an 'arg'");
     ctx_.push("arg");
-    const json& arg = entry["arg"];
+    const Value& arg = *given;
     BoundArg out;
     switch (kind) {
-      case ArgKind::Element: out = arg == "$self" ? &self : ctx_.element(arg); break;
-      case ArgKind::Bool: { bool b = false; readAuthored(arg, b, ctx_); out = b; break; }
-      case ArgKind::Int: { std::int32_t n = 0; readAuthored(arg, n, ctx_); out = n; break; }
-      case ArgKind::Float: { float f = 0; readAuthored(arg, f, ctx_); out = f; break; }
-      case ArgKind::String: { std::string s; readAuthored(arg, s, ctx_); out = s; break; }
+      case ArgKind::Element: out = isSelf(arg) ? &self : elementAt(arg); break;
+      case ArgKind::Bool: { bool b = false; readHere(arg, b); out = b; break; }
+      case ArgKind::Int: { std::int32_t n = 0; readHere(arg, n); out = n; break; }
+      case ArgKind::Float: { float f = 0; readHere(arg, f); out = f; break; }
+      case ArgKind::String: { std::string s; readHere(arg, s); out = std::move(s); break; }
       case ArgKind::None: break;
     }
     ctx_.pop();
@@ -751,25 +860,26 @@ class Loader {
 
   void scroll(const PendingScroll& pending) {
     at(pending.place, [&] {
-      const json& data = *pending.content;
+      const Value& data = *pending.content;
       if (!data.is_object()) ctx_.fail("expected an object");
       checkKeys(data, {"content"});
-      if (data.contains("content")) {
+      if (const Value* content = data.find("content")) {
         ctx_.push("content");
-        pending.element->scrollView()->setContent(ctx_.element(data["content"], true));
+        pending.element->scrollView()->setContent(elementAt(*content, true));
         ctx_.pop();
       }
     });
   }
 
-  void activationOrder(const json& list) {
+  void activationOrder(const Value& list) {
     ctx_.push("activationOrder");
     if (!list.is_array()) ctx_.fail("expected an array of component addresses");
     std::vector<Component*> order;
     std::set<Component*> seen;
-    for (const auto& address : list) {
-      Component* c = ctx_.component(address);
-      if (!seen.insert(c).second) ctx_.fail("'" + address.get<std::string>() + "' is listed twice");
+    for (const auto& address : list.items()) {
+      if (!address.is_string()) ctx_.fail(R"(expected a component address ("Type" or "ELEMENT/Type"))");
+      Component* c = ctx_.componentAddressed(address.asString());
+      if (!seen.insert(c).second) ctx_.fail("'" + std::string(address.asString()) + "' is listed twice");
       order.push_back(c);
     }
     screen_.setActivationOrder(std::move(order));
@@ -784,13 +894,17 @@ class Loader {
   int includes_ = 0;
   int repeatCopies_ = 0;
   WireContext ctx_;
-  // Included parts and substituted copies of values, which the wiring reads after the
-  // elements are built: a deque keeps their addresses.
-  std::deque<json> kept_;
-  std::unordered_map<const json*, bool> braces_;
-  std::unordered_map<const json*, Layout> layouts_;
+  // The texts read, the values read from them, included parts and substituted copies of
+  // values, all kept until the load ends (the wiring reads them after the elements are
+  // built); a deque keeps the texts' addresses.
+  std::deque<std::string> texts_;
+  JsonArena arena_;
+  std::unordered_map<const Value*, bool> braces_;
+  std::unordered_map<const Value*, Layout> layouts_;
   Layout single_;
-  std::unordered_set<const json*> checkedParts_;
+  std::unordered_set<const Value*> checkedParts_;
+  std::vector<const Value*> resolved_;  // the children being built, level by level
+  std::string scratch_;
   std::unordered_map<std::string, Component*, TextHash, std::equal_to<>> tapTargets_;
   std::vector<PendingComponent> components_;
   std::vector<PendingTap> taps_;
@@ -814,15 +928,10 @@ std::unique_ptr<Screen> loadScreen(Runtime& runtime, const std::filesystem::path
                                    int number, TimerOwner owner) {
   std::string text;
   if (!readFile(file, text)) throw ScreenDataError(file.string() + ": cannot be read");
-  json data;
-  if (!readJsonText(text, data, kMaxJsonDepth)) {
-    try {
-      data = json::parse(text);
-    } catch (const json::exception& e) {
-      throw ScreenDataError(file.string() + ": not valid JSON: " + e.what());
-    }
-  }
-  return loadScreenFromJson(runtime, data, file.string(), number, owner, file.parent_path());
+  auto screen = std::make_unique<Screen>(runtime, number, owner);
+  Loader loader(runtime, *screen, file.string(), file.parent_path());
+  loader.loadText(std::move(text), file);
+  return screen;
 }
 
 }  // namespace coinrig::runtime

@@ -109,6 +109,34 @@ TEST(JsonText, ReadsEveryScreenFileOfTheGame) {
   }
 }
 
+// The loader's own values hold what nlohmann holds, whichever way they are made: read from the
+// text (strings pointing into it, escaped ones decoded) or copied from nlohmann's values (for
+// a screen given as nlohmann values, or read by nlohmann where the reader leaves it).
+TEST(JsonText, ValuesMadeFromNlohmannsAndFromTheTextAreTheSame) {
+  auto texts = screenFiles();
+  texts.push_back(R"({"z": [1, -2, 2.5, "a\tb\"c", null, true], "": {}, "b": [], "a": {"y": "\u00e9", "x": 1e-400}})");
+  for (const auto& text : texts) {
+    const json theirs = json::parse(text);
+    JsonArena arena;
+    const JsonValue copied = JsonValue::fromJson(theirs, arena);
+    EXPECT_TRUE(sameKinds(copied.toJson(), theirs)) << text.substr(0, 80);
+    JsonValue read;
+    if (readJsonText(text, arena, read, 256)) {
+      EXPECT_TRUE(sameKinds(read.toJson(), theirs)) << text.substr(0, 80);
+    }
+  }
+  // Looked up by key as nlohmann looks up, the last of a repeated key kept.
+  JsonArena arena;
+  JsonValue object;
+  ASSERT_TRUE(readJsonText(R"({"b": 1, "a": 2, "b": 3, "ab": 4})", arena, object, 256));
+  ASSERT_EQ(object.size(), 3u);
+  EXPECT_EQ(object.members()[0].key, "a");
+  EXPECT_EQ(object.find("b")->asInteger(), 3);
+  EXPECT_EQ(object.find("ab")->asInteger(), 4);
+  EXPECT_EQ(object.find("c"), nullptr);
+  EXPECT_FALSE(object.find("a")->contains("a"));  // not an object
+}
+
 // Screen files with a byte changed, dropped or doubled, or cut short, anywhere.
 TEST(JsonText, AgreesWithNlohmannOnDamagedScreenFiles) {
   std::vector<std::string> texts;

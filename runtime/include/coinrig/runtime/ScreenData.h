@@ -47,6 +47,9 @@ class WireContext {
   Element* element(const nlohmann::json& value, bool allowNull = false) const;
   // A component by "Type" (the one of that type) or "ELEMENT/Type".
   Component* component(const nlohmann::json& value) const;
+  // The same for a name or an address already known to be a string.
+  Element* elementNamed(std::string_view name) const;
+  Component* componentAddressed(std::string_view address) const;
 
  private:
   std::size_t placeSize() const;
@@ -105,17 +108,21 @@ template <class T>
 void readAuthored(const nlohmann::json& value, std::vector<T>& out, WireContext& ctx) {
   if (!value.is_array()) ctx.fail("expected an array");
   out.clear();
+  out.reserve(value.size());
   std::size_t index = 0;
+  nlohmann::json one = std::string();  // each name of a range in turn, in one string
   for (const auto& item : value) {
     std::vector<std::string> names;
     if constexpr (std::is_pointer_v<T>) {
-      if (item.is_string()) names = expandNameRange(item.get<std::string>());
+      if (item.is_string()) names = expandNameRange(item.template get_ref<const std::string&>());
     }
     if (names.size() > 1) {
-      for (const auto& name : names) {
+      out.reserve(out.size() + names.size());
+      for (auto& name : names) {
         ctx.push(std::to_string(index++));
         T element{};
-        readAuthored(nlohmann::json(name), element, ctx);
+        one.template get_ref<std::string&>().swap(name);
+        readAuthored(one, element, ctx);
         out.push_back(element);
         ctx.pop();
       }
