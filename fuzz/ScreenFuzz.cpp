@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include <unistd.h>
+#include <stdlib.h>
 
 #include "GameHost.h"
 #include "coinrig/runtime/Screen.h"
@@ -30,10 +30,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace coinrig;
 
+// A new folder (mkdtemp), never one named after the process id: a run that crashed leaves its
+// folder behind, and a later process given the same id would start on its files.
 fs::path scratchRoot() {
   std::error_code ec;
-  fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-  return base / ("coinrig-fuzz-screens-" + std::to_string(::getpid()));
+  const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+  std::string pattern = (base / "coinrig-fuzz-screens-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::perror(("cannot create " + pattern).c_str());
+    std::abort();
+  }
+  return pattern;
 }
 
 struct Setup {

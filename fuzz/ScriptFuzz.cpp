@@ -16,8 +16,9 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <nlohmann/json.hpp>
 
@@ -30,10 +31,17 @@ using namespace coinrig;
 
 constexpr int kMaxLines = 64;
 
+// A new folder (mkdtemp), never one named after the process id: a run that crashed leaves its
+// folder behind, and a later process given the same id would start on its files.
 fs::path scratchDir() {
   std::error_code ec;
-  fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-  return base / ("coinrig-fuzz-script-" + std::to_string(::getpid()));
+  const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+  std::string pattern = (base / "coinrig-fuzz-script-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::perror(("cannot create " + pattern).c_str());
+    std::abort();
+  }
+  return pattern;
 }
 
 struct Scratch {
@@ -66,9 +74,11 @@ bool leftOut(std::string_view line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Scratch scratch;
+  // Emptied, not made again: the folder stays the one mkdtemp made.
   std::error_code ec;
-  fs::remove_all(scratch.dir, ec);
-  fs::create_directories(scratch.dir, ec);
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(scratch.dir, ec)) left.push_back(entry.path());
+  for (const fs::path& path : left) fs::remove_all(path, ec);
 
   app::ScriptOptions options;
   options.dataDir = scratch.dir;
