@@ -29,6 +29,17 @@ HostOptions onDeviceClock(HostOptions host) {
   return host;
 }
 
+// The folder that holds the data directory, however it was named: "rig/" and "." are the
+// data directory itself to parent_path().
+std::filesystem::path folderAround(const std::filesystem::path& dataDir) {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::absolute(dataDir, ec);
+  if (ec) dir = dataDir;
+  dir = dir.lexically_normal();
+  if (!dir.has_filename() && dir.has_relative_path()) dir = dir.parent_path();
+  return dir.parent_path();
+}
+
 }  // namespace
 
 bool displayAvailable() {
@@ -181,7 +192,7 @@ void GameWindow::takeSaveRequest() {
     std::string stamp = host_.wallClock().localNow().toIso().substr(0, 19);
     for (char& c : stamp) c = c == 'T' ? '-' : c == ':' ? '\0' : c;
     stamp.erase(std::remove(stamp.begin(), stamp.end(), '\0'), stamp.end());
-    const std::filesystem::path file = host_.dataDir().parent_path() / ("coinrig-save-" + stamp + ".tar");
+    const std::filesystem::path file = folderAround(host_.dataDir()) / ("coinrig-save-" + stamp + ".tar");
     // Written here and now, not queued with the saves: the save writer takes every write as
     // done and retries a failed one for ever, and the player is told where the file is.
     platform::RealFileSystem disk(options_.host.syncFiles);

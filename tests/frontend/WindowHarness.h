@@ -71,6 +71,8 @@ class WindowHarness {
   const std::filesystem::path& dir() const { return dir_; }
   // The folder around the data directory, removed with it.
   const std::filesystem::path& root() const { return root_; }
+  // The data directory named another way to the window (a trailing slash, a relative path).
+  void giveDataDirAs(std::filesystem::path name) { dataDirAsGiven_ = std::move(name); }
 
   template <class R>
   void writeRecord(const R& record) {
@@ -84,7 +86,7 @@ class WindowHarness {
   // Opens the window on the main screen and lets the delayed start-up routines run.
   GameWindow& open(int startScreen = 1, bool sound = true) {
     WindowOptions options;
-    options.host.dataDir = dir_;
+    options.host.dataDir = dataDirAsGiven_.empty() ? dir_ : dataDirAsGiven_;
     options.host.contentDir = COINRIG_TEST_CONTENT_DIR;
     options.host.logToStderr = false;
     options.host.syncFiles = false;
@@ -248,6 +250,7 @@ class WindowHarness {
  private:
   std::filesystem::path root_;
   std::filesystem::path dir_;
+  std::filesystem::path dataDirAsGiven_;
   platform::ManualClock device_{platform::DateTime::fromCivil(2026, 6, 1, 12)};
   std::unique_ptr<GameWindow> window_;
 };

@@ -334,5 +334,19 @@ TEST_F(WindowTest, ExportWritesAnArchiveBesideTheDataAndADroppedArchiveImports) 
   EXPECT_TRUE(window.host().running());
 }
 
+TEST_F(WindowTest, AnExportGoesBesideTheDataDirectoryHoweverItsNameEnds) {
+  h.giveDataDirAs(h.dir().string() + "/");
+  GameWindow& window = h.open();
+  window.host().runtime().screen()->tap(h.element("stats_button"));
+  h.run(0.3);
+  window.host().runtime().screen()->tap(h.element("save_export"));
+  h.run(0.3);
+  const std::string status = h.element("save_status").label()->text();
+  ASSERT_EQ(status.rfind("Saved to ", 0), 0U) << status;
+  const std::filesystem::path file = status.substr(std::string("Saved to ").size());
+  EXPECT_EQ(file.parent_path(), h.root().lexically_normal()) << "not inside the data directory";
+  EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+}
+
 }  // namespace
 }  // namespace coinrig::app
