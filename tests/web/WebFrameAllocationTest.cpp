@@ -59,7 +59,8 @@ Written written(const fs::path& dir) {
 // How the saves of a frame reach the disk.
 struct Writing {
   const char* name;
-  bool background;  // the desktop's writer thread; else at the frame's end, as the browser
+  bool background;  // the desktop's writer thread
+  bool afterFrame;  // the page's task after the frame; neither: at the frame's end
   bool sync;
 };
 
@@ -74,12 +75,15 @@ TEST_P(WebFrame, ASteadyFrameOfTheMainScreenWithAShopOpenAndAFrameThatSavesAlloc
   fs::copy_file(fs::path(COINRIG_FIXTURES_DIR) / "saves/ScoreData_sample.data", harness.dir() / "score.data");
   app::HostOptions options{harness.dir(), COINRIG_TEST_CONTENT_DIR, platform::PlatformId::Android, false, writing.sync, 1};
   options.backgroundSaves = writing.background;
+  options.savesAfterFrame = writing.afterFrame;
   WebGame game(options);
   ASSERT_TRUE(game.start(1));
-  // The writer's thread has written a frame's saves once this returns, so they are counted
-  // with the frame that made them and show in the folder after it.
+  // A frame's saves are written once this returns (by the page's task after it, or the
+  // writer's thread), so they are counted with the frame that made them and show in the
+  // folder after it.
   const auto frame = [&] {
     game.frame(kFrame);
+    if (writing.afterFrame && game.savesPending()) game.writeSaves();
     if (writing.background) game.host().saves().flush();
   };
   frames(game, 60);
@@ -129,11 +133,13 @@ TEST_P(WebFrame, ASteadyFrameOfTheMainScreenWithAShopOpenAndAFrameThatSavesAlloc
   RecordProperty("allocations_in_saving_frames", static_cast<int>(savingAllocations));
 }
 
-// The browser's way, and natively the desktop's writer thread with every file synced.
+// The page's way, the frame's end (a platform without threads or tasks), and natively the
+// desktop's writer thread with every file synced.
 constexpr Writing kWritings[] = {
-    {"AtTheFramesEnd", false, false},
+    {"InThePagesTaskAfterTheFrame", false, true, false},
+    {"AtTheFramesEnd", false, false, false},
 #ifndef __EMSCRIPTEN__
-    {"OnTheWritersThreadSynced", true, true},
+    {"OnTheWritersThreadSynced", true, false, true},
 #endif
 };
 
