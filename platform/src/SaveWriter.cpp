@@ -331,9 +331,16 @@ std::optional<std::vector<std::uint8_t>> SaveWriter::readAll(const fs::path& pat
 bool SaveWriter::writeAtomic(const fs::path& path, std::span<const std::uint8_t> bytes, std::string&) {
   const std::lock_guard lock(mutex_);
   File& file = fileFor(path);
-  // Room to spare, as the three buffers of a file take turns: a file that grows by a few
-  // bytes now and then (a figure gaining a digit) does not reallocate each time.
-  if (bytes.size() > file.open.capacity()) file.open.reserve(bytes.size() + bytes.size() / 4 + 64);
+  if (bytes.size() > file.open.capacity()) {
+    // Room to spare, so that a file that grows by a few bytes now and then (a figure gaining
+    // a digit) does not reallocate each time; and the file's other buffers that are free
+    // (the writer touches `writing` only while hasWriting) grow with it, as they take turns
+    // holding the bytes: otherwise each of its first saves would grow another one.
+    const std::size_t room = bytes.size() + bytes.size() / 4 + 64;
+    file.open.reserve(room);
+    if (!file.hasSealed) file.sealed.reserve(room);
+    if (!file.hasWriting) file.writing.reserve(room);
+  }
   file.open.assign(bytes.begin(), bytes.end());
   file.hasOpen = true;
   opened_ = true;
