@@ -62,8 +62,8 @@ class NameBuffer {
 NameBuffer directoryName(const fs::path& path) {
   const std::string_view text = path.native();
   const std::size_t slash = text.rfind('/');
-  if (slash == std::string_view::npos) return NameBuffer(".", {});
-  return NameBuffer(text.substr(0, slash == 0 ? 1 : slash), {});
+  if (slash == std::string_view::npos) return {".", {}};
+  return {text.substr(0, slash == 0 ? 1 : slash), {}};
 }
 
 // Closes the descriptor it holds when it goes out of scope, unless closed first.

@@ -39,7 +39,7 @@ bool writeJsonText(FileSystem& files, const std::filesystem::path& path, std::st
 
 namespace {
 
-constexpr int kIndent = 2;
+constexpr std::size_t kIndent = 2;
 
 // The length of the well-formed UTF-8 sequence at the start of `text` (the ranges of the
 // Unicode standard: no overlong forms, no surrogates, nothing above U+10FFFF), or 0.
@@ -82,7 +82,7 @@ void JsonTextWriter::endObject() {
   --depth_;
   if ((hasMembers_ >> depth_ & 1u) != 0) {
     out_ += '\n';
-    out_.append(static_cast<std::size_t>(kIndent * depth_), ' ');
+    out_.append(kIndent * depth_, ' ');
   }
   out_ += '}';
 }
@@ -91,7 +91,7 @@ void JsonTextWriter::key(std::string_view name) {
   const std::uint64_t bit = std::uint64_t{1} << (depth_ - 1);
   out_ += (hasMembers_ & bit) != 0 ? ",\n" : "\n";
   hasMembers_ |= bit;
-  out_.append(static_cast<std::size_t>(kIndent * depth_), ' ');
+  out_.append(kIndent * depth_, ' ');
   quoted(name);
   out_ += ": ";
 }

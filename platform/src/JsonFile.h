@@ -50,7 +50,7 @@ class JsonTextWriter {
   void quoted(std::string_view text);
 
   std::string& out_;
-  int depth_ = 0;
+  std::size_t depth_ = 0;
   // Per open object (bit d for depth d + 1): a member has been written.
   std::uint64_t hasMembers_ = 0;
   bool valid_ = true;

@@ -59,7 +59,7 @@ Written written(const fs::path& dir) {
 // How the saves of a frame reach the disk.
 struct Writing {
   const char* name;
-  bool background;  // the desktop's writer thread
+  bool background;  // the desktop's writer (its thread, and the flushing caller)
   bool afterFrame;  // the page's task after the frame; neither: at the frame's end
   bool sync;
 };
@@ -134,12 +134,12 @@ TEST_P(WebFrame, ASteadyFrameOfTheMainScreenWithAShopOpenAndAFrameThatSavesAlloc
 }
 
 // The page's way, the frame's end (a platform without threads or tasks), and natively the
-// desktop's writer thread with every file synced.
+// desktop's writer with every file synced.
 constexpr Writing kWritings[] = {
     {"InThePagesTaskAfterTheFrame", false, true, false},
     {"AtTheFramesEnd", false, false, false},
 #ifndef __EMSCRIPTEN__
-    {"OnTheWritersThreadSynced", true, false, true},
+    {"ByTheDesktopsWriterSynced", true, false, true},
 #endif
 };
 
