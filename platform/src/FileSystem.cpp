@@ -42,8 +42,9 @@ class NameBuffer {
       heap_.resize(size);
       out = heap_.data();
     }
-    std::memcpy(out, base.data(), base.size());
-    std::memcpy(out + base.size(), suffix.data(), suffix.size());
+    // An empty view may hold no pointer at all, which memcpy must not be given.
+    if (!base.empty()) std::memcpy(out, base.data(), base.size());
+    if (!suffix.empty()) std::memcpy(out + base.size(), suffix.data(), suffix.size());
     out[size] = '\0';
     text_ = std::string_view(out, size);
   }
