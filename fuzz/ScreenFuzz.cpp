@@ -19,9 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include <stdlib.h>
-
 #include "GameHost.h"
+#include "ScratchFolder.h"
 #include "coinrig/runtime/Screen.h"
 #include "coinrig/runtime/ScreenData.h"
 
@@ -30,21 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace coinrig;
 
-// A new folder (mkdtemp), never one named after the process id: a run that crashed leaves its
-// folder behind, and a later process given the same id would start on its files.
-fs::path scratchRoot() {
-  std::error_code ec;
-  const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-  std::string pattern = (base / "coinrig-fuzz-screens-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    std::perror(("cannot create " + pattern).c_str());
-    std::abort();
-  }
-  return pattern;
-}
-
 struct Setup {
-  fs::path root = scratchRoot();
+  fs::path root = fuzz::scratchFolder("coinrig-fuzz-screens-");
   fs::path screens = root / "screens";
   app::GameHost host{[this] {
     app::HostOptions options;

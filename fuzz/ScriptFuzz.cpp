@@ -18,10 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include <stdlib.h>
-
 #include <nlohmann/json.hpp>
 
+#include "ScratchFolder.h"
 #include "ScriptDriver.h"
 
 namespace {
@@ -31,21 +30,8 @@ using namespace coinrig;
 
 constexpr int kMaxLines = 64;
 
-// A new folder (mkdtemp), never one named after the process id: a run that crashed leaves its
-// folder behind, and a later process given the same id would start on its files.
-fs::path scratchDir() {
-  std::error_code ec;
-  const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-  std::string pattern = (base / "coinrig-fuzz-script-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    std::perror(("cannot create " + pattern).c_str());
-    std::abort();
-  }
-  return pattern;
-}
-
 struct Scratch {
-  fs::path dir = scratchDir();
+  fs::path dir = fuzz::scratchFolder("coinrig-fuzz-script-");
   ~Scratch() {
     std::error_code ec;
     fs::remove_all(dir, ec);
