@@ -19,7 +19,9 @@ void* JsonArena::bytes(std::size_t size, std::size_t align) {
   const std::size_t pad = misalign == 0 ? 0 : align - misalign;
   if (at_ == nullptr || pad + size > left_) {
     // Blocks double up to 256 KiB; a larger request gets a block of its own.
-    const std::size_t grown = blocks_.empty() ? 4096 : std::min<std::size_t>(std::size_t{4096} << blocks_.size(), 256 * 1024);
+    constexpr std::size_t kFirst = 4096;
+    constexpr std::size_t kLargest = std::size_t{256} * 1024;
+    const std::size_t grown = blocks_.size() < 6 ? kFirst << blocks_.size() : kLargest;
     const std::size_t block = std::max(grown, size + align);
     blocks_.emplace_back(new std::byte[block]);  // NOLINT(cppcoreguidelines-owning-memory)
     at_ = blocks_.back().get();

@@ -88,13 +88,9 @@ struct Offset {
 // Whether a string anywhere in `node` has a brace, so that a token could stand in it.
 bool holdsBrace(const Value& node) {
   if (node.is_string()) return node.asString().find('{') != std::string_view::npos;
-  for (const auto& item : node.items()) {
-    if (holdsBrace(item)) return true;
-  }
-  for (const auto& member : node.members()) {
-    if (holdsBrace(member.value)) return true;
-  }
-  return false;
+  const auto members = node.members();
+  return std::ranges::any_of(node.items(), holdsBrace) ||
+         std::ranges::any_of(members, [](const Value::Member& member) { return holdsBrace(member.value); });
 }
 
 // "{NAME}" for a token's name.
