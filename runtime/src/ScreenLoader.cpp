@@ -661,7 +661,7 @@ class Loader {
 
   void readLabel(const Value& data, Label& label, const Substitutions* tokens) {
     part(data, "label", {"text", "fontSize", "color", "align"}, [&] {
-      std::string text;
+      std::string& text = partText_;  // its buffer kept from part to part
       if (optionalValue(data, "text", text, tokens)) label.setText(text);
       float size = 0;
       if (optionalValue(data, "fontSize", size, tokens)) label.setFontSize(size);
@@ -677,7 +677,7 @@ class Loader {
 
   void readImage(const Value& data, Image& image, const Substitutions* tokens) {
     part(data, "image", {"picture", "color", "enabled"}, [&] {
-      std::string picture;
+      std::string& picture = partText_;
       if (optionalValue(data, "picture", picture, tokens)) image.setPicture(picture);
       Color color{};
       if (optionalValue(data, "color", color, tokens)) image.setColor(color);
@@ -688,7 +688,7 @@ class Loader {
 
   void readAnimation(const Value& data, Animation& animation, const Substitutions* tokens) {
     part(data, "animation", {"clip", "index", "speed", "enabled"}, [&] {
-      std::string clip;
+      std::string& clip = partText_;
       if (optionalValue(data, "clip", clip, tokens)) animation.setClip(clip);
       std::int32_t index = 0;
       if (optionalValue(data, "index", index, tokens)) animation.setInteger("index", index);
@@ -701,7 +701,7 @@ class Loader {
 
   void readSound(const Value& data, SoundSource& sound, const Substitutions* tokens) {
     part(data, "sound", {"clip", "loop", "muted"}, [&] {
-      std::string clip;
+      std::string& clip = partText_;
       if (optionalValue(data, "clip", clip, tokens)) sound.setClip(clip);
       bool flag = false;
       if (optionalValue(data, "loop", flag, tokens)) sound.setLoop(flag);
@@ -901,6 +901,7 @@ class Loader {
   std::unordered_set<const Value*> checkedParts_;
   std::vector<const Value*> resolved_;  // the children being built, level by level
   std::string scratch_;
+  std::string partText_;  // a label's text, a picture or a clip while it is read
   std::unordered_map<std::string, Component*, TextHash, std::equal_to<>> tapTargets_;
   std::vector<PendingComponent> components_;
   std::vector<PendingTap> taps_;
