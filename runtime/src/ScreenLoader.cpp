@@ -88,9 +88,11 @@ struct Offset {
 // Whether a string anywhere in `node` has a brace, so that a token could stand in it.
 bool holdsBrace(const Value& node) {
   if (node.is_string()) return node.asString().find('{') != std::string_view::npos;
+  // std::any_of: the WebAssembly build's libc++ has no std::ranges::any_of.
+  const auto items = node.items();
   const auto members = node.members();
-  return std::ranges::any_of(node.items(), holdsBrace) ||
-         std::ranges::any_of(members, [](const Value::Member& member) { return holdsBrace(member.value); });
+  return std::any_of(items.begin(), items.end(), holdsBrace) ||
+         std::any_of(members.begin(), members.end(), [](const Value::Member& member) { return holdsBrace(member.value); });
 }
 
 // "{NAME}" for a token's name.
