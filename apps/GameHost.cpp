@@ -112,7 +112,8 @@ bool GameHost::flushSaves() {
 
 std::vector<std::uint8_t> GameHost::exportSaveArchive(std::string& error) {
   const platform::DateTime epoch = platform::DateTime::fromCivil(1970, 1, 1);
-  const std::int64_t mtime = (clock_.utcNow().ticks - epoch.ticks) / platform::kTicksPerSecond;
+  // The device's time, which the player reads, not the script's virtual clock.
+  const std::int64_t mtime = (wallClock().utcNow().ticks - epoch.ticks) / platform::kTicksPerSecond;
   // What the running game holds is on disk already, but for the statistics' last seconds.
   auto bytes = persistence::exportSet(files_, dataDir_, mtime, error);
   return bytes ? std::move(*bytes) : std::vector<std::uint8_t>();
@@ -129,7 +130,7 @@ bool GameHost::importSaveArchive(std::span<const std::uint8_t> archive, std::str
   if (!set) return false;
   const bool wasRunning = running();
   if (wasRunning) quit();  // the screen's last writes land in the old set
-  const bool done = persistence::replaceSet(files_, dataDir_, *set, clock_.localNow(), "import", error);
+  const bool done = persistence::replaceSet(files_, dataDir_, *set, wallClock().localNow(), "import", error);
   if (done) {
     prefs_.reload();
     log_.info("Imported a save set");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "GameHost.h"
+#include "coinrig/platform/Clock.h"
 #include "RecordScript.h"
 #include "coinrig/runtime/Screen.h"
 #include "persistence/SaveSet.h"
@@ -69,6 +70,32 @@ TEST(SaveTransfer, TheRunningGameExportsAndAnotherImportsAndPlaysOnFromIt) {
   EXPECT_FALSE(error.empty());
   EXPECT_TRUE(host.running());
   EXPECT_EQ(component<game::CPUShop>(host, "CPUShop").getOwned()[2], 3);
+}
+
+// The window and the page play on the device's clock: the archive's file times and the
+// import's backup are stamped by it, not by the host's virtual clock that follows game time.
+TEST(SaveTransfer, TheArchiveAndTheImportsBackupAreStampedByTheDevicesClock) {
+  ScriptHarness harness;
+  writeBalance(harness, 100000);
+  platform::ManualClock device(platform::DateTime::fromCivil(2031, 5, 17, 8, 30, 0));
+  HostOptions options = quiet(harness);
+  options.deviceClock = &device;
+  GameHost host(options);
+  host.launch(1);
+  advance(host, 2);
+  std::string error;
+  const std::vector<std::uint8_t> archive = host.exportSaveArchive(error);
+  ASSERT_GT(archive.size(), 512U) << error;
+  // The first entry's modification time: 12 octal digits at byte 136 of its header.
+  const std::string octal(reinterpret_cast<const char*>(&archive[136]), 11);
+  const platform::DateTime epoch = platform::DateTime::fromCivil(1970, 1, 1);
+  EXPECT_EQ(std::stoll(octal, nullptr, 8),
+            (device.utcNow().ticks - epoch.ticks) / platform::kTicksPerSecond);
+
+  ASSERT_TRUE(host.importSaveArchive(archive, error)) << error;
+  const auto backups = persistence::listBackups(harness.dir());
+  ASSERT_FALSE(backups.empty());
+  EXPECT_EQ(backups.front().made.substr(0, 16), "2031-05-17T08:30");
 }
 
 }  // namespace
