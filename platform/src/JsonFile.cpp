@@ -4,6 +4,8 @@
 #include <iterator>
 #include <limits>
 
+#include "coinrig/platform/Utf8.h"
+
 namespace coinrig::platform::detail {
 
 JsonFile readJsonObject(FileSystem& files, const std::filesystem::path& path) {
@@ -40,35 +42,6 @@ bool writeJsonText(FileSystem& files, const std::filesystem::path& path, std::st
 namespace {
 
 constexpr std::size_t kIndent = 2;
-
-// The length of the well-formed UTF-8 sequence at the start of `text` (the ranges of the
-// Unicode standard: no overlong forms, no surrogates, nothing above U+10FFFF), or 0.
-std::size_t utf8Sequence(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
 
 }  // namespace
 
@@ -117,7 +90,7 @@ void JsonTextWriter::quoted(std::string_view text) {
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      const std::size_t length = utf8Sequence(text.substr(i));
+      const std::size_t length = utf8SequenceLength(text.substr(i));
       if (length == 0) {
         valid_ = false;
         return;

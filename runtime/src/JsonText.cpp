@@ -10,6 +10,8 @@
 #include <string>
 #include <system_error>
 
+#include "coinrig/platform/Utf8.h"
+
 namespace coinrig::runtime {
 
 using nlohmann::json;
@@ -259,34 +261,12 @@ class Reader {
     return true;
   }
 
-  static bool continuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
 
-  // One UTF-8 sequence at `at_` of a multi-byte character, checked as nlohmann checks it
-  // (no overlong forms, no surrogates, nothing past U+10FFFF).
+  // One UTF-8 sequence at `at_` of a multi-byte character, checked as nlohmann checks it.
   bool utf8() {
-    const auto* p = reinterpret_cast<const unsigned char*>(at_);
-    const auto left = static_cast<std::size_t>(end_ - at_);
-    const unsigned char c = p[0];
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (left < length || p[1] < low || p[1] > high) return false;
-    for (std::size_t i = 2; i < length; ++i) {
-      if (!continuation(p[i])) return false;
-    }
+    const std::string_view rest(at_, static_cast<std::size_t>(end_ - at_));
+    const std::size_t length = platform::utf8SequenceLength(rest);
+    if (length == 0) return false;
     at_ += length;
     return true;
   }
