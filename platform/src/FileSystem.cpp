@@ -23,6 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What an atomic write's temporary file adds to the target's name.
+constexpr std::string_view kTempSuffix = ".tmp";
+
 std::string describe(std::string_view action, std::string_view path, int errorNumber) {
   return fmt::format("cannot {} {}: {}", action, path, std::strerror(errorNumber));
 }
@@ -193,7 +196,7 @@ fs::path homeDirectory() {
 
 fs::path atomicTempPath(const fs::path& target) {
   fs::path temp = target;
-  temp += ".tmp";
+  temp += kTempSuffix;
   return temp;
 }
 
@@ -248,7 +251,7 @@ std::optional<std::vector<std::uint8_t>> RealFileSystem::readAll(const fs::path&
 bool RealFileSystem::writeAtomic(const fs::path& path, std::span<const std::uint8_t> bytes,
                                  std::string& error) {
   // The name atomicTempPath gives, without a path object.
-  const NameBuffer temp(path.native(), ".tmp");
+  const NameBuffer temp(path.native(), kTempSuffix);
   switch (writeTempFile(temp, bytes, sync_, error)) {
     case TempFile::NotCreated:
       return false;  // nothing of ours to remove

@@ -411,12 +411,17 @@ void BackgroundSaveWriter::wakeThread(std::unique_lock<std::mutex>& lock) {
     thread_ = std::thread([this] { run(); });
   } catch (const std::system_error&) {
     // No thread to be had: this one writes, as on a platform without threads.
-    writing_ = true;
-    lock.unlock();
-    writeRound();
-    lock.lock();
-    writing_ = false;
+    writeRoundHere(lock);
   }
+}
+
+void BackgroundSaveWriter::writeRoundHere(std::unique_lock<std::mutex>& lock) {
+  writing_ = true;
+  lock.unlock();
+  writeRound();
+  lock.lock();
+  writing_ = false;
+  done_.notify_all();
 }
 
 void BackgroundSaveWriter::groupEnded(bool flush) {
@@ -428,11 +433,7 @@ void BackgroundSaveWriter::groupEnded(bool flush) {
   // What the thread is writing now may be older than what was sealed since: its round ends
   // first, then this one takes everything, retries too.
   done_.wait(lock, [&] { return !writing_; });
-  writing_ = true;
-  lock.unlock();
-  writeRound();
-  lock.lock();
-  writing_ = false;
+  writeRoundHere(lock);
   // A write that failed is tried again in the background, at least once a second.
   if (hasWork(true)) wakeThread(lock);
 }
@@ -450,12 +451,7 @@ void BackgroundSaveWriter::run() {
     }
     if (stopping_) return;
     if (writing_) continue;  // a flush is writing: it tells when it is done
-    writing_ = true;
-    lock.unlock();
-    writeRound();
-    lock.lock();
-    writing_ = false;
-    done_.notify_all();
+    writeRoundHere(lock);
   }
 }
 

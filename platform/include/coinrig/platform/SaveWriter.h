@@ -160,6 +160,9 @@ class BackgroundSaveWriter final : public SaveWriter {
   // With the lock held: work is left for the thread (a failed write to try again, or files
   // sealed meanwhile); starts it the first time.
   void wakeThread(std::unique_lock<std::mutex>& lock);
+  // With the lock held: one round written on the calling thread, the lock released meanwhile;
+  // a flush waiting for the round's end is told.
+  void writeRoundHere(std::unique_lock<std::mutex>& lock);
 
   std::condition_variable wake_;  // the thread: work, the end of a flush's round, or the end
   std::condition_variable done_;  // a flush: the thread's round has finished
