@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The browser tests: builds the page into build/web/ (scripts/play-web.sh --no-serve) and the
 # desktop build they compare saved bytes with, installs the pinned Playwright from
-# web/tests/package-lock.json and runs web/tests/page.test.js in Debian's chromium, headless.
+# web/tests/package-lock.json and runs every web/tests/*.test.js (their shared set-up in harness.js) in Debian's chromium, headless.
 # COINRIG_WEB_SHOTS=DIR also keeps the screenshots there.
 set -euo pipefail
 # The pictures' folder as the caller named it, before the tests change folder.
@@ -14,4 +14,4 @@ if [ ! -x build/dev/apps/coinrig ]; then
 fi
 (cd web/tests && npm ci --no-audit --no-fund --loglevel=error)
 cd web/tests
-node --test --test-concurrency=1 page.test.js
+node --test --test-concurrency=1 ./*.test.js

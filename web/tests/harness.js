@@ -1,0 +1,152 @@
+// What every browser test file shares: the served page, one chromium, a phone's context, and
+// the page's own automation (window.coinrig). Each *.test.js imports it; its hooks start the
+// server and the browser once per file.
+import { after, before } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { serve } from "./server.js";
+
+export const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+export const site = process.env.COINRIG_WEB_DIR || join(root, "build/web");
+export const desktop = process.env.COINRIG_BIN || join(root, "build/dev/apps/coinrig");
+export const shots = process.env.COINRIG_WEB_SHOTS || "";
+export const fixtures = join(root, "tests/fixtures/saves");
+export const PHONE = { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
+export const CHROMIUM_FLAGS = ["--disable-gpu", "--no-first-run", "--disable-background-networking",
+                        "--disable-component-update", "--disable-sync"];
+
+let server;
+export let browser, origin;
+
+before(async () => {
+  server = await serve(site);
+  origin = `http://127.0.0.1:${server.address().port}/`;
+  browser = await chromium.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+                                    headless: true, args: CHROMIUM_FLAGS });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+export async function phone(options = {}) {
+  const context = await browser.newContext({ ...PHONE, ...options });
+  const page = await context.newPage();
+  page.on("pageerror", (error) => console.error("page error:", error.message));
+  return { context, page };
+}
+
+export const run = (page, line) => page.evaluate((l) => window.coinrig.run(l), line);
+
+export async function open(page) {
+  await page.goto(origin);
+  await page.waitForFunction(() => window.coinrig !== undefined, null, { timeout: 30000 });
+}
+
+export async function untilMain(page) {
+  await page.waitForFunction(() => window.coinrig.run("screen").screen === 1, null, { timeout: 30000 });
+  await page.waitForTimeout(500);  // the main screen's first decisions and slides
+}
+
+// A finger on the middle of the element, where the page says it is.
+export async function touch(page, name) {
+  const r = await run(page, `rect ${name}`);
+  assert.ok(r.width > 0 && r.height > 0, `${name} is on the page: ${JSON.stringify(r)}`);
+  await page.touchscreen.tap(r.x + r.width / 2, r.y + r.height / 2);
+  await page.waitForTimeout(100);
+}
+
+export const fields = async (page, component) => (await run(page, `inspect ${component}`)).fields;
+
+export async function shot(page, name) {
+  if (!shots) return;
+  mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: join(shots, `${name}.png`) });
+}
+
+// Files put into the page's storage before the game loads, as IDBFS keeps them.
+export async function seed(page, files) {
+  await page.goto(`${origin}manifest.webmanifest`);
+  const entries = Object.entries(files).map(([name, bytes]) => [name, Array.from(bytes)]);
+  await page.evaluate((list) => new Promise((done, fail) => {
+    const request = indexedDB.open("/data", 21);
+    request.onupgradeneeded = () => {
+      const store = request.result.createObjectStore("FILE_DATA");
+      store.createIndex("timestamp", "timestamp", { unique: false });
+    };
+    request.onerror = () => fail(request.error);
+    request.onsuccess = () => {
+      const tx = request.result.transaction(["FILE_DATA"], "readwrite");
+      const store = tx.objectStore("FILE_DATA");
+      store.put({ timestamp: new Date(), mode: 0o40777 }, "/data");
+      for (const [name, bytes] of list)
+        store.put({ timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(bytes) }, `/data/${name}`);
+      tx.oncomplete = () => done();
+      tx.onerror = () => fail(tx.error);
+    };
+  }), entries);
+}
+
+// What the page's storage holds, once the game's writes are flushed (or as the frames' own
+// write-backs left it): name -> bytes.
+export async function stored(page, { flush = true } = {}) {
+  if (flush) assert.equal(await page.evaluate(() => window.coinrig.flush()), true, "every save is stored");
+  const list = await page.evaluate(() => new Promise((done, fail) => {
+    const request = indexedDB.open("/data", 21);
+    request.onerror = () => fail(request.error);
+    request.onsuccess = () => {
+      const out = {};
+      const cursor = request.result.transaction(["FILE_DATA"]).objectStore("FILE_DATA").openCursor();
+      cursor.onsuccess = () => {
+        const c = cursor.result;
+        if (!c) return done(out);
+        if (c.value.contents) out[c.key.slice("/data/".length)] = Array.from(c.value.contents);
+        c.continue();
+      };
+    };
+  }));
+  return Object.fromEntries(Object.entries(list).map(([k, v]) => [k, Buffer.from(v)]));
+}
+
+// The desktop build's files after the same commands from the same files.
+export function desktopPlay(files, script) {
+  const dir = mkdtempSync(join(tmpdir(), "coinrig-web-"));
+  try {
+    for (const [name, bytes] of Object.entries(files)) writeFileSync(join(dir, name), bytes);
+    execFileSync(desktop, ["script", "--data-dir", dir], { input: script });
+    const read = (name) => readFileSync(join(dir, name));
+    return read;
+  } catch (error) {
+    rmSync(dir, { recursive: true, force: true });
+    throw error;
+  }
+}
+
+export const richScore = () => ({ "score.data": readFileSync(join(fixtures, "ScoreData_sample.data")) });
+
+// A balance (and best score) of `coins`: the record's two doubles end the file, before its end byte.
+export function balance(coins) {
+  const bytes = Buffer.from(readFileSync(join(fixtures, "ScoreData_default.data")));
+  bytes.writeDoubleLE(coins, bytes.length - 17);
+  bytes.writeDoubleLE(coins, bytes.length - 9);
+  return { "score.data": bytes };
+}
+
+export const SHOP_TABS = ["shop_cpu", "shop_gpu", "shop_ram", "shop_psu", "shop_cooling"];
+
+// A pixel of the canvas at a page point (CSS pixels), as [r, g, b].
+export const pixel = (page, x, y) => page.evaluate(([px, py]) => {
+  const canvas = document.getElementById("game");
+  const box = canvas.getBoundingClientRect();
+  const scale = canvas.width / box.width;
+  const data = canvas.getContext("2d").getImageData(Math.round((px - box.left) * scale),
+                                                     Math.round((py - box.top) * scale), 1, 1).data;
+  return [data[0], data[1], data[2]];
+}, [x, y]);
+
