@@ -232,6 +232,11 @@ void SaveWriter::writeBatch(const std::vector<File*>& batch) {
   bool journalWritten = false;
   std::string journalError;
   if (useJournal) {
+    // Sized once: a batch larger than any before grows the buffer by one allocation, not one
+    // per entry appended.
+    std::size_t size = kJournalMagic.size() + 4 + 8;
+    for (const File* file : batch) size += file->grouped ? 8 + file->name.size() + file->writing.size() : 0;
+    if (size > journalBytes_.capacity()) journalBytes_.reserve(size + size / 4 + 64);
     journalBytes_.clear();
     putBytes(journalBytes_, kJournalMagic.data(), kJournalMagic.size());
     putU32(journalBytes_, static_cast<std::uint32_t>(grouped));

@@ -5,12 +5,14 @@
 // as the unprivileged user "nobody" when the tests run as root (as CI does).
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -88,13 +90,35 @@ class Process {
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
-  // Writes command lines to the process's input pipe.
-  void send(const std::string& text) {
+  // Writes command lines to the process's input pipe. False when the process closed its
+  // input unread (it exited first, as a game that finds its directory taken does at start):
+  // what it printed and its exit status still tell the test what happened.
+  bool send(const std::string& text) {
+    // A write to a pipe nobody reads raises SIGPIPE, which would end the whole test program:
+    // held back on this thread for the write, and taken away if it came.
+    sigset_t pipeSignal;
+    sigset_t before;
+    ::sigemptyset(&pipeSignal);
+    ::sigaddset(&pipeSignal, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    int error = 0;
     for (std::size_t at = 0; at < text.size();) {
       const ssize_t n = ::write(in_, text.data() + at, text.size() - at);
-      if (n <= 0) throw std::runtime_error("the process does not take input");
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = n < 0 ? errno : EIO;
+        break;
+      }
       at += static_cast<std::size_t>(n);
     }
+    if (error == EPIPE) {
+      const timespec now{0, 0};
+      while (::sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE) {
+      }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (error != 0 && error != EPIPE) throw std::runtime_error("the process does not take input");
+    return error == 0;
   }
   void closeInput() {
     if (in_ >= 0) ::close(in_);

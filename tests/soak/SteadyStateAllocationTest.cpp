@@ -72,7 +72,12 @@ SavePath allocationsOfTheSavePath(GameHost& host) {
 TEST(SteadyState, ASimulatedMinuteAllocatesNothingItsSavesIncluded) {
   ScriptHarness harness;
   soak::writeLateGame(harness.dir());
-  GameHost host(HostOptions{harness.dir(), COINRIG_TEST_CONTENT_DIR, platform::PlatformId::Android, false, false, 1});
+  // The saves written on this thread at each frame's end: on the writer's own thread, what a
+  // round holds (and so how large its journal grows) depends on when that thread is
+  // scheduled, and its allocations would land in the count at random.
+  HostOptions options{harness.dir(), COINRIG_TEST_CONTENT_DIR, platform::PlatformId::Android, false, false, 1};
+  options.backgroundSaves = false;
+  GameHost host(options);
   host.launch(1);
   std::int64_t frame = 0;
   runFrames(host, frame, 60 * 30);  // the first seconds: pools filled, labels at full length
