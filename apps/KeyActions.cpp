@@ -14,6 +14,22 @@ namespace coinrig::app {
 
 namespace {
 
+// The keys that tap an element: the shop tabs, then the toggles.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kTaps = {{
+    {"1", "shop_cpu"},
+    {"2", "shop_gpu"},
+    {"3", "shop_ram"},
+    {"4", "shop_psu"},
+    {"5", "shop_cooling"},
+    {"M", "mute_button"},
+    {"F", "format_button"},
+    {"B", "buy_amount"},
+}};
+
+// The keys that act on the screen itself.
+constexpr std::array<std::string_view, 7> kScreenKeys = {"Escape",    "Up",     "ArrowUp", "Down",
+                                                         "ArrowDown", "PageUp", "PageDown"};
+
 // One arrow press moves a list as far as one notch of the mouse wheel.
 constexpr float kArrowStep = 130;
 
@@ -94,16 +110,6 @@ KeyOutcome pressKey(GameHost& host, std::string_view key) {
   if (sameKey(key, "PageDown")) return scroll(screen, 1, true);
   if (screen == nullptr) return KeyOutcome::Ignored;
 
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kTaps = {{
-      {"1", "shop_cpu"},
-      {"2", "shop_gpu"},
-      {"3", "shop_ram"},
-      {"4", "shop_psu"},
-      {"5", "shop_cooling"},
-      {"M", "mute_button"},
-      {"F", "format_button"},
-      {"B", "buy_amount"},
-  }};
   for (const auto& [name, element] : kTaps) {
     if (!sameKey(key, name)) continue;
     const bool tab = name.size() == 1 && name[0] >= '1' && name[0] <= '5';
@@ -117,6 +123,11 @@ KeyOutcome pressKey(GameHost& host, std::string_view key) {
     return KeyOutcome::Handled;
   }
   return KeyOutcome::Ignored;
+}
+
+bool isGameKey(std::string_view key) {
+  return std::any_of(kScreenKeys.begin(), kScreenKeys.end(), [&](std::string_view name) { return sameKey(key, name); }) ||
+         std::any_of(kTaps.begin(), kTaps.end(), [&](const auto& tap) { return sameKey(key, tap.first); });
 }
 
 }  // namespace coinrig::app

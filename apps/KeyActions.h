@@ -20,5 +20,7 @@ enum class KeyOutcome {
 // topmost panel, and quits only when none is open), "Up"/"ArrowUp", "Down"/"ArrowDown",
 // "PageUp", "PageDown" (scroll the list on screen). Letters in either case.
 KeyOutcome pressKey(GameHost& host, std::string_view key);
+// Whether `key` is one of the names above, whatever it would do now.
+bool isGameKey(std::string_view key);
 
 }  // namespace coinrig::app

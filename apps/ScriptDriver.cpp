@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <set>
@@ -20,6 +21,7 @@
 
 #include "GameHost.h"
 #include "KeyActions.h"
+#include "boosts/OfflineIncome.h"
 #include "coinrig/runtime/Inspect.h"
 #include "WindowModule.h"
 
@@ -164,7 +166,9 @@ class Driver {
       : options_(options),
         out_(out),
         ownHost_(std::make_unique<GameHost>(hostOptions(options, std::move(dataDir)))),
-        host_(*ownHost_) {}
+        host_(*ownHost_) {
+    startNoEarlierThanTheLastRun();
+  }
   // On a game that runs elsewhere, which keeps its own time.
   Driver(const ScriptOptions& options, GameHost& host, std::ostream& out)
       : options_(options), out_(out), host_(host) {}
@@ -232,6 +236,16 @@ class Driver {
     } catch (const runtime::ScreenDataError& e) {
       throw CommandError(e.what());
     }
+  }
+
+  // The virtual clock starts at the host's time, but a run before this one may have moved it
+  // further (`advance 60` is a minute no host clock saw): it starts no earlier than the UTC
+  // stamp that run stored, or the game would read the gap as a clock set back.
+  void startNoEarlierThanTheLastRun() {
+    const std::optional<std::int64_t> stored = game::OfflineIncome::savedUtcStamp(host_.prefs());
+    if (!stored || *stored > kLastDay.ticks / platform::kTicksPerSecond) return;
+    const Ticks behind = *stored * platform::kTicksPerSecond - host_.clock().utcNow().ticks;
+    if (behind > 0 && host_.clock().localNow().ticks <= kLastDay.ticks - behind) host_.clock().shift(behind);
   }
 
   // Frame k of the run is at k / fps seconds: computed from k, so nothing drifts.
@@ -328,6 +342,7 @@ class Driver {
   // the game as it would close the window.
   void key(const std::string& name) {
     screenOrFail();
+    if (!isGameKey(name)) throw CommandError("unknown key '" + name + "'");
     if (pressKey(host_, name) == KeyOutcome::Quit) host_.quit();
   }
 

@@ -26,16 +26,19 @@ constexpr const char* kWarningKey = "warning";
 constexpr const char* kWarningText = "CHEATER! ONLY WARNING!";
 
 // The UTC stamp kept beside "lastOn", when there is a sound one.
+std::optional<std::int64_t> parseUtcStamp(const std::string& text) {
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size() || value <= 0) return std::nullopt;
+  return value;
+}
+
 std::optional<std::int64_t> readUtcStamp(const platform::PreferenceStore& prefs, platform::Log& log) {
   const std::string text = prefs.getString(kLastOnUtcKey);
   if (text.empty()) return std::nullopt;
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size() || value <= 0) {
-    // One literal: g++ 12 at -O3 warns falsely (array-bounds) on the concatenation.
-    log.error(R"(Preference "lastOnUtc" is not a time stamp; the time away is read from "lastOn")");
-    return std::nullopt;
-  }
+  const std::optional<std::int64_t> value = parseUtcStamp(text);
+  // One literal: g++ 12 at -O3 warns falsely (array-bounds) on the concatenation.
+  if (!value) log.error(R"(Preference "lastOnUtc" is not a time stamp; the time away is read from "lastOn")");
   return value;
 }
 
@@ -52,6 +55,10 @@ void writeStamps(platform::PreferenceStore& prefs, std::int32_t local, std::int6
 
 std::int64_t OfflineIncome::utcStamp(const platform::Clock& clock) {
   return clock.utcNow().ticks / platform::kTicksPerSecond;
+}
+
+std::optional<std::int64_t> OfflineIncome::savedUtcStamp(const platform::PreferenceStore& prefs) {
+  return parseUtcStamp(prefs.getString(kLastOnUtcKey));
 }
 
 std::int32_t OfflineIncome::clockStamp(const platform::Clock& clock) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "boosts/AdInspect.h"
@@ -10,6 +11,7 @@
 
 namespace coinrig::platform {
 class Clock;
+class PreferenceStore;
 }
 
 namespace coinrig::game {
@@ -61,6 +63,8 @@ class OfflineIncome : public runtime::Component {
   static std::int32_t stampDifference(std::int32_t later, std::int32_t earlier);
   // UTC whole seconds since 0001-01-01: what "lastOnUtc" holds.
   static std::int64_t utcStamp(const platform::Clock& clock);
+  // The "lastOnUtc" stamp in `prefs`, when it holds a sound one.
+  static std::optional<std::int64_t> savedUtcStamp(const platform::PreferenceStore& prefs);
 
   void created() override;
   void activate() override;

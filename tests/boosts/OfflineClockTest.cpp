@@ -106,6 +106,24 @@ TEST(OfflineClock, ACenturyForwardPaysInFullAndACenturyBackIsARollback) {
   EXPECT_EQ(r.out("element offline_coins")["text"], "CHEATER! ONLY WARNING!");
 }
 
+// A script's minute runs on no host clock: the next process starts where the last one
+// stopped, so the game neither sees a clock set back nor spends the player's one warning.
+TEST(OfflineClock, ARunAfterOneThatAdvancedAMinuteDoesNotSeeTheClockGoBack) {
+  ScriptHarness harness;
+  writeTwoCoinsPerSecondOffline(harness);
+  auto first = harness.run("launch main\nadvance 60\nprefs\nquit\n");
+  ASSERT_EQ(first.status, 0) << first.lines.back();
+  const std::int64_t left = std::stoll(first.out("prefs")["prefs"]["lastOnUtc"].get<std::string>());
+  auto r = harness.run(kLook);
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  const json& offline = fields(r, "OfflineIncome");
+  EXPECT_EQ(offline["cheat"], false);
+  EXPECT_GE(offline["timeDiff"], 0);
+  EXPECT_LT(offline["timeDiff"], 60);
+  EXPECT_EQ(r.out("prefs")["prefs"].value("warning", 0), 0);
+  EXPECT_GE(std::stoll(r.out("prefs")["prefs"]["lastOnUtc"].get<std::string>()), left);
+}
+
 TEST(OfflineClock, ADamagedUtcStampFallsBackToTheLocalOneWithALogLine) {
   ScriptHarness harness;
   writeTwoCoinsPerSecondOffline(harness);

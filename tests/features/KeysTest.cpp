@@ -127,5 +127,14 @@ TEST(KeysScript, EscapeWithNothingOpenClosesTheGame) {
   EXPECT_EQ(r.lines[1]["screen"], nullptr);
 }
 
+// A misspelt key would otherwise pass a QA script that tests nothing.
+TEST(KeysScript, AnUnknownKeyIsAnErrorThatStopsTheRun) {
+  ScriptHarness harness;
+  const auto r = harness.run("launch main\nadvance 1\nkey Esc\nscreen\n");
+  EXPECT_EQ(r.status, 1);
+  ASSERT_EQ(r.lines.size(), 1u);
+  EXPECT_EQ(r.lines[0], nlohmann::json({{"error", "unknown key 'Esc'"}, {"line", 3}}));
+}
+
 }  // namespace
 }  // namespace coinrig::app
