@@ -12,6 +12,9 @@ packages=(
   # The browser build: Debian's emscripten (its JavaScript optimiser needs node-acorn), Node for
   # its tests, chromium for the page's tests.
   emscripten node-acorn nodejs chromium
+  # The online service and its client: PostgreSQL, Redis, their C libraries, the HTTP server
+  # library (with OpenSSL for its hashes), libcurl for the desktop client, curl for the scripts.
+  postgresql redis-server libpq-dev libhiredis-dev libcpp-httplib-dev libssl-dev libcurl4-openssl-dev curl
 )
 
 missing=()
