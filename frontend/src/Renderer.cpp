@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "coinrig/runtime/Runtime.h"
+
 namespace coinrig::frontend {
 
 namespace fs = std::filesystem;
@@ -165,6 +167,7 @@ void Renderer::draw(runtime::Screen* screen, platform::Ticks now) {
   const double dt = haveLastNow_ && now > lastNow_ ? platform::secondsFromTicks(now - lastNow_) : 0.0;
   lastNow_ = now;
   haveLastNow_ = true;
+  holdStill_ = screen != nullptr && screen->runtime().motion().reduced();
 
   // Record what the scene draws, element by element.
   ops_.clear();
@@ -479,7 +482,9 @@ void Renderer::drawItem(const DrawItem& item, double dt) {
 void Renderer::drawClip(const DrawItem& item, runtime::Animation& animation, const Clip& clip,
                         const runtime::Color& tint, double dt) {
   double& time = clipTime_[&animation];
-  if (animation.enabled()) time += dt * animation.speed();
+  // Reduced motion: every clip holds its first frame.
+  if (holdStill_) time = 0;
+  else if (animation.enabled()) time += dt * animation.speed();
   const Rect local = localRect(*item.element);
   const Vec2 centre = local.centre();
   for (const ClipLayer& layer : clip.layers) {

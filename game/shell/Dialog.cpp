@@ -118,6 +118,12 @@ void Dialog::typeFrom(std::size_t offset) {
     typing = false;
     return;
   }
+  if (runtime().motion().reduced()) {
+    // Reduced motion: the rest of the sentence at once, nothing typed out.
+    textDisplay->setText(textDisplay->text() + sentence->substr(offset));
+    typing = false;
+    return;
+  }
   typing = true;
   const std::size_t length = std::min(sequenceLength(static_cast<unsigned char>((*sentence)[offset])),
                                       sentence->size() - offset);

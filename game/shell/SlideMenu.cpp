@@ -64,7 +64,9 @@ void SlideMenu::fixedStep() {
   if (touching) return;
   if (!atRest() || !runtime().skipUnchanged()) {
     const runtime::Vec3 before = placement_->localPosition();
-    placement_->setPosition(runtime::lerp(placement_->position(), open ? endPos : startPos, kEasing));
+    // Reduced motion: the menu is where it goes at once, with no slide.
+    const float easing = runtime().motion().reduced() ? 1.0f : kEasing;
+    placement_->setPosition(runtime::lerp(placement_->position(), open ? endPos : startPos, easing));
     if (same(before, placement_->localPosition())) noteRest();
     else resting_ = false;
   }

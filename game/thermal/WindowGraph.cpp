@@ -75,6 +75,10 @@ void WindowGraph::UpdateList(float value) {
   // Shift in place: the list keeps its length and its storage.
   std::rotate(valueList.begin(), valueList.begin() + 1, valueList.end());
   valueList.back() = value;
+  // Reduced motion: the list moves on, the drawing at most once a second.
+  const runtime::Ticks now = runtime().loop().now();
+  if (!runtime().motion().mayRedraw(now, redrawnAt_)) return;
+  redrawnAt_ = now;
   ShowGraph(valueList);
 }
 

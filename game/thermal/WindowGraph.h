@@ -76,6 +76,7 @@ class WindowGraph : public runtime::Component {
   std::vector<float> drawn_;
   runtime::Vec2 drawnContainer_;
   bool drawnSet_ = false;
+  runtime::Ticks redrawnAt_ = -1;  // when UpdateList last redrew
   std::array<Span, GraphPool::kSize> spans_{};
 };
 

@@ -150,6 +150,12 @@ async function startGame() {
     showKeys();
   }, { capture: true });
 
+  // The system's wish for less motion; the player's setting adds to it in the game.
+  const lessMotion = window.matchMedia ? window.matchMedia("(prefers-reduced-motion: reduce)") : null;
+  const followMotion = () => module._coinrig_reduced_motion(lessMotion?.matches ? 1 : 0);
+  followMotion();
+  lessMotion?.addEventListener?.("change", followMotion);
+
   // The statistics panel's export and import. Export downloads the archive; import opens a
   // file picker (a tap's user activation lets it), and a file dropped on the page imports too.
   // What the game imported is stored at once.

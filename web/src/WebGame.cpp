@@ -96,6 +96,7 @@ void WebGame::frame(platform::Ticks elapsed) {
   lastDrawn_ = now;
 
   draws_.clear();
+  holdStill_ = host_.runtime().motion().reduced();
   if (screen != nullptr) {
     for (const DrawItem& item : walk_.walk(screen->root())) record(item, dt);
   } else {
@@ -153,7 +154,9 @@ void WebGame::record(const DrawItem& item, double dt) {
 void WebGame::recordClip(const DrawItem& item, runtime::Animation& animation,
                          const frontend::Clip& clip, const runtime::Color& tint, double dt) {
   double& time = clipTime_[&animation];
-  if (animation.enabled()) time += dt * animation.speed();
+  // Reduced motion: every clip holds its first frame.
+  if (holdStill_) time = 0;
+  else if (animation.enabled()) time += dt * animation.speed();
   const Rect local = runtime::localRect(*item.element);
   const runtime::Vec2 centre = local.centre();
   for (const frontend::ClipLayer& layer : clip.layers) {

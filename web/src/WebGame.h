@@ -110,6 +110,7 @@ class WebGame {
   std::uint32_t screenSerial_ = 0;
   std::uint32_t soundsFor_ = 0;
   bool keysShown_ = true;
+  bool holdStill_ = false;  // reduced motion, read once a frame
 };
 
 }  // namespace coinrig::web

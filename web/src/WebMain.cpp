@@ -144,6 +144,12 @@ EMSCRIPTEN_KEEPALIVE void coinrig_keyboard(int present) {
   if (game) game->showKeys(present != 0);
 }
 
+// The system's reduced-motion preference (the page's prefers-reduced-motion), read again
+// whenever it changes; the player's setting counts as well.
+EMSCRIPTEN_KEEPALIVE void coinrig_reduced_motion(int reduced) {
+  if (game) game->host().runtime().motion().setSystemReduced(reduced != 0);
+}
+
 // The statistics panel's export or import request, taken: 1 export, 2 import, 0 none.
 EMSCRIPTEN_KEEPALIVE int coinrig_save_request() {
   coinrig::game::SaveTransfer* transfer = saveTransfer();

@@ -175,6 +175,7 @@ class Renderer {
   ScreenIdentity drawn_;
   platform::Ticks lastNow_ = 0;
   bool haveLastNow_ = false;
+  bool holdStill_ = false;  // reduced motion: clips hold their first frame
   std::uint64_t texturesMade_ = 0;
   PixelRect clip_;  // the clip the next recorded call gets
 

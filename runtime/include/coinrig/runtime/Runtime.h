@@ -11,6 +11,7 @@
 #include "coinrig/platform/Clock.h"
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/FrameLoop.h"
+#include "coinrig/runtime/Motion.h"
 #include "coinrig/runtime/Registry.h"
 #include "coinrig/runtime/Resources.h"
 #include "coinrig/runtime/Screen.h"
@@ -48,6 +49,9 @@ class Runtime {
   const ComponentRegistry& registry() const { return registry_; }
   const Resources& resources() const { return resources_; }
   Screen* screen() const { return screen_.get(); }
+  // Whether to hold still (the system's preference and the player's setting).
+  MotionPreference& motion() { return motion_; }
+  const MotionPreference& motion() const { return motion_; }
 
   // Loads a screen now, replacing the current one and ending all its components and timers.
   // Throws ScreenDataError for bad screen data (the current screen is then already closed).
@@ -92,6 +96,7 @@ class Runtime {
   std::optional<int> pendingScreen_;
   TimerOwner nextOwner_ = 1;
   bool skipUnchanged_ = true;
+  MotionPreference motion_;
   std::function<void()> fixedPass_;
   std::function<void()> frameEnd_;
   std::map<std::type_index, std::shared_ptr<void>> extensions_;
