@@ -19,6 +19,15 @@ fs::path defaultContentDir() {
 
 namespace {
 
+// The build's encoded sounds belong to the content they were made from: another content
+// folder plays its own files.
+fs::path encodedSoundsDir(const fs::path& contentDir) {
+  if (const char* env = std::getenv("COINRIG_SOUNDS_DIR"); env != nullptr && *env != '\0') return env;
+  std::error_code ec;
+  if (fs::equivalent(contentDir, COINRIG_DEFAULT_CONTENT_DIR, ec)) return COINRIG_DEFAULT_SOUNDS_DIR;
+  return {};
+}
+
 fs::path prepared(const fs::path& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
@@ -61,7 +70,7 @@ GameHost::GameHost(const HostOptions& options)
       games_(loop_, files_, log_, dataDir_ / "games.json"),
       appServices_(loop_),
       screens_(ads_, games_),
-      resources_(options.contentDir) {
+      resources_(options.contentDir, encodedSoundsDir(options.contentDir)) {
   platform::DeploymentSettings settings = platform::loadDeploymentSettings(
       files_, log_, options.contentDir / "settings.json", dataDir_ / "settings.json");
   services_ = std::make_unique<platform::Services>(platform::Services{

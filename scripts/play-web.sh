@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds the browser build into build/web/ (a static folder any web server can serve) and
 # serves it on this machine, printing the address. --no-serve only builds. PORT picks the port.
+# Each file that compresses goes beside a brotli (NAME.br) and a gzip (NAME.gz) copy made
+# here, which scripts/serve-web.py sends to a browser that accepts them (any server that
+# serves precompressed files can do the same).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 serve=1
@@ -19,16 +22,29 @@ rm -rf "$out"
 mkdir -p "$out/fonts"
 cp web/page/*.html web/page/*.js web/page/*.webmanifest web/page/*.svg "$out/"
 cp build/web-page/web/coinrig.js build/web-page/web/coinrig.wasm build/web-page/web/coinrig.data "$out/"
-# The same font the window draws with, from the Debian package.
+# The same font the window draws with: the build's cut to the game's characters, and the
+# whole font from the Debian package, fetched only for a character outside the cut.
+cp build/web-page/web/fonts/coinrig-text.woff2 "$out/fonts/"
 cp /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf "$out/fonts/"
+range=$(cat build/web-page/web/fonts/coinrig-text.range)
+rest=$(cat build/web-page/web/fonts/coinrig-text.rest)
+sed -i -e "/coinrig-text.woff2/s/unicode-range: [^;]*;/unicode-range: $range;/" \
+  -e "/DejaVuSans-Bold.ttf/s/unicode-range: [^;]*;/unicode-range: $rest;/" "$out/index.html"
 # The offline cache is named after the build, so a phone that has the old one takes the new.
-version=$(cat "$out"/coinrig.* "$out"/*.js "$out"/*.html | sha256sum | cut -c1-12)
+version=$(cat "$out"/coinrig.* "$out"/*.js "$out"/*.html "$out"/fonts/* | sha256sum | cut -c1-12)
 sed -i "s/const CACHE = \"coinrig-[^\"]*\"/const CACHE = \"coinrig-$version\"/" "$out/sw.js"
+# Already compressed (woff2), or too small to gain, stays as it is.
+find "$out" -type f \( -name '*.html' -o -name '*.js' -o -name '*.wasm' -o -name '*.data' -o -name '*.svg' \
+  -o -name '*.webmanifest' -o -name '*.ttf' \) -size +1k -print0 |
+  while IFS= read -r -d '' file; do
+    brotli --quality=11 --keep --force "$file"
+    gzip -9 --keep --force --no-name "$file"
+  done
 echo "play-web: built $out"
 
 if [ "$serve" -eq 1 ]; then
   port=${PORT:-8080}
   address=$(hostname -I 2>/dev/null | awk '{print $1}')
   echo "play-web: open http://localhost:$port/ here, or http://${address:-THIS-MACHINE}:$port/ on a phone on the same network"
-  exec python3 -m http.server "$port" --bind 0.0.0.0 --directory "$out"
+  exec python3 scripts/serve-web.py --port "$port" --bind 0.0.0.0 "$out"
 fi

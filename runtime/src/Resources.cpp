@@ -51,7 +51,8 @@ void addPictures(const std::string& dir, const std::string& prefix,
 
 }  // namespace
 
-Resources::Resources(fs::path contentDir) : contentDir_(std::move(contentDir)) {
+Resources::Resources(fs::path contentDir, fs::path soundsDir)
+    : contentDir_(std::move(contentDir)), soundsDir_(std::move(soundsDir)) {
   addPictures((contentDir_ / "pictures").string(), "", pictures_, 0);
 }
 
@@ -68,9 +69,13 @@ fs::path Resources::pictureFile(std::string_view path) const {
 }
 
 fs::path Resources::soundFile(std::string_view clip) const {
-  for (const char* extension : {".wav", ".ogg"}) {
+  std::error_code ec;
+  if (!soundsDir_.empty()) {
+    fs::path file = soundsDir_ / (std::string(clip) + ".opus");
+    if (fs::exists(file, ec)) return file;
+  }
+  for (const char* extension : {".opus", ".ogg", ".wav"}) {
     fs::path file = contentDir_ / "sounds" / (std::string(clip) + extension);
-    std::error_code ec;
     if (fs::exists(file, ec)) return file;
   }
   return {};

@@ -7,6 +7,12 @@
 #include <set>
 #include <vector>
 
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "GameHost.h"
 #include "coinrig/frontend/Clips.h"
 #include "coinrig/frontend/Renderer.h"
 #include "coinrig/platform/Log.h"
@@ -162,6 +168,45 @@ TEST(SoundFilesTest, EverySoundSourceOfTheScreensHasItsClipAndTheShopsSoundApart
   for (const std::string& clip : clips) EXPECT_FALSE(resources.soundFile(clip).empty()) << clip;
   // Five purchase sounds and three running ones.
   EXPECT_GE(clips.size(), 8u);
+}
+
+// The window plays what the page plays: each sound as the build encoded it (Ogg Opus), and
+// it lasts as long as its source.
+TEST(SoundFilesTest, TheWindowPlaysTheBuildsEncodedSoundsAsLongAsTheirSources) {
+  char pattern[] = "/tmp/coinrig-sounds-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  {
+    app::HostOptions options;
+    options.dataDir = dir;
+    options.contentDir = COINRIG_TEST_CONTENT_DIR;
+    options.logToStderr = false;
+    app::GameHost host(options);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);  // decoding needs no sound card
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024), 0) << Mix_GetError();
+    int sounds = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(COINRIG_TEST_CONTENT_DIR) / "sounds")) {
+      if (entry.path().extension() != ".wav") continue;
+      const std::string clip = entry.path().stem().string();
+      const fs::path played = host.runtime().resources().soundFile(clip);
+      EXPECT_EQ(played, fs::path(COINRIG_TEST_SOUNDS_DIR) / (clip + ".opus")) << clip;
+      Mix_Chunk* encoded = Mix_LoadWAV(played.string().c_str());
+      Mix_Chunk* source = Mix_LoadWAV(entry.path().string().c_str());
+      ASSERT_NE(encoded, nullptr) << clip << ": " << Mix_GetError();
+      ASSERT_NE(source, nullptr) << clip << ": " << Mix_GetError();
+      // Within a hundredth of a second (a few samples of resampling either way).
+      EXPECT_NEAR(static_cast<double>(encoded->alen), static_cast<double>(source->alen), 44100 * 4 / 100.0) << clip;
+      EXPECT_LT(fs::file_size(played) * 4, fs::file_size(entry.path())) << clip << ": encoded smaller";
+      Mix_FreeChunk(encoded);
+      Mix_FreeChunk(source);
+      ++sounds;
+    }
+    EXPECT_EQ(sounds, 8);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -36,7 +36,11 @@ function pictureFile(module, path) {
 }
 
 function soundFile(module, clip) {
-  return readContent(module, `/content/sounds/${clip}.wav`) || readContent(module, `/content/sounds/${clip}.ogg`);
+  for (const extension of [".opus", ".ogg", ".wav"]) {
+    const bytes = readContent(module, `/content/sounds/${clip}${extension}`);
+    if (bytes) return bytes;
+  }
+  return null;
 }
 
 async function startGame() {
@@ -59,6 +63,8 @@ async function startGame() {
   performance.mark("coinrig-font-ready");
 
   const renderer = new CanvasRenderer(canvas, module, (path) => pictureFile(module, path));
+  // A text outside the font's cut drew in a stand-in until the whole font came: lay it out again.
+  document.fonts.addEventListener?.("loadingdone", () => renderer.fontsChanged());
   const audio = new GameAudio((clip) => soundFile(module, clip));
   const platform = /iPhone|iPad|iPod/.test(navigator.userAgent) ? 1 : 0;
   if (!module._coinrig_start(0, platform)) {
@@ -288,7 +294,10 @@ async function startGame() {
     renderer.draw();
     if (timing) work[frames % work.length] = performance.now() - begin;
     ++frames;
-    if (frames === 1) performance.mark("coinrig-first-frame");
+    if (frames === 1) {
+      performance.mark("coinrig-first-frame");
+      keepForOffline();
+    }
     const sounds = module._coinrig_sound_count();
     if (sounds > 0) {
       const base = module._coinrig_sounds() >> 2, u = module.HEAPU32;
@@ -385,7 +394,11 @@ function startWhenAlone() {
   });
 }
 
-if ("serviceWorker" in navigator && location.protocol !== "file:") {
-  navigator.serviceWorker.register("sw.js").catch((error) => console.warn("coinrig: no offline play:", error));
+// Registered once the game draws: the worker's copies of the files then come from the HTTP
+// cache the first visit filled, not as a second download racing the first.
+function keepForOffline() {
+  if ("serviceWorker" in navigator && location.protocol !== "file:") {
+    navigator.serviceWorker.register("sw.js").catch((error) => console.warn("coinrig: no offline play:", error));
+  }
 }
 startWhenAlone();

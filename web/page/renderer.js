@@ -40,6 +40,12 @@ export class CanvasRenderer {
     this.drawnCount = 0;
   }
 
+  // A font face arrived: every text is measured again with it.
+  fontsChanged() {
+    this.texts.clear();
+    this.layouts.clear();
+  }
+
   resize(width, height) {
     if (this.canvas.width !== width) this.canvas.width = width;
     if (this.canvas.height !== height) this.canvas.height = height;

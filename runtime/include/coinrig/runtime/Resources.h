@@ -10,11 +10,12 @@
 namespace coinrig::runtime {
 
 // The content the game addresses by path: pictures ("gpus/gpu3" for
-// content/pictures/gpus/gpu3.svg or .png) and sound clips (content/sounds/NAME.wav or .ogg).
+// content/pictures/gpus/gpu3.svg or .png) and sound clips: NAME.opus in the folder of encoded
+// sounds the build makes, else content/sounds/NAME.opus, .ogg or .wav.
 class Resources {
  public:
   Resources() = default;
-  explicit Resources(std::filesystem::path contentDir);
+  explicit Resources(std::filesystem::path contentDir, std::filesystem::path soundsDir = {});
 
   const std::filesystem::path& contentDir() const { return contentDir_; }
   bool hasPicture(std::string_view path) const;
@@ -24,6 +25,7 @@ class Resources {
 
  private:
   std::filesystem::path contentDir_;
+  std::filesystem::path soundsDir_;
   std::unordered_set<std::string, TextHash, std::equal_to<>> pictures_;
 };
 
