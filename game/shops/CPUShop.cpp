@@ -2,6 +2,7 @@
 
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
+#include "coinrig/runtime/Table.h"
 #include "economy/Score.h"
 #include "persistence/SaveLoad.h"
 #include "rig/Installed.h"
@@ -10,38 +11,15 @@
 
 namespace coinrig::game {
 
-namespace {
+CPUShop::CPUShop() : bought(kEntries, false), owned(kEntries, 0) {}
 
-constexpr const char* kNames[CPUShop::kEntries] = {
-    "i3-2100",  "i3-2130",  "i5-2400S", "i5-2500K", "i7-2600",  "i7-2700K", "i3-3210",
-    "i3-3240",  "i5-3330S", "i5-3570K", "i7-3820",  "i7-3930K", "i3-4170",  "i3-4330",
-    "i5-4440",  "i5-4670K", "i7-4770K", "i7-4790K", "i3-5005U", "i3-5157U", "i5-5200U",
-    "i5-5350U", "i7-5500U", "i7-5650U", "i3-6100",  "i3-6320",  "i5-6400",  "i5-6600K",
-    "i7-6700",  "i7-6700K", "i3-7100",  "i3-7350K", "i5-7400",  "i5-7600K", "i7-7700",
-    "i7-7700K", "i3-8100",  "i3-8350K", "i5-8500",  "i5-8600K", "i7-8700",  "i7-8700K",
-    "i3-9300",  "i3-9350K", "i5-9600",  "i5-9600K", "i7-9700",  "i7-9700K", "i9-9900",
-    "i9-9900K"};
-
-// The models after the first and before the last three each take this off the heat growth;
-// together just under the processor's starting growth, so it stays positive.
-constexpr float kHeatReduction = 0.00638f;
-
-}  // namespace
-
-CPUShop::CPUShop()
-    : bought(kEntries, false), owned(kEntries, 0) {
-  items.reserve(kEntries);
-  prices.reserve(kEntries);
-  mining.reserve(kEntries);
-  heatIncrease.reserve(kEntries);
-  float price = 200;
-  for (int i = 0; i < kEntries; ++i) {
-    items.emplace_back(kNames[i]);
-    prices.push_back(price);
-    price *= 2;
-    mining.push_back(static_cast<float>(i + 1));
-    heatIncrease.push_back(i >= 1 && i <= 46 ? kHeatReduction : 0.0f);
-  }
+void CPUShop::created() {
+  const runtime::Table& catalogue = shop::catalogue(runtime(), "cpu", kEntries);
+  items = catalogue.texts("name");
+  prices = shop::floats(catalogue, "price");
+  mining = shop::floats(catalogue, "mining");
+  heatIncrease = shop::floats(catalogue, "heat");
+  shop::writeLaunchPrices(cpuShopButtons, prices, text_);
 }
 
 void CPUShop::activate() {
@@ -61,6 +39,7 @@ void CPUShop::activate() {
       shop::writeCount(*cpuShopButtons[k], owned[k], text_);
     }
   }
+  shop::writeLaunchPrices(cpuShopButtons, prices, text_);
 }
 
 void CPUShop::buyItem(runtime::Element* button) {

@@ -41,6 +41,7 @@ class CPUShop : public runtime::Component, public PriceSource, public EntryNames
   }
 
   CPUShop();
+  void created() override;
   void activate() override;
 
   void buyItem(runtime::Element* button);

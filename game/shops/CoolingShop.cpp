@@ -2,6 +2,7 @@
 
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
+#include "coinrig/runtime/Table.h"
 #include "economy/Score.h"
 #include "persistence/SaveLoad.h"
 #include "rig/CaseFans.h"
@@ -15,66 +16,6 @@ namespace coinrig::game {
 
 namespace {
 
-struct Entry {
-  const char* name;
-  float cpuCooling;
-  float gpuCooling;
-};
-
-// Both columns add up to 80: with everything bought every ceiling falls from 100 to 20.
-constexpr Entry kCatalogue[CoolingShop::kEntries] = {
-    {"Stock Wintel Fan", 1, 0},
-    {"ARCTIC Alpine AM4", 1, 0},
-    {"ARCTIC Alpine 12", 1, 0},
-    {"ARCTIC Alpine 64", 1, 0},
-    {"UNLOCK CASE FAN 1", 0, 2},
-    {"Thermaltake CL-P0497", 1, 0},
-    {"ARCTIC Alpine 12 CO", 1, 0},
-    {"ARCTIC F9 TC (Fan)", 0, 2},
-    {"Deepcool THETA 20", 1, 0},
-    {"Thermaltake CLP0556", 1, 0},
-    {"Apevia CF4S-BK (Fan)", 0, 2},
-    {"ARCTIC Alpine 7 Pro", 1, 0},
-    {"ARCTIC Alpine 12 Pro", 2, 0},
-    {"Rosewill ROCC-16002", 2, 0},
-    {"UNLOCK CASE FAN 2", 0, 2},
-    {"ARCTIC Arctic F8 (Fan)", 0, 2},
-    {"upHere C92", 2, 0},
-    {"Silverstone HE02-V2", 2, 0},
-    {"Prolimatech PRO", 2, 0},
-    {"ARCTIC P12 (Fan)", 0, 2},
-    {"Silverstone HE02", 2, 0},
-    {"be quiet! Dark Rock 4", 2, 0},
-    {"Noctua TR4-SP3", 2, 0},
-    {"ARCTIC P8 Silent (Fan)", 0, 2},
-    {"Scythe Mugen 5", 3, 0},
-    {"be quiet! Dark Rock Pro TR4", 3, 0},
-    {"Deepcool ASSASSIN III", 3, 0},
-    {"Logisys CF120RD (Fan)", 0, 2},
-    {"Thermaltake CLP0579", 3, 0},
-    {"ARCTIC Freezer 33 Plus", 3, 0},
-    {"Scythe Kotetsu Mark II", 3, 0},
-    {"Kingwin CFMC-012LB (Fan)", 0, 3},
-    {"Antec Performance Max", 3, 0},
-    {"Cooler Master MA410M", 3, 0},
-    {"UNLOCK DOUBLE FAN", 0, 3},
-    {"Antec True Quiet 120 (Fan)", 0, 3},
-    {"In Win Sirius ASL120 (Fan)", 0, 3},
-    {"Corsair H80i (AIO)", 3, 3},
-    {"Alphacool Eisbaer (AIO)", 3, 3},
-    {"Fractal Design Celsius (AIO)", 3, 3},
-    {"Fractal Design Prisma (Fan)", 0, 3},
-    {"NZXT Kraken X62 (AIO)", 3, 3},
-    {"Deepcool CASTLE 360EX (AIO)", 3, 4},
-    {"EVGA CLC 360 (AIO)", 3, 4},
-    {"SilenX EFX-12-15B (Fan)", 0, 4},
-    {"SilentiumPC Navis 120 (AIO)", 3, 4},
-    {"Corsair H115i (AIO)", 3, 4},
-    {"Thermaltake Water 360 (AIO)", 3, 4},
-    {"Cooler Master MF120R (Fan)", 0, 6},
-    {"Thermaltake Floe 360 (AIO)", 4, 7},
-};
-
 // From the first all-in-one cooler on, the processor's air-cooler picture is hidden.
 constexpr int kFirstAio = 37;
 // Case-fan unlocks: the left fan from this entry on, the top one from the next, and only the
@@ -85,19 +26,16 @@ constexpr int kDoubleFan = 34;
 
 }  // namespace
 
-CoolingShop::CoolingShop() : bought(kEntries, false) {
-  items.reserve(kEntries);
-  prices.reserve(kEntries);
-  cpuCooling.reserve(kEntries);
-  gpuCooling.reserve(kEntries);
-  float price = 75;
-  for (const Entry& entry : kCatalogue) {
-    items.emplace_back(entry.name);
-    prices.push_back(price);
-    price *= 2;
-    cpuCooling.push_back(entry.cpuCooling);
-    gpuCooling.push_back(entry.gpuCooling);
-  }
+CoolingShop::CoolingShop() : bought(kEntries, false) {}
+
+// Both cooling columns add up to 80: with everything bought every ceiling falls from 100 to 20.
+void CoolingShop::created() {
+  const runtime::Table& catalogue = shop::catalogue(runtime(), "cooling", kEntries);
+  items = catalogue.texts("name");
+  prices = shop::floats(catalogue, "price");
+  cpuCooling = shop::floats(catalogue, "cpu");
+  gpuCooling = shop::floats(catalogue, "gpu");
+  shop::writeLaunchPrices(coolingShopButtons, prices, text_);
 }
 
 void CoolingShop::activate() {

@@ -48,6 +48,7 @@ class CoolingShop : public runtime::Component, public PriceSource {
   }
 
   CoolingShop();
+  void created() override;
   void activate() override;
 
   void buyItem(runtime::Element* button);
@@ -78,6 +79,7 @@ class CoolingShop : public runtime::Component, public PriceSource {
   Installed* installed = nullptr;
   CaseFans* caseFans = nullptr;
   runtime::SoundSource* purchaseSound_ = nullptr;
+  std::string text_;  // a price label being written
 };
 
 }  // namespace coinrig::game

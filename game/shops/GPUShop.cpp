@@ -6,6 +6,7 @@
 #include "coinrig/platform/Log.h"
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
+#include "coinrig/runtime/Table.h"
 #include "economy/Score.h"
 #include "persistence/SaveLoad.h"
 #include "rig/GPUSlots.h"
@@ -16,29 +17,6 @@ namespace coinrig::game {
 
 namespace {
 
-constexpr const char* kNames[] = {
-    "GeForce 9600 GT",     "Radeon HD 3750",        "GeForce GTS 150",
-    "GeForce GTS 295",     "Radeon HD 4810",        "GeForce GT 320",
-    "Radeon HD 5550",      "GeForce GT 440",        "GeForce GT 480",
-    "Radeon HD 5670",      "GeForce GT 520",        "GeForce GT 545",
-    "Radeon HD 6750",      "Radeon HD 6930",        "GeForce GTX 560",
-    "GeForce GTX 560 Ti",  "GeForce GT 610",        "Radeon HD 7350",
-    "GeForce GT 645",      "Radeon HD 7670",        "GeForce GTX 660",
-    "GeForce GTX 660 Ti",  "Radeon R9 290",         "Radeon R9 290X",
-    "GeForce GTX 750",     "GeForce GTX 750 Ti",    "GeForce GTX 780",
-    "GeForce GTX 780 Ti",  "Radeon R9 295X",        "Radeon R9 295X2",
-    "GeForce GTX TITAN Z", "Radeon R9 390X",        "GeForce GTX 980",
-    "GeForce GTX 980 Ti",  "Radeon RX 470",         "Radeon RX 480",
-    "GeForce GTX 1070",    "GeForce GTX 1070 Ti",   "Radeon RX 590",
-    "GeForce GTX 1080 Ti", "Radeon RX 5500",        "GeForce GTX 1660 Ti",
-    "GeForce GTX 1660 Super", "Radeon RX 5600",     "GeForce RTX 2060 Super",
-    "Radeon RX 5700",      "GeForce RTX 2070 Super", "Radeon RX 5700 XT",
-    "GeForce RTX 2080 Super", "GeForce RTX 2080 Ti"};
-static_assert(std::size(kNames) == GPUShop::kEntries);
-
-// On line 1 the unlock entry takes the place of the card line 2 sells there.
-constexpr const char* kUnlockName = "UNLOCK GPU SLOT #2";
-
 // "gpu1_7": the line digit, then the entry index after the separator.
 constexpr std::size_t kLineDigit = 3;
 constexpr std::size_t kIndexStart = 5;
@@ -46,24 +24,20 @@ constexpr std::size_t kIndexStart = 5;
 }  // namespace
 
 GPUShop::GPUShop()
-    : bought(kEntries, false), bought2(kEntries, false), owned(kEntries, 0), owned2(kEntries, 0) {
-  items.reserve(kEntries);
-  items2.reserve(kEntries);
-  prices.reserve(kEntries);
-  prices2.reserve(kEntries);
-  mining.reserve(kEntries);
-  mining2.reserve(kEntries);
-  float price = 150;
-  for (int i = 0; i < kEntries; ++i) {
-    const bool unlock = i == kUnlockIndex;
-    items.emplace_back(unlock ? kUnlockName : kNames[i]);
-    items2.emplace_back(kNames[i]);
-    prices.push_back(price);
-    prices2.push_back(price);
-    price *= 2;
-    mining.push_back(unlock ? 0.0f : static_cast<float>(i + 1));
-    mining2.push_back(static_cast<float>(i + 1));
-  }
+    : bought(kEntries, false), bought2(kEntries, false), owned(kEntries, 0), owned2(kEntries, 0) {}
+
+// Line 1 sells the slot unlock where line 2 sells a card.
+void GPUShop::created() {
+  const runtime::Table& line1 = shop::catalogue(runtime(), "gpu1", kEntries);
+  const runtime::Table& line2 = shop::catalogue(runtime(), "gpu2", kEntries);
+  items = line1.texts("name");
+  items2 = line2.texts("name");
+  prices = shop::floats(line1, "price");
+  prices2 = shop::floats(line2, "price");
+  mining = shop::floats(line1, "mining");
+  mining2 = shop::floats(line2, "mining");
+  shop::writeLaunchPrices(gpuShopButtons, prices, text_);
+  shop::writeLaunchPrices(gpuShop2Buttons, prices2, text_);
 }
 
 void GPUShop::activate() {
@@ -107,6 +81,8 @@ void GPUShop::activate() {
       shop::writeCount(*gpuShop2Buttons[k], owned2[k], text_);
     }
   }
+  shop::writeLaunchPrices(gpuShopButtons, prices, text_);
+  shop::writeLaunchPrices(gpuShop2Buttons, prices2, text_);
 }
 
 void GPUShop::buyItem(runtime::Element* button) {

@@ -53,6 +53,7 @@ class GPUShop : public runtime::Component, public PriceSource, public EntryNames
   }
 
   GPUShop();
+  void created() override;
   void activate() override;
 
   void buyItem(runtime::Element* button);

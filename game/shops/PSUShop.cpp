@@ -2,6 +2,7 @@
 
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
+#include "coinrig/runtime/Table.h"
 #include "economy/Score.h"
 #include "persistence/SaveLoad.h"
 #include "rig/Installed.h"
@@ -10,51 +11,17 @@
 
 namespace coinrig::game {
 
-namespace {
+PSUShop::PSUShop() : bought(kEntries, false) {}
 
-struct Entry {
-  const char* name;
-  float price;
-  float timer;
-  float offline;
-};
-
-// The timers add up to 30 s, the whole clearing period, and the offline shares to 0.9, so
-// with every power supply owned the period is 0 and the offline percentage 1. The two prices
-// written with a suffix are not exact floats and are kept as the nearest ones.
-constexpr Entry kCatalogue[PSUShop::kEntries] = {
-    {"100 Watts", 390, 0, 0},
-    {"125 Watts", 780, 1, 0},
-    {"150 Watts", 1560, 1, 0},
-    {"200 Watts", 3125, 1, 0},
-    {"250 Watts", 6250, 1, 0},
-    {"300 Watts", 12500, 1, 0},
-    {"400 Watts", 25000, 1, 0.05f},
-    {"500 Watts", 75000, 2, 0.05f},
-    {"600 Watts", 225000, 2, 0.05f},
-    {"700 Watts", 675000, 2, 0.05f},
-    {"800 Watts", 2025000, 2, 0.1f},
-    {"1000 Watts", 6075000, 2, 0.1f},
-    {"1200 Watts", 18225000.0f, 2, 0.1f},
-    {"1500 Watts", 54675000.0f, 3, 0.1f},
-    {"1800 Watts", 164025000.0f, 3, 0.1f},
-    {"2100 Watts", 492075000.0f, 3, 0.1f},
-    {"2500 Watts", 1310000000.0f, 3, 0.1f},
-};
-
-}  // namespace
-
-PSUShop::PSUShop() : bought(kEntries, false) {
-  items.reserve(kEntries);
-  prices.reserve(kEntries);
-  timer.reserve(kEntries);
-  offline.reserve(kEntries);
-  for (const Entry& entry : kCatalogue) {
-    items.emplace_back(entry.name);
-    prices.push_back(entry.price);
-    timer.push_back(entry.timer);
-    offline.push_back(entry.offline);
-  }
+// The timers add up to 30 s, the whole clearing period, and the offline shares to 0.9, so with
+// every power supply owned the period is 0 and the offline percentage 1.
+void PSUShop::created() {
+  const runtime::Table& catalogue = shop::catalogue(runtime(), "psu", kEntries);
+  items = catalogue.texts("name");
+  prices = shop::floats(catalogue, "price");
+  timer = shop::floats(catalogue, "timer");
+  offline = shop::floats(catalogue, "offline");
+  shop::writeLaunchPrices(psuShopButtons, prices, text_);
 }
 
 void PSUShop::activate() {

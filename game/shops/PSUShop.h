@@ -42,6 +42,7 @@ class PSUShop : public runtime::Component, public PriceSource, public EntryNames
   }
 
   PSUShop();
+  void created() override;
   void activate() override;
 
   void buyItem(runtime::Element* button);
@@ -71,6 +72,7 @@ class PSUShop : public runtime::Component, public PriceSource, public EntryNames
   Installed* installed = nullptr;
   PSUTime* psuTime = nullptr;
   runtime::SoundSource* purchaseSound_ = nullptr;
+  std::string text_;  // a price label being written
 };
 
 }  // namespace coinrig::game

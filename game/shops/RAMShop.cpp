@@ -4,6 +4,7 @@
 
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
+#include "coinrig/runtime/Table.h"
 #include "economy/Score.h"
 #include "persistence/SaveLoad.h"
 #include "rig/RamSlots.h"
@@ -11,59 +12,17 @@
 
 namespace coinrig::game {
 
-namespace {
-
-// The modules every memory shop sells, in order, with their mining rates.
-constexpr int kModules = 49;
-constexpr const char* kModuleNames[] = {
-    "DDR1 512MB", "DDR1 1GB",   "DDR1 2GB",   "DDR1 3GB",   "DDR1 4GB",   "DDR2 512MB",
-    "DDR2 1GB",   "DDR2 2GB",   "DDR2 3GB",   "DDR2 4GB",   "DDR2 5GB",   "DDR2 6GB",
-    "DDR2 7GB",   "DDR2 8GB",   "DDR3 512MB", "DDR3 1GB",   "DDR3 2GB",   "DDR3 3GB",
-    "DDR3 4GB",   "DDR3 5GB",   "DDR3 6GB",   "DDR3 7GB",   "DDR3 8GB",   "DDR3 10GB",
-    "DDR3 12GB",  "DDR3 14GB",  "DDR3 16GB",  "DDR4 512MB", "DDR4 1GB",   "DDR4 2GB",
-    "DDR4 3GB",   "DDR4 4GB",   "DDR4 6GB",   "DDR4 8GB",   "DDR4 10GB",  "DDR4 12GB",
-    "DDR4 14GB",  "DDR4 16GB",  "DDR4 20GB",  "DDR4 24GB",  "DDR4 28GB",  "DDR4 32GB",
-    "DDR4 40GB",  "DDR4 48GB",  "DDR4 56GB",  "DDR4 64GB",  "DDR4 80GB",  "DDR4 96GB",
-    "DDR4 128GB"};
-constexpr float kModuleMining[] = {
-    0.1f,  0.2f,  0.3f,  0.4f,  0.5f,  0.7f,  0.9f,  1.1f,  1.3f,  1.5f,  1.7f,  1.9f,  2.1f,
-    2.3f,  2.6f,  2.9f,  3.2f,  3.5f,  3.8f,  4.1f,  4.4f,  4.7f,  5.0f,  5.3f,  5.6f,  5.9f,
-    6.2f,  6.6f,  7.0f,  7.4f,  7.8f,  8.2f,  8.6f,  9.0f,  9.4f,  9.8f,  10.2f, 10.6f,
-    11.0f, 11.4f, 11.8f, 12.2f, 12.6f, 13.0f, 13.4f, 13.8f, 14.2f, 14.6f, 15.0f};
-
-static_assert(std::size(kModuleNames) == kModules && std::size(kModuleMining) == kModules);
-
-// The last shop has no unlock entry and ends with one module more.
-constexpr const char* kTopModuleName = "DDR4 256GB";
-constexpr float kTopModuleMining = 16.0f;
-
-}  // namespace
-
 template <class Record>
 RAMShop<Record>::RAMShop(const RamShopKind& kind)
-    : bought(kEntries, false), owned(kEntries, 0), kind_(kind) {
-  items.reserve(kEntries);
-  prices.reserve(kEntries);
-  mining.reserve(kEntries);
-  float price = 50;
-  for (int i = 0; i < kEntries; ++i) {
-    const int u = kind.unlockIndex;
-    if (i == u) {
-      items.emplace_back(kind.unlockName);
-      mining.push_back(0.0f);
-    } else {
-      const int module = u >= 0 && i > u ? i - 1 : i;
-      if (module < kModules) {
-        items.emplace_back(kModuleNames[module]);
-        mining.push_back(kModuleMining[module]);
-      } else {
-        items.emplace_back(kTopModuleName);
-        mining.push_back(kTopModuleMining);
-      }
-    }
-    prices.push_back(price);
-    price *= 2;
-  }
+    : bought(kEntries, false), owned(kEntries, 0), kind_(kind) {}
+
+template <class Record>
+void RAMShop<Record>::created() {
+  const runtime::Table& catalogue = shop::catalogue(runtime(), kind_.catalogue, kEntries);
+  items = catalogue.texts("name");
+  prices = shop::floats(catalogue, "price");
+  mining = shop::floats(catalogue, "mining");
+  shop::writeLaunchPrices(ramShopButtons, prices, text_);
 }
 
 template <class Record>
@@ -87,6 +46,7 @@ void RAMShop<Record>::activate() {
       shop::writeCount(*ramShopButtons[k], owned[k], text_);
     }
   }
+  shop::writeLaunchPrices(ramShopButtons, prices, text_);
 }
 
 template <class Record>

@@ -23,9 +23,9 @@ class RamSlots;
 // How one memory shop differs from the others.
 struct RamShopKind {
   std::string_view typeName;  // for log lines
+  std::string_view catalogue;  // content/catalogues/NAME.json
   // The entry that unlocks the next slot, or -1 in the last shop.
   int unlockIndex;
-  std::string_view unlockName;
   void (Score::*addMining)(float);
   std::int32_t (RamSlots::*installedIndex)() const;
   void (RamSlots::*setInstalled)(std::int32_t);
@@ -38,6 +38,7 @@ class RAMShop : public runtime::Component, public PriceSource, public EntryNames
  public:
   static constexpr int kEntries = 50;
 
+  void created() override;
   void activate() override;
 
   void buyItem(runtime::Element* button);

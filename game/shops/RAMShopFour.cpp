@@ -8,7 +8,7 @@ namespace coinrig::game {
 namespace {
 
 constexpr RamShopKind kKind{
-    RAMShopFour::kTypeName, -1, "",
+    RAMShopFour::kTypeName, "ram4", -1,
     &Score::addRamFourMining, &RamSlots::getSlotFourInstalled, &RamSlots::setSlotFourInstalled,
     nullptr};
 

@@ -8,7 +8,7 @@ namespace coinrig::game {
 namespace {
 
 constexpr RamShopKind kKind{
-    RAMShopOne::kTypeName, 24, "UNLOCK SLOT 2",
+    RAMShopOne::kTypeName, "ram1", 24,
     &Score::addRamOneMining, &RamSlots::getSlotOneInstalled, &RamSlots::setSlotOneInstalled,
     &RamSlots::setSlotTwo};
 

@@ -8,7 +8,7 @@ namespace coinrig::game {
 namespace {
 
 constexpr RamShopKind kKind{
-    RAMShopThree::kTypeName, 49, "UNLOCK SLOT 4",
+    RAMShopThree::kTypeName, "ram3", 49,
     &Score::addRamThreeMining, &RamSlots::getSlotThreeInstalled, &RamSlots::setSlotThreeInstalled,
     &RamSlots::setSlotFour};
 

@@ -8,7 +8,7 @@ namespace coinrig::game {
 namespace {
 
 constexpr RamShopKind kKind{
-    RAMShopTwo::kTypeName, 39, "UNLOCK SLOT 3",
+    RAMShopTwo::kTypeName, "ram2", 39,
     &Score::addRamTwoMining, &RamSlots::getSlotTwoInstalled, &RamSlots::setSlotTwoInstalled,
     &RamSlots::setSlotThree};
 

@@ -6,6 +6,9 @@
 #include "coinrig/platform/Log.h"
 #include "coinrig/platform/Preferences.h"
 #include "coinrig/runtime/Element.h"
+#include "coinrig/runtime/Runtime.h"
+#include "coinrig/runtime/ScreenData.h"
+#include "coinrig/runtime/Table.h"
 #include "economy/NumberPattern.h"
 #include "economy/Score.h"
 
@@ -50,6 +53,33 @@ runtime::Label* childLabel(runtime::Element& button, std::size_t child) {
 }
 
 }  // namespace
+
+const runtime::Table& catalogue(runtime::Runtime& runtime, std::string_view name, int entries) {
+  const runtime::Table& table = runtime.tables().get(name);
+  if (table.rows() != static_cast<std::size_t>(entries))
+    throw runtime::ScreenDataError(table.file() + ": holds " + std::to_string(table.rows()) + " entries, the list has " +
+                                   std::to_string(entries));
+  return table;
+}
+
+std::vector<float> floats(const runtime::Table& table, std::string_view column) {
+  const std::vector<double>& numbers = table.numbers(column);
+  std::vector<float> out;
+  out.reserve(numbers.size());
+  for (const double n : numbers) out.push_back(static_cast<float>(n));
+  return out;
+}
+
+void writeLaunchPrices(const std::vector<runtime::Element*>& buttons, const std::vector<float>& prices,
+                       std::string& scratch) {
+  for (std::size_t k = 0; k < buttons.size() && k < prices.size(); ++k) {
+    runtime::Label* label = buttons[k] != nullptr ? childLabel(*buttons[k], 1) : nullptr;
+    if (label == nullptr) continue;
+    scratch.clear();
+    appendNumber(scratch, prices[k], Precision::Single, prices[k] > 1e15f ? "0.000E0" : "0");
+    label->setText(scratch);
+  }
+}
 
 void writePrice(runtime::Element& button, float price, const platform::PreferenceStore& prefs,
                 std::string& scratch) {

@@ -20,7 +20,9 @@ class PreferenceStore;
 
 namespace coinrig::runtime {
 class Element;
-}
+class Runtime;
+class Table;
+}  // namespace coinrig::runtime
 
 namespace coinrig::game {
 
@@ -40,6 +42,17 @@ std::optional<int> buttonIndex(const runtime::Element* button, std::size_t skip,
                                std::string_view shop, platform::Log& log);
 
 bool affordable(const Score& score, float price);
+
+// A list's catalogue, content/catalogues/NAME.json: its names, prices and effects, one row an
+// entry. A catalogue of another length than the list's `entries` is a ScreenDataError, as is
+// a column the shop reads that it lacks.
+const runtime::Table& catalogue(runtime::Runtime& runtime, std::string_view name, int entries);
+// A number column as the single-precision values the shops keep.
+std::vector<float> floats(const runtime::Table& table, std::string_view column);
+// Every button's price label at launch, as the normal number format writes it ("0" up to
+// 1e15, "0.000E0" above) until the format's first pass writes the player's own.
+void writeLaunchPrices(const std::vector<runtime::Element*>& buttons, const std::vector<float>& prices,
+                       std::string& scratch);
 
 // Child 1 of a button: its price, in "0" below 10000, in "0.000E0" above 1e15, and in the
 // player's shop pattern ("shopFormat") in between.

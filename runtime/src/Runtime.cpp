@@ -32,6 +32,7 @@ Runtime::Runtime(platform::Services& services, FrameLoop& loop, const ComponentR
       registry_(registry),
       resources_(resources),
       screenFiles_(std::move(screenFiles)),
+      tables_(resources.contentDir() / "catalogues"),
       motion_(services.prefs),
       fixedPass_([this] {
         if (screen_) screen_->fixedPass();

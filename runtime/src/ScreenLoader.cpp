@@ -447,15 +447,26 @@ class Loader {
                    int depth, std::size_t& index) {
     const Value& repeat = substituted(repeatGiven, outer);
     if (!repeat.is_object()) ctx_.fail("'repeat' must be an object");
-    checkKeys(repeat, {"count", "from", "var", "step", "values"});
+    checkKeys(repeat, {"count", "from", "var", "step", "values", "table"});
     std::int32_t count = 0;
     std::int32_t from = 0;
     std::string var = "N";
+    std::string tableName;
     ctx_.push("repeat");
     optionalValue(repeat, "count", count);
     optionalValue(repeat, "from", from);
     optionalValue(repeat, "var", var);
+    optionalValue(repeat, "table", tableName);
     ctx_.pop();
+    // "table": one copy per row of content/catalogues/NAME.json, each column a token.
+    const Table* table = nullptr;
+    if (repeat.find("table") != nullptr) {
+      table = &runtime_.tables().get(tableName);
+      if (repeat.find("count") == nullptr) count = static_cast<std::int32_t>(table->rows());
+      if (static_cast<std::size_t>(count) != table->rows())
+        ctx_.fail("'repeat' count " + std::to_string(count) + " is not the " + std::to_string(table->rows()) +
+                  " rows of " + table->file());
+    }
     if (count < 0 || count > 10000) ctx_.fail("'repeat' count out of range");
     repeatCopies_ += count;
     if (repeatCopies_ > kMaxRepeatCopies)
@@ -486,6 +497,9 @@ class Loader {
       substitutions.push_back({braced(token), {}});
       lists.push_back(&list);
     }
+    const std::size_t firstColumn = substitutions.size();
+    if (table != nullptr)
+      for (const std::string& column : table->columns()) substitutions.push_back({braced(column), {}});
     const Value* position = child.find("position");
     const bool placed = position != nullptr;
     if (count > 0 && placed &&
@@ -501,6 +515,10 @@ class Loader {
         } else {
           substitutions[first + 1 + t].value = text.toJson().dump();
         }
+      }
+      if (table != nullptr) {
+        for (std::size_t c = 0; c < table->columns().size(); ++c)
+          substitutions[firstColumn + c].value = table->cell(table->columns()[c], static_cast<std::size_t>(k));
       }
       const Offset offset{(placed ? (*position)[0].asDouble() : 0.0) + step[0].asDouble() * k,
                           (placed ? (*position)[1].asDouble() : 0.0) + step[1].asDouble() * k};

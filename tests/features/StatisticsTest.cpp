@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "Catalogue.h"
 #include "RecordScript.h"
 
 namespace coinrig::app {
@@ -48,7 +49,8 @@ TEST(Statistics, CoinsEarnedOverADayAreTheIncomeTicksAndThePayouts) {
       options);
   ASSERT_EQ(r.status, 0) << r.lines.back();
 
-  const double spent = 200 + 390 + 75 + 50;
+  const double spent = static_cast<double>(Catalogue("cpu").price(0)) + Catalogue("psu").price(0) +
+                       Catalogue("cooling").price(0) + Catalogue("ram1").price(0);
   const double firstPayout = inspected(r, "OfflineIncome", 0)["scoreToAdd"].get<double>();
   const double secondPayout = inspected(r, "OfflineIncome", 1)["scoreToAdd"].get<double>();
   ASSERT_GT(firstPayout, 0);

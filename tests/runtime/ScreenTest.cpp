@@ -554,5 +554,74 @@ TEST(ComponentLifetime, ServiceCallbacksDoNothingOnceTheirComponentHasEnded) {
   EXPECT_EQ(hits, 2);
 }
 
+// A repeat over a table makes one copy a row, each column a token; a table that is missing,
+// malformed or of another length than the repeat is refused at load, naming the file and row.
+class TableScreenTest : public ::testing::Test {
+ protected:
+  TableScreenTest() {
+    std::filesystem::create_directories(content() / "catalogues");
+    rt.resources = Resources(content());
+  }
+  std::filesystem::path content() const { return rt.dir() / "content"; }
+  void table(const std::string& text) { std::ofstream(content() / "catalogues" / "parts.json") << text; }
+  std::unique_ptr<Screen> load(const std::string& repeat) {
+    const json data = json::parse(R"({"root": {"children": [{"name": "part_{N}", "label": {"text": "{name} {price}"},
+                                       "repeat": )" + repeat + "}]}}");
+    return loadScreenFromJson(rt.runtime(), data, "test.json", 1, 1);
+  }
+  TestRuntime rt;
+};
+
+TEST_F(TableScreenTest, EachRowIsACopyWithItsColumnsAsTokens) {
+  table(R"({"columns": {"name": "text", "price": "number"},
+            "rows": [{"name": "fan", "price": 75}, {"name": "pump", "price": 1.5}]})");
+  auto screen = load(R"({"table": "parts"})");
+  EXPECT_EQ(screen->find("part_0")->label()->text(), "fan 75");
+  EXPECT_EQ(screen->find("part_1")->label()->text(), "pump 1.5");
+  EXPECT_EQ(screen->find("part_2"), nullptr);
+  const Table& parts = rt.runtime().tables().get("parts");
+  EXPECT_EQ(parts.texts("name"), (std::vector<std::string>{"fan", "pump"}));
+  EXPECT_EQ(parts.numbers("price"), (std::vector<double>{75, 1.5}));
+  EXPECT_THROW(parts.numbers("name"), ScreenDataError);
+  EXPECT_THROW(parts.texts("weight"), ScreenDataError);
+}
+
+TEST_F(TableScreenTest, ABadTableIsRefusedNamingTheFileAndTheRow) {
+  struct Case {
+    std::string table;   // the file's text, or empty for no file
+    std::string repeat;
+    std::string message;
+  };
+  const std::string two = R"({"columns": {"name": "text", "price": "number"}, "rows": [{"name": "a", "price": 1}, {"name": "b", "price": 2}]})";
+  const std::vector<Case> cases = {
+      {"", R"({"table": "parts"})", "parts.json: cannot be read"},
+      {two, R"({"table": "../parts"})", "a table's name must be a plain file name"},
+      {"{", R"({"table": "parts"})", "parts.json: not valid JSON"},
+      {R"({"rows": []})", R"({"table": "parts"})", "must be an object of \"columns\" and \"rows\""},
+      {R"({"columns": {"name": "colour"}, "rows": []})", R"({"table": "parts"})", "column 'name' must be \"text\" or \"number\""},
+      {R"({"columns": {"name": "text", "price": "number"}, "rows": [{"name": "a", "price": "1"}]})", R"({"table": "parts"})",
+       "row 1: 'price' must be a number"},
+      {R"({"columns": {"name": "text", "price": "number"}, "rows": [{"name": "a", "price": 1}, {"name": "b"}]})",
+       R"({"table": "parts"})", "row 2 must hold exactly the declared columns"},
+      {two, R"({"table": "parts", "count": 3})", "'repeat' count 3 is not the 2 rows of"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(content() / "catalogues" / "parts.json");
+    if (!c.table.empty()) table(c.table);
+    TestRuntime fresh;  // tables are read once a runtime
+    std::filesystem::create_directories(fresh.dir() / "content" / "catalogues");
+    std::filesystem::copy(content() / "catalogues", fresh.dir() / "content" / "catalogues",
+                          std::filesystem::copy_options::recursive);
+    fresh.resources = Resources(fresh.dir() / "content");
+    const json data = json::parse(R"({"root": {"children": [{"name": "part_{N}", "repeat": )" + c.repeat + "}]}}");
+    try {
+      loadScreenFromJson(fresh.runtime(), data, "test.json", 1, 1);
+      ADD_FAILURE() << c.repeat << " loaded with " << c.table;
+    } catch (const ScreenDataError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.table << ": " << e.what();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace coinrig::runtime

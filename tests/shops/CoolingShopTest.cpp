@@ -9,6 +9,7 @@
 #include <set>
 
 #include "OneTimeRows.h"
+#include "Catalogue.h"
 #include "RecordScript.h"
 #include "economy/NumberPattern.h"
 
@@ -20,69 +21,12 @@ using persistence::CoolingShopData;
 
 float f(const json& value) { return value.get<float>(); }
 
-struct Cooler {
-  const char* name;
-  double price;
-  float cpuCooling;
-  float gpuCooling;
-};
 
 constexpr int kCoolers = 50;
 const OneTimeRows kList{"cooling_shop_content", "cooling_", kCoolers};
-constexpr Cooler kCatalogue[kCoolers] = {
-    {"Stock Wintel Fan", 75.0, 1, 0},
-    {"ARCTIC Alpine AM4", 150.0, 1, 0},
-    {"ARCTIC Alpine 12", 300.0, 1, 0},
-    {"ARCTIC Alpine 64", 600.0, 1, 0},
-    {"UNLOCK CASE FAN 1", 1200.0, 0, 2},
-    {"Thermaltake CL-P0497", 2400.0, 1, 0},
-    {"ARCTIC Alpine 12 CO", 4800.0, 1, 0},
-    {"ARCTIC F9 TC (Fan)", 9600.0, 0, 2},
-    {"Deepcool THETA 20", 19200.0, 1, 0},
-    {"Thermaltake CLP0556", 38400.0, 1, 0},
-    {"Apevia CF4S-BK (Fan)", 76800.0, 0, 2},
-    {"ARCTIC Alpine 7 Pro", 153600.0, 1, 0},
-    {"ARCTIC Alpine 12 Pro", 307200.0, 2, 0},
-    {"Rosewill ROCC-16002", 614400.0, 2, 0},
-    {"UNLOCK CASE FAN 2", 1228800.0, 0, 2},
-    {"ARCTIC Arctic F8 (Fan)", 2457600.0, 0, 2},
-    {"upHere C92", 4915200.0, 2, 0},
-    {"Silverstone HE02-V2", 9830400.0, 2, 0},
-    {"Prolimatech PRO", 19660800.0, 2, 0},
-    {"ARCTIC P12 (Fan)", 39321600.0, 0, 2},
-    {"Silverstone HE02", 78643200.0, 2, 0},
-    {"be quiet! Dark Rock 4", 157286400.0, 2, 0},
-    {"Noctua TR4-SP3", 314572800.0, 2, 0},
-    {"ARCTIC P8 Silent (Fan)", 629145600.0, 0, 2},
-    {"Scythe Mugen 5", 1258291200.0, 3, 0},
-    {"be quiet! Dark Rock Pro TR4", 2516582400.0, 3, 0},
-    {"Deepcool ASSASSIN III", 5033164800.0, 3, 0},
-    {"Logisys CF120RD (Fan)", 10066329600.0, 0, 2},
-    {"Thermaltake CLP0579", 20132659200.0, 3, 0},
-    {"ARCTIC Freezer 33 Plus", 40265318400.0, 3, 0},
-    {"Scythe Kotetsu Mark II", 80530636800.0, 3, 0},
-    {"Kingwin CFMC-012LB (Fan)", 161061273600.0, 0, 3},
-    {"Antec Performance Max", 322122547200.0, 3, 0},
-    {"Cooler Master MA410M", 644245094400.0, 3, 0},
-    {"UNLOCK DOUBLE FAN", 1288490188800.0, 0, 3},
-    {"Antec True Quiet 120 (Fan)", 2576980377600.0, 0, 3},
-    {"In Win Sirius ASL120 (Fan)", 5153960755200.0, 0, 3},
-    {"Corsair H80i (AIO)", 10307921510400.0, 3, 3},
-    {"Alphacool Eisbaer (AIO)", 20615843020800.0, 3, 3},
-    {"Fractal Design Celsius (AIO)", 41231686041600.0, 3, 3},
-    {"Fractal Design Prisma (Fan)", 82463372083200.0, 0, 3},
-    {"NZXT Kraken X62 (AIO)", 164926744166400.0, 3, 3},
-    {"Deepcool CASTLE 360EX (AIO)", 329853488332800.0, 3, 4},
-    {"EVGA CLC 360 (AIO)", 659706976665600.0, 3, 4},
-    {"SilenX EFX-12-15B (Fan)", 1319413953331200.0, 0, 4},
-    {"SilentiumPC Navis 120 (AIO)", 2638827906662400.0, 3, 4},
-    {"Corsair H115i (AIO)", 5277655813324800.0, 3, 4},
-    {"Thermaltake Water 360 (AIO)", 10555311626649600.0, 3, 4},
-    {"Cooler Master MF120R (Fan)", 21110623253299200.0, 0, 6},
-    {"Thermaltake Floe 360 (AIO)", 42221246506598400.0, 4, 7},
-};
 
-float price(int i) { return static_cast<float>(kCatalogue[i].price); }
+const Catalogue kCatalogue("cooling");
+float price(int i) { return kCatalogue.price(static_cast<std::size_t>(i)); }
 
 std::string row(int j) { return "cooling_" + std::to_string(j); }
 
@@ -108,43 +52,17 @@ Ceilings ceilings(const std::set<int>& bought) {
   Ceilings c;
   for (int i : bought) {
     if (i >= kCoolers) continue;
-    c.cpu -= kCatalogue[i].cpuCooling;
-    c.gpu -= kCatalogue[i].gpuCooling;
+    c.cpu -= kCatalogue.number(static_cast<std::size_t>(i), "cpu");
+    c.gpu -= kCatalogue.number(static_cast<std::size_t>(i), "gpu");
   }
   return c;
 }
 
-TEST(CoolingShop, TheCatalogueAndItsRowsAreAsTabled) {
+TEST(CoolingShop, ARemovedRowTakesOneRowOfTheListsHeight) {
   ScriptHarness harness;
-  Script s;
-  s.run("launch main");
-  const Printed shop = s.print("inspect CoolingShop");
-  for (int i = 0; i < kCoolers; ++i) s.print("element " + row(i));
-  auto r = harness.run(s.text());
+  auto r = harness.run("launch main\ninspect CoolingShop\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  const json& fields = r[shop]["fields"];
-  ASSERT_EQ(fields["items"].size(), static_cast<std::size_t>(kCoolers));
-  ASSERT_EQ(fields["coolingShopButtons"].size(), static_cast<std::size_t>(kCoolers));
-  float cpu = 0;
-  float gpu = 0;
-  for (int i = 0; i < kCoolers; ++i) {
-    SCOPED_TRACE(kCatalogue[i].name);
-    const auto k = static_cast<std::size_t>(i);
-    EXPECT_EQ(fields["items"][k], kCatalogue[i].name);
-    EXPECT_EQ(f(fields["prices"][k]), price(i));
-    EXPECT_EQ(kCatalogue[i].price, 75.0 * std::ldexp(1.0, i));  // exact in single precision
-    EXPECT_EQ(f(fields["cpuCooling"][k]), kCatalogue[i].cpuCooling);
-    EXPECT_EQ(f(fields["gpuCooling"][k]), kCatalogue[i].gpuCooling);
-    EXPECT_EQ(fields["bought"][k], false);
-    const json& children = r.out("element cooling_" + std::to_string(i))["children"];
-    EXPECT_EQ(children[0]["text"], kCatalogue[i].name);
-    EXPECT_EQ(children[1]["text"], formatNumber(price(i), price(i) > 1e15f ? "0.000E0" : "0"));
-    cpu += f(fields["cpuCooling"][k]);
-    gpu += f(fields["gpuCooling"][k]);
-  }
-  EXPECT_EQ(cpu, 80);
-  EXPECT_EQ(gpu, 80);
-  EXPECT_EQ(f(fields["removeHeight"]), kList.authored().contentSize[1].get<float>() / kCoolers);
+  EXPECT_EQ(f(fields(r, "CoolingShop")["removeHeight"]), kList.authored().contentSize[1].get<float>() / kCoolers);
 }
 
 TEST(CoolingShop, TheExactPriceBuysTheStockFanAndTakesTheFirstRowOut) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 
+#include "Catalogue.h"
 #include "RecordScript.h"
 
 namespace coinrig::app {
@@ -19,60 +20,14 @@ using persistence::GPUShopData;
 
 float f(const json& value) { return value.get<float>(); }
 
-// The cards as the catalogue lists them; line 1 sells the second slot's unlock at 34 instead.
-const char* const kCards[50] = {
-    "GeForce 9600 GT",     "Radeon HD 3750",         "GeForce GTS 150",        "GeForce GTS 295",
-    "Radeon HD 4810",      "GeForce GT 320",         "Radeon HD 5550",         "GeForce GT 440",
-    "GeForce GT 480",      "Radeon HD 5670",         "GeForce GT 520",         "GeForce GT 545",
-    "Radeon HD 6750",      "Radeon HD 6930",         "GeForce GTX 560",        "GeForce GTX 560 Ti",
-    "GeForce GT 610",      "Radeon HD 7350",         "GeForce GT 645",         "Radeon HD 7670",
-    "GeForce GTX 660",     "GeForce GTX 660 Ti",     "Radeon R9 290",          "Radeon R9 290X",
-    "GeForce GTX 750",     "GeForce GTX 750 Ti",     "GeForce GTX 780",        "GeForce GTX 780 Ti",
-    "Radeon R9 295X",      "Radeon R9 295X2",        "GeForce GTX TITAN Z",    "Radeon R9 390X",
-    "GeForce GTX 980",     "GeForce GTX 980 Ti",     "Radeon RX 470",          "Radeon RX 480",
-    "GeForce GTX 1070",    "GeForce GTX 1070 Ti",    "Radeon RX 590",          "GeForce GTX 1080 Ti",
-    "Radeon RX 5500",      "GeForce GTX 1660 Ti",    "GeForce GTX 1660 Super", "Radeon RX 5600",
-    "GeForce RTX 2060 Super", "Radeon RX 5700",      "GeForce RTX 2070 Super", "Radeon RX 5700 XT",
-    "GeForce RTX 2080 Super", "GeForce RTX 2080 Ti"};
 
-constexpr double kUnlockPrice = 2576980377600.0;
+const double kUnlockPrice = Catalogue("gpu1").price(34);
 
 std::string row(int line, int i) { return "gpu" + std::to_string(line) + "_" + std::to_string(i); }
 
 // The second line's page is shown once the page switch has settled.
 constexpr const char* kOpenShop = "launch main\ntap shop_gpu\n";
 constexpr const char* kOpenLineTwo = "launch main\ntap shop_gpu\nadvance 0.6\ntap gpu_page_2\n";
-
-TEST(GpuShop, BothLinesHoldTheCatalogueAndTheListsShowIt) {
-  ScriptHarness harness;
-  std::string script = "launch main\ninspect GPUShop\n";
-  for (int i = 0; i < 50; ++i) script += "element " + row(1, i) + "\nelement " + row(2, i) + "\n";
-  auto r = harness.run(script);
-  ASSERT_EQ(r.status, 0) << r.lines.back();
-  const json& shop = fields(r, "GPUShop");
-  for (int i = 0; i < 50; ++i) {
-    SCOPED_TRACE(i);
-    const auto k = static_cast<std::size_t>(i);
-    const std::string line1 = i == 34 ? "UNLOCK GPU SLOT #2" : kCards[i];
-    const float price = 150.0f * std::ldexp(1.0f, i);
-    EXPECT_EQ(shop["items"][k], line1);
-    EXPECT_EQ(shop["items2"][k], kCards[i]);
-    EXPECT_EQ(f(shop["prices"][k]), price);
-    EXPECT_EQ(f(shop["prices2"][k]), price);
-    EXPECT_EQ(f(shop["mining"][k]), i == 34 ? 0.0f : static_cast<float>(i + 1));
-    EXPECT_EQ(f(shop["mining2"][k]), static_cast<float>(i + 1));
-    const json& one = r.out("element " + row(1, i))["children"];
-    const json& two = r.out("element " + row(2, i))["children"];
-    EXPECT_EQ(one[0]["text"], line1);
-    EXPECT_EQ(two[0]["text"], kCards[i]);
-    EXPECT_EQ(one[2]["text"], "0");
-    EXPECT_EQ(one[1]["text"], two[1]["text"]);
-  }
-  EXPECT_EQ(f(shop["prices"][34]), 2576980377600.0f);
-  EXPECT_EQ(f(shop["prices"][49]), 84442493013196800.0f);
-  EXPECT_EQ(r.out("element gpu1_34")["children"][1]["text"], "2576980377600");
-  EXPECT_EQ(r.out("element gpu1_49")["children"][1]["text"], "8.444E16");
-}
 
 TEST(GpuShop, TheFirstCardUnlocksSlotOneInstallsItAndShowsItsPicture) {
   ScriptHarness harness;

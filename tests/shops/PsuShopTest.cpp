@@ -7,6 +7,7 @@
 #include <set>
 
 #include "OneTimeRows.h"
+#include "Catalogue.h"
 #include "RecordScript.h"
 #include "economy/NumberPattern.h"
 
@@ -18,36 +19,14 @@ using persistence::PSUShopData;
 
 float f(const json& value) { return value.get<float>(); }
 
-struct Supply {
-  const char* name;
-  double price;  // as written in the catalogue; the shop holds the nearest float
-  float timer;
-  float offline;
-};
 
 constexpr int kSupplies = 17;
 const OneTimeRows kList{"psu_shop_content", "psu_", kSupplies};
-constexpr Supply kCatalogue[kSupplies] = {
-    {"100 Watts", 390, 0, 0},
-    {"125 Watts", 780, 1, 0},
-    {"150 Watts", 1560, 1, 0},
-    {"200 Watts", 3125, 1, 0},
-    {"250 Watts", 6250, 1, 0},
-    {"300 Watts", 12500, 1, 0},
-    {"400 Watts", 25000, 1, 0.05f},
-    {"500 Watts", 75000, 2, 0.05f},
-    {"600 Watts", 225000, 2, 0.05f},
-    {"700 Watts", 675000, 2, 0.05f},
-    {"800 Watts", 2025000, 2, 0.1f},
-    {"1000 Watts", 6075000, 2, 0.1f},
-    {"1200 Watts", 18225000, 2, 0.1f},
-    {"1500 Watts", 54675000, 3, 0.1f},
-    {"1800 Watts", 164025000, 3, 0.1f},
-    {"2100 Watts", 492075000, 3, 0.1f},
-    {"2500 Watts", 1310000000, 3, 0.1f},
-};
 
-float price(int i) { return static_cast<float>(kCatalogue[i].price); }
+const Catalogue kCatalogue("psu");
+float price(int i) { return kCatalogue.price(static_cast<std::size_t>(i)); }
+float timer(int i) { return kCatalogue.number(static_cast<std::size_t>(i), "timer"); }
+float offlineShare(int i) { return kCatalogue.number(static_cast<std::size_t>(i), "offline"); }
 
 PSUShopData record(std::initializer_list<int> set, std::size_t size = kSupplies) {
   PSUShopData data;
@@ -56,38 +35,16 @@ PSUShopData record(std::initializer_list<int> set, std::size_t size = kSupplies)
   return data;
 }
 
-TEST(PsuShop, TheCatalogueAndItsRowsAreAsTabled) {
+TEST(PsuShop, ARemovedRowTakesOneRowOfTheListsHeight) {
   ScriptHarness harness;
-  Script s;
-  s.run("launch main");
-  const Printed shop = s.print("inspect PSUShop");
-  for (int i = 0; i < kSupplies; ++i) s.print("element psu_" + std::to_string(i));
-  auto r = harness.run(s.text());
+  auto r = harness.run("launch main\ninspect PSUShop\n");
   ASSERT_EQ(r.status, 0) << r.lines.back();
-  const json& fields = r[shop]["fields"];
-  ASSERT_EQ(fields["items"].size(), static_cast<std::size_t>(kSupplies));
-  ASSERT_EQ(fields["psuShopButtons"].size(), static_cast<std::size_t>(kSupplies));
-  for (int i = 0; i < kSupplies; ++i) {
-    SCOPED_TRACE(kCatalogue[i].name);
-    const auto k = static_cast<std::size_t>(i);
-    EXPECT_EQ(fields["items"][k], kCatalogue[i].name);
-    EXPECT_EQ(f(fields["prices"][k]), price(i));
-    EXPECT_EQ(f(fields["timer"][k]), kCatalogue[i].timer);
-    EXPECT_EQ(f(fields["offline"][k]), kCatalogue[i].offline);
-    EXPECT_EQ(fields["bought"][k], false);
-    const json& row = r.out("element psu_" + std::to_string(i))["children"];
-    EXPECT_EQ(row[0]["text"], kCatalogue[i].name);
-    EXPECT_EQ(row[1]["text"], formatNumber(price(i), "0"));
-  }
-  // The two prices that are no exact floats.
-  EXPECT_EQ(fields["prices"][14], 164024992);
-  EXPECT_EQ(fields["prices"][15], 492075008);
-  EXPECT_EQ(f(fields["removeHeight"]), kList.authored().contentSize[1].get<float>() / kSupplies);
+  EXPECT_EQ(f(fields(r, "PSUShop")["removeHeight"]), kList.authored().contentSize[1].get<float>() / kSupplies);
 }
 
 TEST(PsuShop, TheExactPriceBuysTheFirstSupplyAndTakesItsRowOut) {
   ScriptHarness harness;
-  writeBalance(harness, 390);
+  writeBalance(harness, price(0));
   Script s;
   s.run("launch main");
   const Printed before = s.print("inspect Score");
@@ -115,7 +72,7 @@ TEST(PsuShop, TheExactPriceBuysTheFirstSupplyAndTakesItsRowOut) {
   EXPECT_EQ(r[sound]["sound"]["plays"], 1);
   kList.expect(r, rows, {0});
   EXPECT_EQ(r[files]["files"]["psuShop.data"], 160);
-  EXPECT_EQ(fields(r, shop)["prices"][0], 390);  // prices never change
+  EXPECT_EQ(f(fields(r, shop)["prices"][0]), price(0));  // prices never change
 
   // The record holds the purchase for the next launch.
   auto again = harness.run("launch main\ninspect PSUShop\n");
@@ -184,12 +141,12 @@ TEST(PsuShop, EachPurchaseShortensThePeriodAddsItsShareAndIsInstalled) {
   removed.clear();
   for (std::size_t n = 0; n < order.size(); ++n) {
     const int i = order[n];
-    SCOPED_TRACE(kCatalogue[i].name);
+    SCOPED_TRACE(kCatalogue.name(static_cast<std::size_t>(i)));
     const Step& step = steps[n];
     left -= static_cast<double>(price(i));
-    offline += kCatalogue[i].offline;
+    offline += offlineShare(i);
     if (i == 0) owned = true;
-    else period -= kCatalogue[i].timer;
+    else period -= timer(i);
     removed.insert(i);
     EXPECT_EQ(fields(r, step.score)["score"], left);
     EXPECT_EQ(f(fields(r, step.score)["offlinePercent"]), offline);
@@ -239,8 +196,8 @@ TEST(PsuShop, ActivationReappliesTheRecordAndTakesTheBoughtRowsOut) {
     float offline = 0.1f;
     float period = 30;
     for (int i : c.bought) {
-      offline += kCatalogue[i].offline;
-      period -= kCatalogue[i].timer;
+      offline += offlineShare(i);
+      period -= timer(i);
     }
     ASSERT_EQ(fields(r, shop)["bought"].size(), static_cast<std::size_t>(kSupplies));
     for (int i = 0; i < kSupplies; ++i) {

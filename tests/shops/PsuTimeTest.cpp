@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Catalogue.h"
 #include "RecordScript.h"
 
 namespace coinrig::app {
@@ -35,7 +36,7 @@ Second second(const ScriptHarness::Result& r, std::size_t earlierTimes, int k) {
 
 TEST(PsuTime, TheCountdownRunsFromThirtyToZeroThenClearsEveryHeatSourceAndStartsAgain) {
   ScriptHarness harness;
-  writeBalance(harness, 390);
+  writeBalance(harness, Catalogue("psu").price(0));
   std::string script = "launch main\ntap shop_psu\nadvance 0.5\ntap psu_0\ninspect PSUTime\n";
   for (int k = 1; k <= 32; ++k) script += kSecond;
   auto r = harness.run(script);
@@ -67,7 +68,7 @@ TEST(PsuTime, TheCountdownRunsFromThirtyToZeroThenClearsEveryHeatSourceAndStarts
 
 TEST(PsuTime, WithoutTheFirstSupplyTheShorterPeriodWaitsAndNothingIsCleared) {
   ScriptHarness harness;
-  writeBalance(harness, 780);
+  writeBalance(harness, Catalogue("psu").price(1));
   std::string script = "launch main\ntap shop_psu\ntap psu_1\n";
   for (int k = 1; k <= 35; ++k) script += kSecond;
   auto r = harness.run(script);
@@ -87,7 +88,7 @@ TEST(PsuTime, WithoutTheFirstSupplyTheShorterPeriodWaitsAndNothingIsCleared) {
 
 TEST(PsuTime, APurchaseThatTakesTheCountBelowZeroMakesTheNextTickReset) {
   ScriptHarness harness;
-  writeBalance(harness, 390 + 54675000.0);
+  writeBalance(harness, static_cast<double>(Catalogue("psu").price(0)) + Catalogue("psu").price(13));
   std::string script = "launch main\ntap shop_psu\nadvance 0.5\ntap psu_0\nadvance 28\ninspect PSUTime\n"
                        "tap psu_13\ninspect PSUTime\n";
   script += kSecond;

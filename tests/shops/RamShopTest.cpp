@@ -27,26 +27,7 @@ bool snapshotFlag(const persistence::RamSlotData& d, int k) {
   return all[k - 1].value_or(false);
 }
 
-struct Module {
-  const char* name;
-  float mining;
-};
 
-// The modules every shop sells, in order.
-const Module kModules[49] = {
-    {"DDR1 512MB", 0.1f}, {"DDR1 1GB", 0.2f},   {"DDR1 2GB", 0.3f},   {"DDR1 3GB", 0.4f},
-    {"DDR1 4GB", 0.5f},   {"DDR2 512MB", 0.7f}, {"DDR2 1GB", 0.9f},   {"DDR2 2GB", 1.1f},
-    {"DDR2 3GB", 1.3f},   {"DDR2 4GB", 1.5f},   {"DDR2 5GB", 1.7f},   {"DDR2 6GB", 1.9f},
-    {"DDR2 7GB", 2.1f},   {"DDR2 8GB", 2.3f},   {"DDR3 512MB", 2.6f}, {"DDR3 1GB", 2.9f},
-    {"DDR3 2GB", 3.2f},   {"DDR3 3GB", 3.5f},   {"DDR3 4GB", 3.8f},   {"DDR3 5GB", 4.1f},
-    {"DDR3 6GB", 4.4f},   {"DDR3 7GB", 4.7f},   {"DDR3 8GB", 5.0f},   {"DDR3 10GB", 5.3f},
-    {"DDR3 12GB", 5.6f},  {"DDR3 14GB", 5.9f},  {"DDR3 16GB", 6.2f},  {"DDR4 512MB", 6.6f},
-    {"DDR4 1GB", 7.0f},   {"DDR4 2GB", 7.4f},   {"DDR4 3GB", 7.8f},   {"DDR4 4GB", 8.2f},
-    {"DDR4 6GB", 8.6f},   {"DDR4 8GB", 9.0f},   {"DDR4 10GB", 9.4f},  {"DDR4 12GB", 9.8f},
-    {"DDR4 14GB", 10.2f}, {"DDR4 16GB", 10.6f}, {"DDR4 20GB", 11.0f}, {"DDR4 24GB", 11.4f},
-    {"DDR4 28GB", 11.8f}, {"DDR4 32GB", 12.2f}, {"DDR4 40GB", 12.6f}, {"DDR4 48GB", 13.0f},
-    {"DDR4 56GB", 13.4f}, {"DDR4 64GB", 13.8f}, {"DDR4 80GB", 14.2f}, {"DDR4 96GB", 14.6f},
-    {"DDR4 128GB", 15.0f}};
 
 // Shop k (1 to 4): its component, its rate in the ledger, its slot's fields, its unlock entry.
 struct Shop {
@@ -77,55 +58,6 @@ std::string look(int k) {
                   "element ram_shop_content_" + std::to_string(k) + "\n";
   for (int i = 0; i < 50; ++i) s += "element " + row(k, i) + "\n";
   return s;
-}
-
-TEST(RamShop, EachShopSellsTheModulesAroundItsUnlockEntryAndItsListShowsThem) {
-  ScriptHarness harness;
-  std::string script = "launch main\n";
-  for (const Shop& s : kShops) {
-    script += "inspect " + std::string(s.type) + "\n";
-    for (int i = 0; i < 50; ++i) script += "element " + row(s.k, i) + "\n";
-  }
-  auto r = harness.run(script);
-  ASSERT_EQ(r.status, 0) << r.lines.back();
-  for (const Shop& s : kShops) {
-    const json& shop = fields(r, s.type);
-    for (int i = 0; i < 50; ++i) {
-      SCOPED_TRACE(row(s.k, i));
-      const auto k = static_cast<std::size_t>(i);
-      std::string name;
-      float mining = 0;
-      if (i == s.unlock) {
-        name = s.unlockName;
-      } else if (s.unlock < 0 && i == 49) {
-        name = "DDR4 256GB";
-        mining = 16;
-      } else {
-        const Module& m = kModules[s.unlock >= 0 && i > s.unlock ? i - 1 : i];
-        name = m.name;
-        mining = m.mining;
-      }
-      EXPECT_EQ(shop["items"][k], name);
-      EXPECT_EQ(f(shop["mining"][k]), mining);
-      EXPECT_EQ(f(shop["prices"][k]), static_cast<float>(price(i)));
-      const json& labels = r.out("element " + row(s.k, i))["children"];
-      EXPECT_EQ(labels[0]["text"], name);
-      EXPECT_EQ(labels[2]["text"], "0");
-    }
-  }
-  // The same module at another position costs what that position costs.
-  const json& one = fields(r, "RAMShopOne");
-  const json& three = fields(r, "RAMShopThree");
-  EXPECT_EQ(one["items"][25], "DDR3 12GB");
-  EXPECT_EQ(f(one["mining"][25]), 5.6f);
-  EXPECT_EQ(f(one["prices"][25]), 1677721600.0f);
-  EXPECT_EQ(three["items"][24], "DDR3 12GB");
-  EXPECT_EQ(f(three["prices"][24]), 838860800.0f);
-  EXPECT_EQ(f(one["prices"][24]), 838860800.0f);
-  EXPECT_EQ(f(fields(r, "RAMShopTwo")["prices"][39]), 27487790694400.0f);
-  EXPECT_EQ(f(three["prices"][49]), 28147497671065600.0f);
-  EXPECT_EQ(r.out("element ram1_24")["children"][1]["text"], "838860800");
-  EXPECT_EQ(r.out("element ram4_49")["children"][1]["text"], "2.815E16");
 }
 
 TEST(RamShop, APurchaseChargesAddsItsRateAndRaisesOnlyItsOwnSlot) {

@@ -15,6 +15,7 @@
 #include "coinrig/runtime/Registry.h"
 #include "coinrig/runtime/Resources.h"
 #include "coinrig/runtime/Screen.h"
+#include "coinrig/runtime/Table.h"
 
 namespace coinrig::runtime {
 
@@ -52,6 +53,8 @@ class Runtime {
   // Whether to hold still (the system's preference and the player's setting).
   MotionPreference& motion() { return motion_; }
   const MotionPreference& motion() const { return motion_; }
+  // The authored tables (content/catalogues/), each read once.
+  Tables& tables() { return tables_; }
 
   // Loads a screen now, replacing the current one and ending all its components and timers.
   // Throws ScreenDataError for bad screen data (the current screen is then already closed).
@@ -91,6 +94,7 @@ class Runtime {
   const ComponentRegistry& registry_;
   const Resources& resources_;
   std::map<int, std::filesystem::path> screenFiles_;
+  Tables tables_;
   std::unique_ptr<Screen> screen_;
   std::unique_ptr<Screen> endedScreen_;  // its components ended at the process's exit
   std::optional<int> pendingScreen_;
