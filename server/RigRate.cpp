@@ -1,17 +1,13 @@
 #include "server/RigRate.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
+#include "coinrig/runtime/Table.h"
 #include "persistence/SnapshotRecords.h"
-#include "shops/CPUShop.h"
-#include "shops/GPUShop.h"
-#include "shops/PSUShop.h"
-#include "shops/RAMShopFour.h"
-#include "shops/RAMShopOne.h"
-#include "shops/RAMShopThree.h"
-#include "shops/RAMShopTwo.h"
+#include "shops/ShopPattern.h"
 
 namespace coinrig::server {
 namespace {
@@ -19,37 +15,19 @@ namespace {
 using persistence::BoolArray;
 using persistence::Int32Array;
 
-// The shops' catalogues are their own: a shop's rates are read through the same field list
-// the inspector reads, from a shop as its constructor fills it, so no table is copied here.
-template <class Shop>
-struct FloatListReader {
-  const Shop& shop;
-  std::string_view wanted;
-  const std::vector<float>* found = nullptr;
+// The shops' catalogues, read from the same data files the game reads
+// (COINRIG_CONTENT_DIR, or the build's content folder), so no table is copied here.
+const runtime::Table& catalogue(std::string_view name) {
+  static runtime::Tables tables = [] {
+    const char* env = std::getenv("COINRIG_CONTENT_DIR");
+    return runtime::Tables(std::filesystem::path(env != nullptr && *env != '\0' ? env : COINRIG_DEFAULT_CONTENT_DIR) /
+                           "catalogues");
+  }();
+  return tables.get(name);
+}
 
-  template <class Pointer>
-  void state(std::string_view name, Pointer pointer) {
-    if constexpr (std::is_member_object_pointer_v<Pointer>) {
-      using Field = std::remove_cvref_t<decltype(shop.*pointer)>;
-      if constexpr (std::is_same_v<Field, std::vector<float>>) {
-        if (name == wanted) found = &(shop.*pointer);
-      }
-    }
-  }
-  template <class... Any>
-  void authored(Any&&...) {}
-  template <class... Any>
-  void optional(Any&&...) {}
-  template <class... Any>
-  void op(Any&&...) {}
-};
-
-template <class Shop>
-const std::vector<float>& floatList(const Shop& shop, std::string_view name) {
-  FloatListReader<Shop> reader{shop, name};
-  Shop::describe(reader);
-  static const std::vector<float> none;
-  return reader.found != nullptr ? *reader.found : none;
+std::vector<float> floatList(std::string_view list, std::string_view column) {
+  return game::shop::floats(catalogue(list), column);
 }
 
 template <class R>
@@ -76,37 +54,30 @@ double counted(const std::optional<BoolArray>& bought, const std::optional<Int32
   return total;
 }
 
-template <class Shop, class Record>
-double ramRate(const persistence::FileSet& set) {
-  static const Shop shop;
+template <class Record>
+double ramRate(const persistence::FileSet& set, std::string_view list) {
   const std::optional<Record> data = record<Record>(set);
   if (!data) return 0;
-  return counted(data->bought, data->owned, floatList(shop, "mining"));
+  return counted(data->bought, data->owned, floatList(list, "mining"));
 }
 
 }  // namespace
 
 RigRate rigRate(const persistence::FileSet& set) {
-  static const game::CPUShop cpuShop;
-  static const game::GPUShop gpuShop;
-  static const game::PSUShop psuShop;
-
   double cpu = 3;  // the ledger's starting processor rate
   if (const auto data = record<persistence::CPUShopData>(set)) {
-    cpu += counted(data->bought, data->owned, floatList(cpuShop, "mining"));
+    cpu += counted(data->bought, data->owned, floatList("cpu", "mining"));
   }
   double gpu = 0;
   if (const auto data = record<persistence::GPUShopData>(set)) {
-    gpu += counted(data->bought, data->owned, floatList(gpuShop, "mining"));
-    gpu += counted(data->bought2, data->owned2, floatList(gpuShop, "mining2"));
+    gpu += counted(data->bought, data->owned, floatList("gpu1", "mining"));
+    gpu += counted(data->bought2, data->owned2, floatList("gpu2", "mining"));
   }
-  const double ram = ramRate<game::RAMShopOne, persistence::RAMShopOneData>(set) +
-                     ramRate<game::RAMShopTwo, persistence::RAMShopTwoData>(set) +
-                     ramRate<game::RAMShopThree, persistence::RAMShopThreeData>(set) +
-                     ramRate<game::RAMShopFour, persistence::RAMShopFourData>(set);
+  const double ram = ramRate<persistence::RAMShopOneData>(set, "ram1") + ramRate<persistence::RAMShopTwoData>(set, "ram2") +
+                     ramRate<persistence::RAMShopThreeData>(set, "ram3") + ramRate<persistence::RAMShopFourData>(set, "ram4");
   double offlineShare = 0.1;  // the ledger's starting share
   if (const auto data = record<persistence::PSUShopData>(set); data && data->bought) {
-    const std::vector<float>& shares = floatList(psuShop, "offline");
+    const std::vector<float> shares = floatList("psu", "offline");
     for (std::size_t k = 0; k < shares.size() && k < data->bought->size(); ++k) {
       if ((*data->bought)[k]) offlineShare += shares[k];
     }
