@@ -51,7 +51,38 @@ export async function open(page) {
 
 export async function untilMain(page) {
   await page.waitForFunction(() => window.coinrig.run("screen").screen === 1, null, { timeout: 30000 });
-  await page.waitForTimeout(500);  // the main screen's first decisions and slides
+  await quiet(page);  // the main screen's first decisions and slides
+}
+
+// Until `count` more of the page's frames have run.
+export async function frames(page, count = 2) {
+  const start = await page.evaluate(() => window.coinrig.frameCount());
+  await page.waitForFunction(([from, n]) => window.coinrig.frameCount() >= from + n, [start, count]);
+}
+
+// Until the screen is at rest: `count` frames in a row drew the same texts at the same places
+// (to a CSS pixel), so that what a slide, a list's refresh or a decision changes has shown.
+// A label that changes now and then (the balance, once a second) leaves enough frames between.
+export async function quiet(page, count = 5) {
+  await page.evaluate(() => { window.coinrigQuiet = { frame: -1, look: "", same: 0 }; });
+  await page.waitForFunction((need) => {
+    const q = window.coinrigQuiet;
+    const frame = window.coinrig.frameCount();
+    if (frame === q.frame) return false;
+    const look = JSON.stringify(window.coinrig.texts().map((t) =>
+      [t.text, Math.round(t.drawn.x), Math.round(t.drawn.y), Math.round(t.drawn.width)]));
+    q.same = look === q.look ? q.same + 1 : 0;
+    q.frame = frame;
+    q.look = look;
+    return q.same >= need;
+  }, count, { timeout: 30000 });
+}
+
+// Until the element is shown (or hidden), then the screen is at rest.
+export async function until(page, name, shown = true) {
+  await page.waitForFunction(([n, s]) => window.coinrig.run(`element ${n}`).shown === s, [name, shown],
+                             { timeout: 30000 });
+  await quiet(page);
 }
 
 // A finger on the middle of the element, where the page says it is.
@@ -59,7 +90,7 @@ export async function touch(page, name) {
   const r = await run(page, `rect ${name}`);
   assert.ok(r.width > 0 && r.height > 0, `${name} is on the page: ${JSON.stringify(r)}`);
   await page.touchscreen.tap(r.x + r.width / 2, r.y + r.height / 2);
-  await page.waitForTimeout(100);
+  await frames(page);
 }
 
 export const fields = async (page, component) => (await run(page, `inspect ${component}`)).fields;
@@ -112,6 +143,30 @@ export async function stored(page, { flush = true } = {}) {
     };
   }));
   return Object.fromEntries(Object.entries(list).map(([k, v]) => [k, Buffer.from(v)]));
+}
+
+// Until the page's storage holds these bytes for each named file, written back by the page
+// itself (no flush): name -> bytes.
+export async function untilStored(page, files) {
+  const want = Object.entries(files).map(([name, bytes]) => [`/data/${name}`, Array.from(bytes)]);
+  await page.waitForFunction((list) => new Promise((done) => {
+    const request = indexedDB.open("/data", 21);
+    request.onerror = () => done(false);
+    request.onsuccess = () => {
+      const store = request.result.transaction(["FILE_DATA"]).objectStore("FILE_DATA");
+      let left = list.length;
+      let same = true;
+      for (const [key, bytes] of list) {
+        const get = store.get(key);
+        get.onsuccess = () => {
+          const c = get.result?.contents;
+          same = same && c !== undefined && c.length === bytes.length && c.every((b, i) => b === bytes[i]);
+          if (--left === 0) done(same);
+        };
+        get.onerror = () => { same = false; if (--left === 0) done(false); };
+      }
+    };
+  }), want, { polling: 100, timeout: 10000 });
 }
 
 // The desktop build's files after the same commands from the same files.

@@ -16,6 +16,10 @@ import {
   open,
   untilMain,
   touch,
+  frames,
+  quiet,
+  until,
+  untilStored,
   fields,
   shot,
   seed,
@@ -78,20 +82,16 @@ test("a processor bought by a touch on its row stays bought after a reload, in t
   await open(page);
   await untilMain(page);
   await touch(page, "menu_button");
-  await page.waitForTimeout(800);
+  await quiet(page);
   await touch(page, "shop_cpu");
-  await page.waitForTimeout(600);
+  await quiet(page);
   await touch(page, "cpu_0");
   assert.equal((await fields(page, "CPUShop")).owned[0], 1);
   const read = desktopPlay(richScore(), "launch main\nadvance 1\ntap menu_button\nadvance 1\ntap shop_cpu\ntap cpu_0\nquit\n");
   const names = ["cpuShop.data", "installed.data"];
   // The frames' own write-backs store the purchase, without waiting for the page to hide.
-  const same = (files) => names.every((name) => files[name] !== undefined && files[name].equals(read(name)));
-  let early = {};
-  for (let i = 0; i < 50 && !same(early); ++i) {
-    await page.waitForTimeout(100);
-    early = await stored(page, { flush: false });
-  }
+  await untilStored(page, Object.fromEntries(names.map((name) => [name, read(name)])));
+  const early = await stored(page, { flush: false });
   for (const name of names) assert.deepEqual(early[name], read(name), `${name} before a flush`);
   // Written back in the task after the frame, never inside the frame's callback.
   const stores = await page.evaluate(() => window.coinrigStores);
@@ -112,9 +112,9 @@ test("an hour away with the page closed pays the offline income, shown and colle
   await open(page);
   await untilMain(page);
   await touch(page, "menu_button");
-  await page.waitForTimeout(800);
+  await quiet(page);
   await touch(page, "shop_ram");
-  await page.waitForTimeout(600);
+  await quiet(page);
   await touch(page, "ram1_0");
   assert.ok((await fields(page, "Score")).ramOneMining > 0);
   await stored(page);
@@ -159,8 +159,12 @@ test("a rotation letterboxes the canvas and touches still land", async () => {
   await open(page);
   await untilMain(page);
   await page.setViewportSize({ width: 915, height: 412 });
-  await page.waitForTimeout(300);
   const width = 412 * 1080 / 1920;
+  await page.waitForFunction((w) => {
+    const r = window.coinrig.run("rect mute_button");
+    return r.x >= (915 - w) / 2 - 1 && r.x + r.width <= (915 + w) / 2 + 1;
+  }, width);
+  await frames(page);  // drawn at the new size
   const r = await run(page, "rect mute_button");
   assert.ok(r.x >= (915 - width) / 2 - 1 && r.x + r.width <= (915 + width) / 2 + 1, JSON.stringify(r));
   assert.deepEqual(await pixel(page, 20, 200), [0, 0, 0]);  // the bar beside the canvas
@@ -249,7 +253,7 @@ test("long balances and every shop list fit their labels in both number formats"
     for (const format of ["normal", "engineering"]) {
       const what = `${coins} ${format}`;
       if (format === "engineering") await run(page, "tap format_button");
-      await page.waitForTimeout(600);
+      await quiet(page);
       const texts = await expectTextsFit(page, `${what}, rig`);
       await shot(page, `balance-${coins === 1e15 ? "1e15" : "1e30"}-${format}`);
       // The balance is where the page says its label is, in the number format of the moment.
@@ -264,14 +268,14 @@ test("long balances and every shop list fit their labels in both number formats"
         assert.ok(look.text.length > 30 && drawn.size < unshrunk * 0.8, `'${look.text}' from ${unshrunk} px to ${drawn.size} px`);
       }
       await touch(page, "menu_button");
-      await page.waitForTimeout(800);
+      await quiet(page);
       for (const tab of SHOP_TABS) {
         await touch(page, tab);
-        await page.waitForTimeout(600);
+        await quiet(page);
         await expectTextsFit(page, `${what}, ${tab}`);
       }
       await touch(page, "menu_button");
-      await page.waitForTimeout(800);
+      await quiet(page);
     }
     await context.close();
   }
@@ -305,11 +309,11 @@ test("the game's keys reach it, but not a field's typing nor the browser's short
   assert.notEqual(await picture(), sounding, "the button shows it");
   // A shop tab's number brings the menu up on that list.
   await page.keyboard.press("1");
-  await page.waitForTimeout(900);
+  await until(page, "cpu_0");
   assert.equal((await run(page, "element cpu_0")).shown, true);
   const before = await run(page, "rect cpu_0");
   await page.keyboard.press("PageDown");
-  await page.waitForTimeout(100);
+  await frames(page);
   const after = await run(page, "rect cpu_0");
   // Moved up, clipped at the list's top.
   const bottom = (r) => r.y + r.height;
@@ -322,9 +326,9 @@ test("the statistics panel lists the keyboard's keys only where a keyboard is li
   const openStats = async (page, press) => {
     await open(page);
     await untilMain(page);
-    for (const [name, wait] of [["tutorial_close", 0], ["menu_button", 800], ["stats_button", 300]]) {
+    for (const name of ["tutorial_close", "menu_button", "stats_button"]) {
       await press(page, name);
-      await page.waitForTimeout(wait);
+      await quiet(page);
     }
     assert.equal((await run(page, "element stats_panel")).shown, true);
   };
@@ -333,7 +337,7 @@ test("the statistics panel lists the keyboard's keys only where a keyboard is li
   await openStats(page, touch);
   assert.equal(await keysDrawn(page), false, "a phone lists no keys");
   await page.keyboard.press("Shift");
-  await page.waitForTimeout(100);
+  await page.waitForFunction(() => window.coinrig.texts().some((t) => t.text.startsWith("Keys:")));
   assert.equal(await keysDrawn(page), true, "a key pressed lists them");
   await context.close();
   // A desktop browser, with a mouse: listed from the start.
@@ -342,7 +346,7 @@ test("the statistics panel lists the keyboard's keys only where a keyboard is li
   await openStats(deskPage, async (p, name) => {
     const r = await run(p, `rect ${name}`);
     await p.mouse.click(r.x + r.width / 2, r.y + r.height / 2);
-    await p.waitForTimeout(100);
+    await frames(p);
   });
   assert.equal(await keysDrawn(deskPage), true, "a mouse's browser lists the keys");
   await desk.close();
@@ -365,7 +369,7 @@ const saveStatus = async (page) => (await run(page, "element save_status")).text
 
 async function buyCpu(page, row) {
   await touch(page, "shop_cpu");
-  await page.waitForTimeout(600);
+  await quiet(page);
   await touch(page, row);
 }
 
@@ -376,12 +380,12 @@ test("the statistics panel exports the saves as a download and imports a picked 
   await untilMain(page);
   await touch(page, "tutorial_close");
   await touch(page, "menu_button");
-  await page.waitForTimeout(800);
+  await quiet(page);
   await buyCpu(page, "cpu_0");
   const owned = (await fields(page, "CPUShop")).owned.slice();
 
   await touch(page, "stats_button");
-  await page.waitForTimeout(300);
+  await until(page, "stats_panel");
   const [download] = await Promise.all([page.waitForEvent("download"), touch(page, "save_export")]);
   const name = download.suggestedFilename();
   assert.match(name, /^coinrig-save-\d{4}-\d\d-\d\d-\d{6}\.tar$/);
@@ -402,7 +406,7 @@ test("the statistics panel exports the saves as a download and imports a picked 
     assert.notDeepEqual((await fields(page, "CPUShop")).owned, owned);
 
     await touch(page, "stats_button");
-    await page.waitForTimeout(300);
+    await until(page, "stats_panel");
     const [chooser] = await Promise.all([page.waitForEvent("filechooser"), touch(page, "save_import")]);
     await chooser.setFiles(archivePath);
     await page.waitForFunction((n) => window.coinrig.run("element save_status").text === `Imported ${n}`, name);
@@ -442,13 +446,15 @@ test("the statistics panel exports the saves as a download and imports a picked 
 
 // Waits until the tutorial's sentence has typed itself out.
 async function sentenceShown(page) {
-  let last = null;
-  for (let i = 0; i < 40; ++i) {
-    const text = (await run(page, "element dialog_label")).text;
-    if (text && text === last) return;
-    last = text;
-    await page.waitForTimeout(250);
-  }
+  await page.waitForFunction(() => !window.coinrig.run("inspect Dialog").fields.typing &&
+                                   window.coinrig.run("element dialog_label").text !== "");
+  await quiet(page);
+}
+
+// Waits until the overclock's ad has loaded and its menu is at rest.
+async function adLoaded(page) {
+  await page.waitForFunction(() => window.coinrig.run("inspect Overclock").fields.rewardedAd?.loaded === true);
+  await quiet(page);
 }
 
 // What a player sees at a phone's viewport, step by step: every text fits its label at each,
@@ -479,37 +485,37 @@ test("a fresh start, every tutorial step and each overlay fit the phone's screen
   assert.equal((await run(page, "element tavik_holder")).shown, false);
 
   await touch(page, "overclock_button");
-  await page.waitForTimeout(1500);  // the menu slides up and the ad loads
+  await adLoaded(page);  // the menu slides up and the ad loads
   await look("overclock");
   await touch(page, "overclock_watch");
-  await page.waitForTimeout(1500);
+  await until(page, "ad_overlay");
   assert.equal((await run(page, "element ad_overlay")).shown, true);
   await look("rewarded-ad");
   await touch(page, "ad_close");
-  await page.waitForTimeout(500);
+  await quiet(page);
   await touch(page, "overclock_button");
-  await page.waitForTimeout(1000);
+  await quiet(page);
 
   await run(page, "games signedin");
   await touch(page, "leaderboard_button");
-  await page.waitForTimeout(300);
+  await until(page, "leaderboard_overlay");
   assert.equal((await run(page, "element leaderboard_overlay")).shown, true);
   await look("leaderboard");
   await touch(page, "leaderboard_close");
   await touch(page, "signin_button");  // signs out
-  await page.waitForTimeout(300);
+  await until(page, "notice");
   assert.equal((await run(page, "element notice")).shown, true);
   await look("notice-signed-out");
   await touch(page, "signin_button");
-  await page.waitForTimeout(300);
+  await until(page, "signin_overlay");
   assert.equal((await run(page, "element signin_overlay")).shown, true);
   await look("sign-in");
   await touch(page, "signin_close");
   await run(page, "ads noshow");  // the loaded ad then fails to show
   await touch(page, "overclock_button");
-  await page.waitForTimeout(3000);
+  await adLoaded(page);
   await touch(page, "overclock_watch");
-  await page.waitForTimeout(300);
+  await until(page, "notice");
   assert.equal((await run(page, "element notice")).shown, true);
   await look("notice-no-ad");
   await context.close();
@@ -519,20 +525,20 @@ test("each shop list, the statistics and the specs fit the phone's screen", asyn
   const { context, page, look } = await looker(balance(3000));
   await touch(page, "tutorial_close");
   await touch(page, "menu_button");
-  await page.waitForTimeout(800);
+  await quiet(page);
   for (const shop of ["cpu", "gpu", "ram", "psu", "cooling"]) {
     await touch(page, `shop_${shop}`);
-    await page.waitForTimeout(600);
+    await quiet(page);
     await look(`shop-${shop}`);
   }
   await touch(page, "stats_button");
-  await page.waitForTimeout(300);
+  await until(page, "stats_panel");
   await look("stats");
   await touch(page, "stats_close");
   await touch(page, "menu_button");
-  await page.waitForTimeout(900);
+  await quiet(page);
   await touch(page, "specs_button");
-  await page.waitForTimeout(300);
+  await until(page, "specs_panel");
   assert.equal((await run(page, "element specs_panel")).shown, true);
   await look("specs");
   await context.close();
