@@ -115,8 +115,8 @@ TEST_F(WindowTest, DragsMoveTheSlidingMenuAndTheTaskManager) {
 }
 
 TEST_F(WindowTest, AffordableAndUnaffordableButtonsLookDifferent) {
-  if (h.open().host().runtime().screen()->findComponent("ScoreFormat") == nullptr)
-    GTEST_SKIP() << "the main screen has no ScoreFormat yet";
+  ASSERT_NE(h.open().host().runtime().screen()->findComponent("ScoreFormat"), nullptr)
+      << "the main screen greys what the balance cannot buy through its ScoreFormat";
   h.window().host().quit();
   h.writeBalance(500);  // the first processors are affordable, the later ones not
   h.open();

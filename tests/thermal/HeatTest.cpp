@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ScriptHarness.h"
+#include <cmath>
+#include <string>
+
+#include "RecordScript.h"
 
 namespace coinrig::app {
 namespace {
@@ -26,6 +29,32 @@ TEST(Economy, SystemHeatIsTwentyBeforeItsFirstAggregation) {
   auto r = harness.run("launch main\nadvance 0.45\ninspect SystemHeat\nadvance 0.1\ninspect SystemHeat\n");
   EXPECT_EQ(r.out("inspect SystemHeat")["fields"]["systemHeat"], 20);
   EXPECT_NE(r.out("inspect SystemHeat", 1)["fields"]["systemHeat"], 20);
+}
+
+// The rig's heat is the mean over the processor and the cards in the slots that are open:
+// a ceiling of 100 per part, whatever heats the others have reached.
+TEST(Economy, SystemHeatIsTheMeanOverTheProcessorAndTheOpenCardSlots) {
+  struct Case {
+    bool one, two;
+    int parts;
+  };
+  for (const Case c : {Case{false, false, 1}, Case{false, true, 1}, Case{true, false, 2}, Case{true, true, 3}}) {
+    SCOPED_TRACE(std::string("slot one ") + (c.one ? "open" : "locked") + ", slot two " + (c.two ? "open" : "locked"));
+    ScriptHarness harness;
+    writeRecord(harness, persistence::GPUSlotData{c.one, c.two, 0, 0});
+    auto r = harness.run("launch main\nadvance 8.05\ninspect SystemHeat\n");
+    ASSERT_EQ(r.status, 0) << r.lines.back();
+    const json& heat = r.out("inspect SystemHeat")["fields"];
+    const double cpu = heat["cpuHeat"].get<double>();
+    const double one = heat["gpu1Heat"].get<double>();
+    const double two = heat["gpu2Heat"].get<double>();
+    if (c.parts > 1) {
+      EXPECT_GT(std::abs(cpu - one), 1.0) << "the parts' heats tell the means apart";
+    }
+    EXPECT_EQ(one == 0, !c.one);
+    EXPECT_EQ(two == 0, c.parts < 3);
+    EXPECT_NEAR(heat["systemHeat"].get<double>(), (cpu + one + two) / c.parts, 1e-3);
+  }
 }
 
 TEST(Economy, HeatLabelsShowTheTemperatureBeforeTheStepAndTheOverlayReddens) {
