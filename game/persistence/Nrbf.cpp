@@ -1029,7 +1029,9 @@ class FieldSink {
              std::string(memberTypeName(fieldType(fields_[f])));
     }
     for (std::size_t f = 0; f < fields_.size(); ++f) {
-      if (memberOf_[f] == kNone) return "member " + quotedName(fields_[f].name) + " is missing";
+      if (memberOf_[f] == kNone && !fields_[f].addedLater) {
+        return "member " + quotedName(fields_[f].name) + " is missing";
+      }
     }
     for (std::size_t i = 0; i < members.size(); ++i) {
       if (targets_[i] == kNone) {
@@ -1208,7 +1210,12 @@ bool decodeInto(std::span<const std::uint8_t> bytes, std::string_view className,
                 std::span<const NrbfField> fields, std::string& error, std::string& notice,
                 std::span<const std::uint8_t> prefix) {
   if (!prefix.empty() && readUsualBody(bytes, prefix, fields)) return true;
-  for (const NrbfField& field : fields) std::visit([](auto* target) { target->reset(); }, field.target);
+  // Emptied of what the usual reading may have left. A member added later keeps its value: a
+  // stream that lacks it leaves it so, and one that holds it (the usual reading matched its
+  // name) sets it again.
+  for (const NrbfField& field : fields) {
+    if (!field.addedLater) std::visit([](auto* target) { target->reset(); }, field.target);
+  }
   FieldSink sink(className, fields);
   Parser parser(bytes, sink);
   if (!parser.run()) {

@@ -204,12 +204,15 @@ using NrbfFieldRef =
 struct NrbfField {
   std::string_view name;
   NrbfFieldRef target;
+  // A member a later build added: a stream may lack it (it was written before), and the
+  // field then keeps the value it had.
+  bool addedLater = false;
 };
 
 // Reads a stream of class `className` into `fields`, allocating nothing but the arrays it
 // stores. Fails with `error` set when the stream is unsound (the reasons of `decode`), holds
-// another class, or has a member of another type, a member missing, or a member `fields` does
-// not name: a file like that is not the record, whatever else it is. On success `notice` is as
+// another class, or has a member of another type, a member missing (but for one added later),
+// or a member `fields` does not name: a file like that is not the record, whatever else it is. On success `notice` is as
 // for `decode`. The fields may be partly written on failure. With `prefix` (encodePrefixInto
 // for this class and these fields), a stream laid out as our writer lays it out is read
 // without parsing what the prefix already says; the result is the same.

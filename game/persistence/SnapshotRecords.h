@@ -7,6 +7,9 @@
 // the loading component keeps its own value for it. An empty scalar is written as its type's
 // zero; an empty array as a null reference. A file must hold every member of its record and no
 // other: one that does not is damaged (a flipped bit in a name must not read as a fresh start).
+// The one exception is state added by a later build (docs/saves.md, "Adding state"): a record
+// names such members in `kAddedLater`, and a file written before them reads them as the
+// member's initial value; they are written always.
 
 #include <array>
 #include <cstddef>
@@ -561,13 +564,24 @@ struct DecodeResult {
   std::string notice;           // for Record, what was read as .NET reads it; usually empty
 };
 
+// Whether `name` is a member that a later build added to R (listed in R::kAddedLater).
+template <class R>
+constexpr bool addedLater(std::string_view name) {
+  if constexpr (requires { R::kAddedLater; }) {
+    for (const std::string_view added : R::kAddedLater) {
+      if (added == name) return true;
+    }
+  }
+  return false;
+}
+
 // The member views of a record, for the reader: each member's field, by name.
 template <class R>
 std::array<NrbfField, memberCount<R>()> fieldRefs(R& record) {
   std::array<NrbfField, memberCount<R>()> fields{};
   std::size_t next = 0;
   auto collect = [&](std::string_view name, auto pointer) {
-    fields[next++] = {name, &(record.*pointer)};
+    fields[next++] = {name, &(record.*pointer), addedLater<R>(name)};
   };
   R::members(collect);
   return fields;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -114,6 +115,66 @@ TEST(Fixtures, NullArrayReadsAsEmptyAndIsWrittenAsNull) {
   // Three arrays, ids 3 to 5, and ObjectNull (10) as the fourth member's value.
   EXPECT_EQ(bytes.size(), 715u - (5 + 10 + 200) + 1);
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), std::uint8_t{15}), 3);
+}
+
+// A record as a later build grows it: one member added after the players' files were
+// written, with its own initial value.
+template <class R>
+struct Grown : R {
+  static constexpr std::array<std::string_view, 1> kAddedLater = {"prestige"};
+  std::optional<std::int32_t> prestige = 3;
+
+  template <class Visitor>
+  static constexpr void members(Visitor& visit) {
+    R::members(visit);
+    visit("prestige", &Grown::prestige);
+  }
+};
+
+// Every file written before the member reads in the grown build, the member at its initial
+// value; the grown build writes it; and this build refuses the grown build's files, as it
+// refuses any member it does not know.
+TEST(Fixtures, ARecordGrownByAMemberReadsEveryFileWrittenBeforeIt) {
+  const auto stems = fixtureStems();
+  ASSERT_FALSE(stems.empty());
+  for (const std::string& stem : stems) {
+    SCOPED_TRACE(stem);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(test::readFixture(stem, bytes));
+    const auto kind = recordKindForClassName(stem.substr(0, stem.find('_')));
+    ASSERT_TRUE(kind.has_value());
+    withRecordType(*kind, [&](auto type) {
+      using R = typename decltype(type)::type;
+      const DecodeResult<R> plain = decodeRecord<R>(bytes);
+      ASSERT_EQ(plain.status, DecodeStatus::Record) << plain.error;
+      const DecodeResult<Grown<R>> grown = decodeRecord<Grown<R>>(bytes);
+      ASSERT_EQ(grown.status, DecodeStatus::Record) << grown.error;
+      EXPECT_EQ(static_cast<const R&>(*grown.record), *plain.record);
+      EXPECT_EQ(grown.record->prestige, 3);
+      EXPECT_EQ(grown.notice, "");
+
+      Grown<R> later = *grown.record;
+      later.prestige = 41;
+      const std::vector<std::uint8_t> written = encodeRecord(later);
+      EXPECT_GT(written.size(), bytes.size());
+      const DecodeResult<Grown<R>> back = decodeRecord<Grown<R>>(written);
+      ASSERT_EQ(back.status, DecodeStatus::Record) << back.error;
+      EXPECT_EQ(back.record->prestige, 41);
+      EXPECT_EQ(static_cast<const R&>(*back.record), *plain.record);
+
+      const DecodeResult<R> refused = decodeRecord<R>(written);
+      EXPECT_EQ(refused.status, DecodeStatus::Error);
+      EXPECT_EQ(refused.error, "member 'prestige' is not a member of " + std::string(R::kClassName));
+    });
+  }
+}
+
+// Only a member listed as added later may be absent: losing one of the first ones is damage.
+TEST(Fixtures, AGrownRecordStillRefusesAFileMissingAnOriginalMember) {
+  const auto missing = encode(NrbfObject{"ScoreData", {{"highscore", 2.0}}});
+  EXPECT_EQ(decodeRecord<Grown<ScoreData>>(missing).error, "member 'score' is missing");
+  const auto wrongType = encode(NrbfObject{"ScoreData", {{"score", 1.0}, {"highscore", 2.0}, {"prestige", 2.0}}});
+  EXPECT_EQ(decodeRecord<Grown<ScoreData>>(wrongType).error, "member 'prestige' is Double, expected Int32");
 }
 
 // Another record's file is not the record: an error that names both classes, so the game keeps

@@ -227,6 +227,8 @@ TEST_F(SaveLoadTest, ADamagedFileIsLoggedKeptAsideAndTreatedAsMissing) {
        encode(NrbfObject{"ScoreData", {{"score", std::int32_t{5}}, {"highscore", 2.0}}})},
       {"another record's file", cpuShopFile},
       {"a member renamed", encode(NrbfObject{"ScoreData", {{"scorf", 5.0}, {"highscore", 2.0}}})},
+      {"a member a later build added",
+       encode(NrbfObject{"ScoreData", {{"score", 5.0}, {"highscore", 2.0}, {"lifetime", 9.0}}})},
   };
   const std::string path = saves.scorePath();
   for (const Case& c : cases) {
