@@ -23,7 +23,7 @@ class Table {
 
   const std::string& file() const { return file_; }
   std::size_t rows() const { return rows_; }
-  // The columns in the order the file declares them.
+  // The columns' names, in name order.
   const std::vector<std::string>& columns() const { return order_; }
   Kind kind(std::string_view column) const;
 
@@ -42,6 +42,7 @@ class Table {
     std::vector<double> numbers;
     std::vector<std::string> cells;  // every value as text, for the tokens
   };
+  const Column& column(std::string_view name) const;
   const Column& column(std::string_view name, Kind kind) const;
 
   std::string file_;
