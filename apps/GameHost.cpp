@@ -1,6 +1,9 @@
 #include "GameHost.h"
 
 #include <cstdlib>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "GameComponents.h"
 #include "coinrig/platform/Clock.h"
@@ -53,6 +56,30 @@ std::unique_ptr<platform::SaveWriter> makeWriter(const HostOptions& options, pla
   return std::make_unique<platform::ImmediateSaveWriter>(beneath, log, platform::saveJournalPath(dataDir));
 }
 
+// Which file holds each screen number: content/screens/screens.json, {"0": "boot.json", ...}.
+// A map that cannot be read leaves the numbers it would have named unknown: loading one
+// then fails with a log line, as a missing screen file does.
+std::map<int, fs::path> screenFiles(const fs::path& contentDir, platform::Log& log) {
+  const fs::path dir = contentDir / "screens";
+  std::map<int, fs::path> files;
+  try {
+    std::ifstream in(dir / "screens.json");
+    if (!in) throw std::runtime_error("cannot be read");
+    const nlohmann::json map = nlohmann::json::parse(in);
+    if (!map.is_object()) throw std::runtime_error("expected an object of screen numbers and files");
+    for (const auto& [number, file] : map.items()) {
+      std::size_t used = 0;
+      const int n = std::stoi(number, &used);
+      if (used != number.size() || n < 0 || !file.is_string()) throw std::runtime_error("bad entry '" + number + "'");
+      files.emplace(n, dir / file.get<std::string>());
+    }
+  } catch (const std::exception& e) {
+    log.error((dir / "screens.json").string() + ": " + e.what());
+    files.clear();
+  }
+  return files;
+}
+
 }  // namespace
 
 GameHost::GameHost(const HostOptions& options)
@@ -79,8 +106,7 @@ GameHost::GameHost(const HostOptions& options)
   game::registerComponents(registry_);
   runtime_ = std::make_unique<runtime::Runtime>(
       *services_, loop_, registry_, resources_,
-      std::map<int, fs::path>{{0, options.contentDir / "screens" / "boot.json"},
-                              {1, options.contentDir / "screens" / "main.json"}});
+      screenFiles(options.contentDir, log_));
   runtime_->setSkipUnchanged(options.skipUnchanged);
   input_ = std::make_unique<runtime::InputDispatch>(*runtime_);
   // A frame's saves (a purchase's balance, shop record and installed parts) land together.

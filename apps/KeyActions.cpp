@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <utility>
 
 #include "GameHost.h"
 #include "coinrig/runtime/PointerInput.h"
@@ -13,18 +12,6 @@
 namespace coinrig::app {
 
 namespace {
-
-// The keys that tap an element: the shop tabs, then the toggles.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kTaps = {{
-    {"1", "shop_cpu"},
-    {"2", "shop_gpu"},
-    {"3", "shop_ram"},
-    {"4", "shop_psu"},
-    {"5", "shop_cooling"},
-    {"M", "mute_button"},
-    {"F", "format_button"},
-    {"B", "buy_amount"},
-}};
 
 // The keys that act on the screen itself.
 constexpr std::array<std::string_view, 7> kScreenKeys = {"Escape",    "Up",     "ArrowUp", "Down",
@@ -39,46 +26,40 @@ bool sameKey(std::string_view a, std::string_view b) {
                                                 std::tolower(static_cast<unsigned char>(y)); });
 }
 
-// A tap on a shown, bound element, as a pointer would make it.
-bool tapShown(runtime::Screen& screen, std::string_view name) {
-  runtime::Element* element = screen.find(name);
-  if (element == nullptr || !element->shown() || !element->tappable()) return false;
-  return screen.tap(*element);
+// A panel is open while it shows and, for a sliding menu, while it is slid open.
+bool isOpen(const runtime::Element& panel) {
+  if (!panel.shown()) return false;
+  const auto* slide = panel.getComponent<game::SlideMenu>();
+  return slide == nullptr || slide->isOpen();
 }
 
-game::SlideMenu* slideMenuOn(runtime::Screen& screen, std::string_view name) {
-  runtime::Element* element = screen.find(name);
-  return element != nullptr ? element->getComponent<game::SlideMenu>() : nullptr;
+// The close control of the topmost open panel, in drawing order from the top.
+runtime::Element* topmostClose(runtime::Screen& screen) {
+  const auto& controls = screen.controls();
+  for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
+    const bool closes = it->panel != nullptr || sameKey(it->key, "Escape");
+    if (!closes || !it->control->shown()) continue;
+    if (it->panel != nullptr && !isOpen(*it->panel)) continue;
+    return it->control;
+  }
+  return nullptr;
 }
 
-// The panels Escape closes, topmost first: each is closed by its own close control.
-constexpr std::array<std::string_view, 4> kCloseControls = {"stats_close", "leaderboard_close", "tutorial_close",
-                                                            "offline_collect"};
-
-KeyOutcome escape(GameHost& host, runtime::Screen* screen) {
+// The screen's own close controls first (the services' overlays among them); the services
+// themselves answer for a screen that does not show them.
+bool closeTopmost(GameHost& host, runtime::Screen* screen) {
+  if (screen != nullptr) {
+    if (runtime::Element* control = topmostClose(*screen); control != nullptr && screen->tap(*control)) return true;
+  }
   if (host.ads().playing()) {
     host.ads().closePlaying();
-    return KeyOutcome::Handled;
-  }
-  if (screen != nullptr) {
-    for (std::string_view control : kCloseControls) {
-      if (tapShown(*screen, control)) return KeyOutcome::Handled;
-    }
+    return true;
   }
   if (host.games().leaderboardShown()) {
     host.games().closeLeaderboard();
-    return KeyOutcome::Handled;
+    return true;
   }
-  if (screen != nullptr) {
-    for (std::string_view menu : {"overclock_menu", "main_menu"}) {
-      game::SlideMenu* slide = slideMenuOn(*screen, menu);
-      if (slide != nullptr && slide->isOpen() && slide->element().shown()) {
-        slide->Close();
-        return KeyOutcome::Handled;
-      }
-    }
-  }
-  return KeyOutcome::Quit;
+  return false;
 }
 
 // The scroll view of the list on screen: the first shown one in the tree.
@@ -103,31 +84,36 @@ KeyOutcome scroll(runtime::Screen* screen, float by, bool pages) {
 
 KeyOutcome pressKey(GameHost& host, std::string_view key) {
   runtime::Screen* screen = host.runtime().screen();
-  if (sameKey(key, "Escape")) return escape(host, screen);
+  if (sameKey(key, "Escape")) return closeTopmost(host, screen) ? KeyOutcome::Handled : KeyOutcome::Quit;
   if (sameKey(key, "Up") || sameKey(key, "ArrowUp")) return scroll(screen, -1, false);
   if (sameKey(key, "Down") || sameKey(key, "ArrowDown")) return scroll(screen, 1, false);
   if (sameKey(key, "PageUp")) return scroll(screen, -1, true);
   if (sameKey(key, "PageDown")) return scroll(screen, 1, true);
-  if (screen == nullptr) return KeyOutcome::Ignored;
-
-  for (const auto& [name, element] : kTaps) {
-    if (!sameKey(key, name)) continue;
-    const bool tab = name.size() == 1 && name[0] >= '1' && name[0] <= '5';
-    if (!tapShown(*screen, element)) return KeyOutcome::Ignored;
-    // A shop tab also brings the menu up, so the list it picks is seen.
-    if (tab) {
-      if (game::SlideMenu* menu = slideMenuOn(*screen, "main_menu"); menu != nullptr && !menu->isOpen()) {
-        menu->OpenClose();
-      }
-    }
-    return KeyOutcome::Handled;
+  if (screen == nullptr || key.empty()) return KeyOutcome::Ignored;
+  // The topmost shown control of that key.
+  const auto& controls = screen->controls();
+  for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
+    if (!sameKey(key, it->key) || !it->control->shown()) continue;
+    return screen->tap(*it->control) ? KeyOutcome::Handled : KeyOutcome::Ignored;
   }
   return KeyOutcome::Ignored;
 }
 
-bool isGameKey(std::string_view key) {
-  return std::any_of(kScreenKeys.begin(), kScreenKeys.end(), [&](std::string_view name) { return sameKey(key, name); }) ||
-         std::any_of(kTaps.begin(), kTaps.end(), [&](const auto& tap) { return sameKey(key, tap.first); });
+bool isGameKey(GameHost& host, std::string_view key) {
+  if (std::any_of(kScreenKeys.begin(), kScreenKeys.end(), [&](std::string_view name) { return sameKey(key, name); }))
+    return true;
+  const runtime::Screen* screen = host.runtime().screen();
+  return screen != nullptr && !key.empty() &&
+         std::any_of(screen->controls().begin(), screen->controls().end(),
+                     [&](const runtime::DeclaredControl& control) { return sameKey(key, control.key); });
+}
+
+bool closeTopmost(GameHost& host) { return closeTopmost(host, host.runtime().screen()); }
+
+bool panelOpen(GameHost& host) {
+  if (host.ads().playing() || host.games().leaderboardShown()) return true;
+  runtime::Screen* screen = host.runtime().screen();
+  return screen != nullptr && topmostClose(*screen) != nullptr;
 }
 
 }  // namespace coinrig::app

@@ -15,12 +15,20 @@ enum class KeyOutcome {
   Quit,  // Escape with no panel open: the front end closes the game
 };
 
-// Key names as SDL's key names and the browser's KeyboardEvent.key spell them: "1" to "5"
-// (the shop tabs), "M" (mute), "F" (number format), "B" (bulk amount), "Escape" (closes the
-// topmost panel, and quits only when none is open), "Up"/"ArrowUp", "Down"/"ArrowDown",
-// "PageUp", "PageDown" (scroll the list on screen). Letters in either case.
+// Key names as SDL's key names and the browser's KeyboardEvent.key spell them. The screen
+// data says which control each key presses (`"key"`) and which controls close a panel
+// (`"closes"`): "Escape" closes the topmost open panel and quits only when none is open.
+// "Up"/"ArrowUp", "Down"/"ArrowDown", "PageUp", "PageDown" scroll the list on screen.
+// Letters in either case.
 KeyOutcome pressKey(GameHost& host, std::string_view key);
-// Whether `key` is one of the names above, whatever it would do now.
-bool isGameKey(std::string_view key);
+// Whether `key` is one of the screen's keys or one a control of the shown screen declares,
+// whatever it would do now.
+bool isGameKey(GameHost& host, std::string_view key);
+
+// The back gesture: closes the topmost open panel, as Escape does, but never the game. True
+// when it closed one.
+bool closeTopmost(GameHost& host);
+// Whether a panel is open that Escape and the back gesture would close.
+bool panelOpen(GameHost& host);
 
 }  // namespace coinrig::app

@@ -342,7 +342,7 @@ class Driver {
   // the game as it would close the window.
   void key(const std::string& name) {
     screenOrFail();
-    if (!isGameKey(name)) throw CommandError("unknown key '" + name + "'");
+    if (!isGameKey(host_, name)) throw CommandError("unknown key '" + name + "'");
     if (pressKey(host_, name) == KeyOutcome::Quit) host_.quit();
   }
 

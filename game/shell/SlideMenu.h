@@ -27,6 +27,7 @@ class SlideMenu : public runtime::Component, public runtime::DragHandler {
     v.optional("slideArrow", &SlideMenu::slideArrow);
     v.op("OpenClose", &SlideMenu::OpenClose);
     v.op("Close", &SlideMenu::Close);
+    v.op("Open", &SlideMenu::Open);
   }
 
   // Share of the remaining distance covered each fixed step, whatever the step's length.
@@ -40,6 +41,8 @@ class SlideMenu : public runtime::Component, public runtime::DragHandler {
 
   void OpenClose() { open = !open; }
   void Close() { open = false; }
+  // For a control that shows what the menu holds (a shop tab): it brings the menu up.
+  void Open() { open = true; }
   bool isOpen() const { return open; }
 
  private:

@@ -135,6 +135,13 @@ struct PendingTap {
   Place place;
 };
 
+struct PendingControl {
+  Element* element;
+  const Value* closes;
+  const Value* key;
+  Place place;
+};
+
 struct PendingScroll {
   Element* element;
   const Value* content;
@@ -194,6 +201,7 @@ class Loader {
     for (auto& pending : components_) wire(pending);
     for (auto& pending : taps_) bind(pending);
     for (auto& pending : scrolls_) scroll(pending);
+    for (auto& pending : controls_) declare(pending);
     if (const Value* order = data.find("activationOrder")) activationOrder(*order);
   }
 
@@ -529,11 +537,11 @@ class Loader {
   // The keys an element may have, in the order they are applied.
   enum Key : std::uint8_t {
     kFile, kName, kActive, kPosition, kSize, kPivot, kScale, kRotation, kLabel, kImage,
-    kAnimation, kSound, kScroll, kComponents, kTap, kChildren, kRepeat, kKeyCount
+    kAnimation, kSound, kScroll, kComponents, kTap, kCloses, kPressKey, kChildren, kRepeat, kKeyCount
   };
   static constexpr std::array<std::string_view, kKeyCount> kKeyNames = {
       "$file", "name",  "active",    "position", "size",   "pivot",      "scale", "rotation", "label",
-      "image", "animation", "sound", "scroll",   "components", "tap", "children", "repeat"};
+      "image", "animation", "sound", "scroll",   "components", "tap", "closes", "key", "children", "repeat"};
   using Slots = std::array<const Value*, kKeyCount>;
 
   // Where each of an element's keys stands, and the first unknown one (reported once the
@@ -646,6 +654,8 @@ class Loader {
     }
     if (slots[kComponents] != nullptr) createComponents(*slots[kComponents], element);
     if (slots[kTap] != nullptr) taps_.push_back({&element, slots[kTap], pathHere("tap")});
+    if (slots[kCloses] != nullptr || slots[kPressKey] != nullptr)
+      controls_.push_back({&element, slots[kCloses], slots[kPressKey], pathHere()});
   }
 
   template <class F>
@@ -887,6 +897,36 @@ class Loader {
     });
   }
 
+  // `"closes": true` (the panel is the control itself, shown only with it) or the panel's
+  // name; `"key": NAME`. Either way the control must be tappable: the key and the back
+  // gesture tap it.
+  void declare(const PendingControl& pending) {
+    at(pending.place, [&] {
+      DeclaredControl control;
+      control.control = pending.element;
+      if (!pending.element->tappable()) ctx_.fail("a control with 'closes' or 'key' needs a 'tap'");
+      if (const Value* closes = pending.closes) {
+        ctx_.push("closes");
+        if (closes->is_boolean()) {
+          if (closes->asBoolean()) control.panel = pending.element;
+        } else if (closes->is_string()) {
+          control.panel = elementAt(*closes);
+        } else {
+          ctx_.fail("expected true or the name of the panel it closes");
+        }
+        ctx_.pop();
+      }
+      if (const Value* key = pending.key) {
+        ctx_.push("key");
+        if (!key->is_string() || key->asString().empty() || key->asString().size() > kMaxKeyName)
+          ctx_.fail("expected a key name (\"1\", \"M\", \"Escape\")");
+        control.key = key->asString();
+        ctx_.pop();
+      }
+      screen_.declareControl(std::move(control));
+    });
+  }
+
   void activationOrder(const Value& list) {
     ctx_.push("activationOrder");
     if (!list.is_array()) ctx_.fail("expected an array of component addresses");
@@ -903,6 +943,7 @@ class Loader {
   }
 
   static constexpr int kMaxIncludes = 256;
+  static constexpr std::size_t kMaxKeyName = 31;
 
   Runtime& runtime_;
   Screen& screen_;
@@ -926,6 +967,7 @@ class Loader {
   std::vector<PendingComponent> components_;
   std::vector<PendingTap> taps_;
   std::vector<PendingScroll> scrolls_;
+  std::vector<PendingControl> controls_;
   std::string places_;
   std::vector<BoundCall> calls_;  // one tap's, while it is bound
 };

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "DataPanel.h"
 #include "GameHost.h"
 #include "KeyActions.h"
 #include "ScriptHarness.h"
@@ -117,6 +118,41 @@ TEST_F(Keys, EscapeClosesTheTopmostPanelFirstAndQuitsOnlyWhenNoneIsOpen) {
   EXPECT_EQ(press("Escape"), KeyOutcome::Handled);
   EXPECT_FALSE(menu.isOpen());
   EXPECT_EQ(press("Escape"), KeyOutcome::Quit);
+}
+
+TEST_F(Keys, TheBackGestureClosesWhatEscapeClosesButNeverTheGame) {
+  EXPECT_TRUE(panelOpen(host_)) << "the tutorial is up at every launch";
+  EXPECT_TRUE(closeTopmost(host_));
+  EXPECT_FALSE(element("tavik_holder").shown());
+  EXPECT_FALSE(panelOpen(host_));
+  EXPECT_FALSE(closeTopmost(host_));
+  EXPECT_EQ(host_.runtime().screen(), &screen()) << "the game goes on";
+
+  screen().tap(element("stats_button"));
+  screen().tap(element("overclock_button"));
+  ASSERT_TRUE(element("stats_panel").shown());
+  EXPECT_TRUE(panelOpen(host_));
+  EXPECT_TRUE(closeTopmost(host_));
+  EXPECT_FALSE(element("stats_panel").shown()) << "the panel drawn on top goes first";
+  EXPECT_TRUE(component<game::SlideMenu>("overclock_menu/SlideMenu").isOpen());
+  EXPECT_TRUE(closeTopmost(host_));
+  EXPECT_FALSE(component<game::SlideMenu>("overclock_menu/SlideMenu").isOpen());
+  EXPECT_FALSE(panelOpen(host_));
+}
+
+TEST(KeysScript, APanelAddedInDataAloneOpensByItsKeyAndClosesWithEscape) {
+  ScriptHarness harness;
+  ScriptOptions options;
+  options.contentDir = contentWithDataPanel(COINRIG_TEST_CONTENT_DIR, harness.dir());
+  const auto r = harness.run(
+      "launch main\nadvance 1\ntap tutorial_close\nkey p\nelement fixture_panel\n"
+      "key Escape\nelement fixture_panel\nscreen\nkey Escape\nscreen\n",
+      options);
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  EXPECT_EQ(r.lines[0]["shown"], true);
+  EXPECT_EQ(r.lines[1]["shown"], false) << "Escape closed the panel";
+  EXPECT_EQ(r.lines[2]["screen"], 1) << "and not the game";
+  EXPECT_EQ(r.lines[3]["screen"], nullptr);
 }
 
 TEST(KeysScript, EscapeWithNothingOpenClosesTheGame) {

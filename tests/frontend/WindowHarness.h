@@ -73,6 +73,8 @@ class WindowHarness {
   const std::filesystem::path& root() const { return root_; }
   // The data directory named another way to the window (a trailing slash, a relative path).
   void giveDataDirAs(std::filesystem::path name) { dataDirAsGiven_ = std::move(name); }
+  // Another content folder than the game's own.
+  void useContent(std::filesystem::path dir) { content_ = std::move(dir); }
 
   template <class R>
   void writeRecord(const R& record) {
@@ -87,7 +89,7 @@ class WindowHarness {
   GameWindow& open(int startScreen = 1, bool sound = true) {
     WindowOptions options;
     options.host.dataDir = dataDirAsGiven_.empty() ? dir_ : dataDirAsGiven_;
-    options.host.contentDir = COINRIG_TEST_CONTENT_DIR;
+    options.host.contentDir = content_.empty() ? std::filesystem::path(COINRIG_TEST_CONTENT_DIR) : content_;
     options.host.logToStderr = false;
     options.host.syncFiles = false;
     options.host.deviceClock = &device_;
@@ -251,6 +253,7 @@ class WindowHarness {
   std::filesystem::path root_;
   std::filesystem::path dir_;
   std::filesystem::path dataDirAsGiven_;
+  std::filesystem::path content_;
   platform::ManualClock device_{platform::DateTime::fromCivil(2026, 6, 1, 12)};
   std::unique_ptr<GameWindow> window_;
 };

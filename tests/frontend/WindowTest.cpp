@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "DataPanel.h"
 #include "WindowHarness.h"
 #include "coinrig/platform/Ads.h"
 
@@ -245,6 +246,26 @@ TEST_F(WindowTest, EscapeAndClosingTheWindowQuit) {
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
   EXPECT_FALSE(other.window().step(kFrame));
+}
+
+TEST_F(WindowTest, APanelAddedInDataAloneOpensByItsKeyAndClosesWithEscape) {
+  h.useContent(contentWithDataPanel(COINRIG_TEST_CONTENT_DIR, h.root()));
+  h.open();
+  h.tap("tutorial_close");
+  const auto press = [&](SDL_Keycode code) {
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = code;
+    SDL_PushEvent(&key);
+    return h.window().step(kFrame);
+  };
+  ASSERT_TRUE(press(SDLK_p));
+  ASSERT_TRUE(h.element("fixture_panel").shown());
+  const Region open = h.capture({140, 560, 940, 1360});
+  ASSERT_TRUE(press(SDLK_ESCAPE)) << "Escape closed the panel, not the game";
+  EXPECT_FALSE(h.element("fixture_panel").shown());
+  EXPECT_GT(changedShare(open, h.capture({140, 560, 940, 1360})), 0.5) << "and it is gone from the window";
+  EXPECT_FALSE(press(SDLK_ESCAPE));
 }
 
 TEST_F(WindowTest, OpeningScreenGoesOnToTheMainScreen) {

@@ -236,6 +236,14 @@ TEST_F(ScreenTest, EachKindOfMistakeIsAClearErrorWithThePlaceInTheFile) {
        [](json& d) { d["root"]["children"][3]["tap"][1] = {{"call", "Probe.hit"}}; }},
       {"test.json: /root/children/0(title): unknown key 'colour'",
        [](json& d) { d["root"]["children"][0]["colour"] = "red"; }},
+      {"test.json: /root/children/0(title): a control with 'closes' or 'key' needs a 'tap'",
+       [](json& d) { d["root"]["children"][0]["closes"] = true; }},
+      {"test.json: /root/children/3(b)/closes: unknown element 'nowhere'",
+       [](json& d) { d["root"]["children"][3]["closes"] = "nowhere"; }},
+      {"test.json: /root/children/3(b)/closes: expected true or the name of the panel it closes",
+       [](json& d) { d["root"]["children"][3]["closes"] = 1; }},
+      {R"(test.json: /root/children/3(b)/key: expected a key name ("1", "M", "Escape"))",
+       [](json& d) { d["root"]["children"][3]["key"] = ""; }},
       {"test.json: /activationOrder: 'b/Probe' is listed twice",
        [](json& d) { d["activationOrder"] = {"b/Probe", "b/Probe"}; }},
   };
@@ -244,6 +252,24 @@ TEST_F(ScreenTest, EachKindOfMistakeIsAClearErrorWithThePlaceInTheFile) {
     edit(data);
     expectRefused(data, expected);
   }
+}
+
+TEST_F(ScreenTest, DeclaredControlsKeepTheirPanelAndKeyInDrawingOrder) {
+  json data = goodScreen();
+  data["root"]["children"][3]["closes"] = "list";
+  data["root"]["children"][3]["key"] = "Escape";
+  data["root"]["children"].push_back({{"name", "x"}, {"closes", true}, {"tap", {{{"hide", "x"}}}}});
+  data["root"]["children"].push_back({{"name", "y"}, {"closes", false}, {"key", "Q"}, {"tap", {{{"hide", "y"}}}}});
+  auto screen = load(data);
+  const auto& controls = screen->controls();
+  ASSERT_EQ(controls.size(), 3u);
+  EXPECT_EQ(controls[0].control, screen->find("b"));
+  EXPECT_EQ(controls[0].panel, screen->find("list"));
+  EXPECT_EQ(controls[0].key, "Escape");
+  EXPECT_EQ(controls[1].panel, screen->find("x")) << "true: the control is its own panel";
+  EXPECT_EQ(controls[1].key, "");
+  EXPECT_EQ(controls[2].panel, nullptr);
+  EXPECT_EQ(controls[2].key, "Q");
 }
 
 TEST_F(ScreenTest, AFileThatIsNotJsonOrMissingIsAnError) {

@@ -141,6 +141,32 @@ async function startGame() {
     takeSaveRequest();
   });
 
+  // The back gesture closes the topmost panel, as Escape does. While one is open the page
+  // keeps an entry of its own on top of the history for the gesture to take; with none open
+  // that entry goes, so the gesture leaves the page as usual.
+  let backEntry = history.state?.coinrig === "panel";
+  let droppingEntry = false;
+  function followPanels() {
+    if (paused || droppingEntry) return;
+    const open = module._coinrig_panel_open() === 1;
+    if (open && !backEntry) {
+      history.pushState({ coinrig: "panel" }, "");
+      backEntry = true;
+    } else if (!open && backEntry) {
+      droppingEntry = true;
+      history.back();
+    }
+  }
+  window.addEventListener("popstate", () => {
+    backEntry = history.state?.coinrig === "panel";
+    if (droppingEntry) {
+      droppingEntry = false;
+      return;
+    }
+    if (!paused) module._coinrig_back();
+    followPanels();
+  });
+
   // The statistics panel lists the game's keys only where a keyboard is likely: a fine
   // pointer (a mouse, a trackpad) or, on a phone or tablet, the first key pressed.
   const finePointer = window.matchMedia ? window.matchMedia("(any-pointer: fine)") : null;
@@ -291,6 +317,7 @@ async function startGame() {
     module._coinrig_frame(Math.round((now - last[0]) * 1000));
     last[0] = now;
     takeSaveRequest();
+    followPanels();
     renderer.draw();
     if (timing) work[frames % work.length] = performance.now() - begin;
     ++frames;

@@ -138,6 +138,12 @@ EMSCRIPTEN_KEEPALIVE int coinrig_key(const char* key) {
   }
 }
 
+// The browser's back gesture: 1 when it closed the topmost open panel; never the game.
+EMSCRIPTEN_KEEPALIVE int coinrig_back() { return game && game->running() && coinrig::app::closeTopmost(game->host()) ? 1 : 0; }
+
+// 1 while a panel is open that the back gesture would close.
+EMSCRIPTEN_KEEPALIVE int coinrig_panel_open() { return game && game->running() && coinrig::app::panelOpen(game->host()) ? 1 : 0; }
+
 // The statistics panel lists the keyboard's keys only where the page has seen or expects a
 // keyboard (a fine pointer, a key pressed).
 EMSCRIPTEN_KEEPALIVE void coinrig_keyboard(int present) {

@@ -27,6 +27,16 @@ struct BoundCall {
   BoundArg arg;
 };
 
+// A control the screen data declares for the keys and the back gesture: a press of its key,
+// or a close of its panel, taps it.
+struct DeclaredControl {
+  Element* control = nullptr;
+  // `"closes"`: the panel it closes (the control itself for `true`); null when it closes none.
+  Element* panel = nullptr;
+  // `"key"`: the key that presses it (as SDL and the browser name keys); empty for none.
+  std::string key;
+};
+
 namespace detail {
 
 // Objects that never move and live as long as their store: allocated in chunks that double
@@ -109,6 +119,9 @@ class Screen {
   int addTapBinding(Element& element, std::vector<BoundCall> calls);
   int addTapBinding(Element& element, std::span<const BoundCall> calls);
   void setActivationOrder(std::vector<Component*> order) { activationOrder_ = std::move(order); }
+  // In the order the elements are drawn: the last one is the topmost.
+  void declareControl(DeclaredControl control) { controls_.push_back(std::move(control)); }
+  const std::vector<DeclaredControl>& controls() const { return controls_; }
 
   // Moves whenever an element is shown or hidden, given another parent or destroyed, or an
   // image gets another picture: a look that follows only these may skip its work while it
@@ -175,6 +188,7 @@ class Screen {
   // range read while its calls run stays as it was.
   std::vector<BoundCall> tapCalls_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> tapBindings_;  // first call, count
+  std::vector<DeclaredControl> controls_;
   bool activated_ = false;
   std::uint64_t treeRevision_ = 0;
 };
