@@ -400,6 +400,34 @@ void appendGeneral(std::string& out, const Decimal& number, bool negative, int s
     }
 }
 
+
+// "0" for a float from 0.1 up to 10^7 (the heat and usage labels, ten times a second each),
+// in integers: the float times 10^k, k at most 7, is exact in a double (24 + 17 bits of 53),
+// so rounding it to seven significant digits and then to a whole number, both with halves
+// away from zero, gives what the decimal path gives. Anything else returns false.
+bool appendWholeOfFloat(std::string& out, double value)
+{
+    static constexpr std::array<double, 8> kPowers{1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
+    static constexpr std::array<std::uint32_t, 8> kUnits{1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+    if (!(value >= 0.1 && value < 1e7) || static_cast<double>(static_cast<float>(value)) != value) {
+        return false;
+    }
+    // The digits kept after the point: six less the exponent of the leading digit.
+    std::size_t k = 7;
+    while (k > 0 && value >= kPowers[7 - k]) {
+        --k;
+    }
+    const auto kept = static_cast<std::uint32_t>(std::round(value * kPowers[k]));
+    std::uint32_t whole = kept / kUnits[k];
+    if (2 * (kept % kUnits[k]) >= kUnits[k]) {
+        ++whole;
+    }
+    std::array<char, 10> text{};
+    const auto converted = std::to_chars(text.data(), text.data() + text.size(), whole);
+    out.append(text.data(), converted.ptr);
+    return true;
+}
+
 }  // namespace
 
 const NumberConventions& numberConventions()
@@ -413,6 +441,14 @@ void setNumberConventions(NumberConventions conventions)
 }
 
 void appendNumber(std::string& out, double value, Precision precision, std::string_view pattern)
+{
+    if (precision == Precision::Single && pattern == "0" && appendWholeOfFloat(out, value)) {
+        return;
+    }
+    appendNumberInFull(out, value, precision, pattern);
+}
+
+void appendNumberInFull(std::string& out, double value, Precision precision, std::string_view pattern)
 {
     const NumberConventions& conventions = numberConventions();
     if (std::isnan(value)) {

@@ -42,6 +42,9 @@ void setNumberConventions(NumberConventions conventions);
 // reused buffer with enough capacity makes this allocation-free. With Precision::Single
 // the value is expected to be a float widened to double.
 void appendNumber(std::string& out, double value, Precision precision, std::string_view pattern);
+// The same by the decimal path alone, without the integer shortcut appendNumber takes for
+// whole numbers of floats (the tests hold the shortcut to it).
+void appendNumberInFull(std::string& out, double value, Precision precision, std::string_view pattern);
 
 std::string formatNumber(double value, std::string_view pattern);  // Precision::Double
 std::string formatNumber(float value, std::string_view pattern);   // Precision::Single

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -357,6 +358,38 @@ TEST(NumberPattern, UsesThePlatformConventions)
         });
     }
     EXPECT_EQ(formatNumber(-1.5, "0.0"), "-1.5") << "conventions restored";
+}
+
+// Whole numbers of floats take a shortcut in integers; it must write what the decimal path
+// writes: at each half (n + 0.5, where both roundings meet), one float either side of it,
+// across the decades where the kept digits shift (a value of seven nines that carries), and a
+// stride through every float from below 0.1 to past 10^7, where the shortcut ends.
+TEST(NumberPattern, WholeNumbersOfFloatsMatchTheDecimalPath)
+{
+    std::vector<float> values{0.0f, 0.05f, 0.0999999f, 0.1f, 0.4999999f, 0.5f, 0.5000001f, 9.999999f, 9.9999999f,
+                              12.4999996f, 99.99995f, 999999.94f, 9999999.0f, 1e7f, 1.5e7f, -0.6f, -12.5f};
+    for (int n = 0; n < 20000; ++n) {
+        const float half = static_cast<float>(n) + 0.5f;
+        values.insert(values.end(), {std::nextafter(half, 0.0f), half, std::nextafter(half, 1e30f)});
+    }
+    for (float decade = 0.1f; decade < 2e7f; decade *= 10) {
+        for (float v = decade, i = 0; i < 50; ++i, v = std::nextafter(v, 0.0f)) values.push_back(v);
+        for (float v = decade, i = 0; i < 50; ++i, v = std::nextafter(v, 1e30f)) values.push_back(v);
+    }
+    for (std::uint32_t bits = std::bit_cast<std::uint32_t>(0.05f); bits < std::bit_cast<std::uint32_t>(1.2e7f);
+         bits += 4099)
+        values.push_back(std::bit_cast<float>(bits));
+    std::string shortcut, decimal;
+    int differing = 0;
+    for (const float v : values) {
+        shortcut.clear();
+        decimal.clear();
+        appendNumber(shortcut, v, Precision::Single, "0");
+        appendNumberInFull(decimal, v, Precision::Single, "0");
+        if (shortcut != decimal && ++differing <= 5) ADD_FAILURE() << v << ": " << shortcut << " against " << decimal;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(values.size(), 100000u);
 }
 
 }  // namespace
