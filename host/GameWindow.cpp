@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "GraphicsHardware.h"
 #include "KeyActions.h"
 #include "SaveTransferTexts.h"
 #include "coinrig/platform/Clock.h"
@@ -74,7 +75,16 @@ GameWindow::GameWindow(const WindowOptions& options) : options_(options), host_(
     throw WindowError(error);
   }
   SDL_SetWindowMinimumSize(window_, 180, 320);
-  sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  const char* chosenRenderer = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if ((chosenRenderer == nullptr || *chosenRenderer == '\0') && !graphicsHardwareBehind(window_)) {
+    // GL emulated on the processor would hold about 100 MB more than SDL's own software
+    // renderer, and draw no faster; that one draws straight into the window's pixels.
+    host_.log().info("No graphics hardware behind the display: drawing with the software renderer");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  } else {
+    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  }
   if (sdlRenderer_ == nullptr) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (sdlRenderer_ == nullptr) {
     error = std::string("cannot draw in the window (") + SDL_GetError() + ")";

@@ -15,6 +15,8 @@ packages=(
   # The online service and its client: PostgreSQL, Redis, their C libraries, the HTTP server
   # library (with OpenSSL for its hashes), libcurl for the desktop client, curl for the scripts.
   postgresql redis-server libpq-dev libhiredis-dev libcpp-httplib-dev libssl-dev libcurl4-openssl-dev curl
+  # A virtual X server for the window's memory measurement (bench/window_memory.py).
+  xvfb
   # The sounds encoded to Opus at build time; the page's font cut and its files compressed.
   opus-tools fonttools woff2 brotli gzip
 )
