@@ -42,6 +42,7 @@ int run(int argc, char** argv) {
   scriptCommand->add_option("--fps", script.fps, "Frames per second of the virtual frame loop");
   scriptCommand->add_option("--content", script.contentDir, "The content directory");
   scriptCommand->add_flag("--verbose", script.verbose, "Also write log lines to standard error");
+  scriptCommand->add_option("--server", script.server, "Sign in, rank and save at this coinrig-server (URL)");
   bool noSync = false;
   scriptCommand->add_flag("--no-sync", noSync,
                           "Write files without syncing them to the disk (benchmarks and quick runs)");
@@ -81,6 +82,7 @@ int run(int argc, char** argv) {
   double screenshotAfter = 0;
   bool windowMain = false;
   bool windowVerbose = false;
+  std::string windowServer;
   bool windowMuted = false;
   app.add_option("--data-dir", windowDataDir, "Persistent data directory (default: the per-user one)");
   app.add_option("--platform", windowPlatform, "android, ios or other")
@@ -92,6 +94,7 @@ int run(int argc, char** argv) {
   app.add_flag("--main", windowMain, "Start on the main screen, skipping the opening screen");
   app.add_flag("--no-sound", windowMuted, "Open no audio device");
   app.add_flag("--verbose", windowVerbose, "Also write log lines to standard error");
+  app.add_option("--server", windowServer, "Sign in, rank and save at this coinrig-server (URL)");
 
   CLI11_PARSE(app, argc, argv);
 
@@ -122,6 +125,7 @@ int run(int argc, char** argv) {
   window.host.contentDir = contentDir;
   window.host.platform = *coinrig::platform::parsePlatformId(windowPlatform);
   window.host.logToStderr = windowVerbose;
+  window.host.server = windowServer;
   window.startScreen = windowMain ? 1 : 0;
   window.sound = !windowMuted;
   if (!screenshotFile.empty()) {

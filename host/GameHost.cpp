@@ -9,6 +9,7 @@
 #include "coinrig/platform/Clock.h"
 #include "coinrig/platform/Settings.h"
 #include "persistence/SaveSet.h"
+#include "persistence/SnapshotRecords.h"
 #include "shell/SaveTransfer.h"
 
 namespace coinrig::app {
@@ -96,13 +97,23 @@ GameHost::GameHost(const HostOptions& options)
       ads_(loop_),
       games_(loop_, files_, log_, dataDir_ / "games.json"),
       appServices_(loop_),
-      screens_(ads_, games_),
       resources_(options.contentDir, encodedSoundsDir(options.contentDir)) {
+#ifdef COINRIG_ONLINE_CLIENT
+  if (!options.server.empty()) {
+    online_ = std::make_unique<platform::OnlineGamesService>(
+        loop_, log_, platform::OnlineGamesService::Options{options.server, dataDir_, options.device});
+    screens_ = std::make_unique<platform::OnlineServiceScreens>(ads_, *online_);
+  }
+#else
+  if (!options.server.empty()) log_.error("This build has no online games service; playing offline");
+#endif
+  if (!screens_) screens_ = std::make_unique<platform::SimulatedServiceScreens>(ads_, games_);
+  platform::GamesService& games = online_ ? static_cast<platform::GamesService&>(*online_) : games_;
   platform::DeploymentSettings settings = platform::loadDeploymentSettings(
       files_, log_, options.contentDir / "settings.json", dataDir_ / "settings.json");
   services_ = std::make_unique<platform::Services>(platform::Services{
-      log_, files_, prefs_, options.deviceClock != nullptr ? *options.deviceClock : clock_, random_, ads_, games_, appServices_, options.platform,
-      std::move(settings), dataDir_.string(), &screens_});
+      log_, files_, prefs_, options.deviceClock != nullptr ? *options.deviceClock : clock_, random_, ads_, games, appServices_, options.platform,
+      std::move(settings), dataDir_.string(), screens_.get()});
   game::registerComponents(registry_);
   runtime_ = std::make_unique<runtime::Runtime>(
       *services_, loop_, registry_, resources_,
@@ -110,13 +121,21 @@ GameHost::GameHost(const HostOptions& options)
   runtime_->setSkipUnchanged(options.skipUnchanged);
   input_ = std::make_unique<runtime::InputDispatch>(*runtime_);
   // A frame's saves (a purchase's balance, shop record and installed parts) land together.
-  runtime_->setFrameEnd([this] { files_.endGroup(); });
+  runtime_->setFrameEnd([this] {
+    files_.endGroup();
+    if (online_) uploadSaveIfChanged(true);
+  });
   files_.reportOnlyAtFlush(options.reportSavesAtFlush);
 }
 
 GameHost::~GameHost() {
   input_.reset();
   runtime_.reset();
+  if (online_) {
+    files_.flush();
+    uploadSaveIfChanged(false);
+    online_->finish(3.0);
+  }
   // The games service and the preferences write on their way out; the writer, ending last
   // of them, writes that and everything else still waiting.
 }
@@ -137,12 +156,43 @@ void GameHost::endForExit() {
   } catch (...) {
   }
   files_.flush();
+  if (online_) {
+    uploadSaveIfChanged(false);
+    online_->finish(3.0);
+  }
   log_.flush();
 }
 
 bool GameHost::flushSaves() {
   games_.flush();
   return files_.flush();
+}
+
+// After purchases (a shop's file changed), at most once a minute; at the end, whatever changed.
+void GameHost::uploadSaveIfChanged(bool shopsOnly) {
+  constexpr platform::Ticks kCloudEvery = 60 * platform::kTicksPerSecond;
+  const platform::Ticks now = loop_.now();
+  if (shopsOnly && cloudCheckedAt_ != 0 && now - cloudCheckedAt_ < kCloudEvery) return;
+  if (!online_->isAuthenticated() || online_->conflict()) return;
+  cloudCheckedAt_ = now == 0 ? 1 : now;
+  persistence::FileSet set = persistence::readSet(files_, dataDir_);
+  if (set.empty()) return;
+  // The balance changes every second: what moves a save up during play is the rig itself.
+  persistence::FileSet rig = set;
+  for (const std::string_view name : {std::string_view("score.data"), persistence::kPrefsFile, persistence::kStatsFile}) {
+    if (const auto it = rig.find(name); it != rig.end()) rig.erase(it);
+  }
+  const std::vector<std::uint8_t> compared = persistence::writeArchive(shopsOnly ? rig : set, 0);
+  if (compared == cloudSent_) return;
+  cloudSent_ = compared;
+  double balance = 0;
+  if (const auto score = set.find("score.data"); score != set.end()) {
+    const auto decoded = persistence::decodeRecord<persistence::ScoreData>(score->second);
+    if (decoded.record) balance = decoded.record->score.value_or(0);
+  }
+  const platform::DateTime epoch = platform::DateTime::fromCivil(1970, 1, 1);
+  online_->uploadSave(persistence::writeArchive(set, (wallClock().utcNow().ticks - epoch.ticks) / platform::kTicksPerSecond),
+                      balance);
 }
 
 std::vector<std::uint8_t> GameHost::exportSaveArchive(std::string& error) {

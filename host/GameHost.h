@@ -13,6 +13,7 @@
 #include "coinrig/platform/Games.h"
 #include "coinrig/platform/Identity.h"
 #include "coinrig/platform/Log.h"
+#include "coinrig/platform/OnlineGames.h"
 #include "coinrig/platform/Preferences.h"
 #include "coinrig/platform/Random.h"
 #include "coinrig/platform/SaveWriter.h"
@@ -57,6 +58,10 @@ struct HostOptions {
   // With backgroundSaves off: the frame's saves wait for a task of the page's own right
   // after it (platform::DeferredSaveWriter, `deferredSaves()`), not written inside the frame.
   bool savesAfterFrame = false;
+  // The games service's server ("http://127.0.0.1:8080"); empty: the local stand-in.
+  std::string server = {};
+  // The name this device's cloud saves carry.
+  std::string device = "desktop";
 };
 
 // Another game process has the data directory: this one must not touch its files.
@@ -82,6 +87,8 @@ class GameHost {
   platform::AppLog& log() { return log_; }
   platform::SimulatedAdService& ads() { return ads_; }
   platform::SimulatedGamesService& games() { return games_; }
+  // The games service on a server, when one was given; null otherwise.
+  platform::OnlineGamesService* online() { return online_.get(); }
   platform::PreferenceStore& prefs() { return prefs_; }
   // The game's files: saves queue here and are written off the frame (see SaveWriter).
   platform::FileSystem& files() { return files_; }
@@ -133,7 +140,12 @@ class GameHost {
   platform::SimulatedAdService ads_;
   platform::SimulatedGamesService games_;
   platform::SimulatedAppServices appServices_;
-  platform::SimulatedServiceScreens screens_;
+  std::unique_ptr<platform::OnlineGamesService> online_;
+  std::unique_ptr<platform::ServiceScreens> screens_;
+  // The cloud save: when it was last looked at (the loop's time) and what went up last.
+  void uploadSaveIfChanged(bool shopsOnly);
+  platform::Ticks cloudCheckedAt_ = 0;
+  std::vector<std::uint8_t> cloudSent_;
   std::unique_ptr<platform::Services> services_;
   runtime::ComponentRegistry registry_;
   runtime::Resources resources_;

@@ -159,6 +159,8 @@ class Driver {
   static HostOptions hostOptions(const ScriptOptions& options, fs::path dataDir) {
     HostOptions host{std::move(dataDir), options.contentDir, options.platform, options.verbose, options.syncFiles, 1};
     host.reportSavesAtFlush = true;
+    host.server = options.server;
+    host.device = "script";
     return host;
   }
 

@@ -17,6 +17,7 @@ struct ScriptOptions {
   int fps = 60;
   bool verbose = false;  // log lines also to standard error
   bool syncFiles = true;
+  std::string server;    // the games service's server; empty: the local stand-in
   // The script is the process's last work (`coinrig script`): at its end the game ends as the
   // process does (GameHost::endForExit), and in a release build the session's memory is left
   // to the operating system.

@@ -29,6 +29,7 @@ void ServiceOverlay::activate() {
   leaderboardOverlay->setActive(false);
   signInOverlay->setActive(false);
   notice->setActive(false);
+  if (onlineBoard != nullptr) onlineBoard->setActive(false);
   refresh();
   listenGui();
 }
@@ -38,6 +39,79 @@ void ServiceOverlay::gui() { refresh(); }
 void ServiceOverlay::refresh() {
   refreshAd();
   refreshGames();
+  refreshOnline();
+}
+
+void ServiceOverlay::refreshOnline() {
+  platform::Services& s = services();
+  const platform::OnlineBoard* board = s.screens != nullptr ? s.screens->onlineBoard() : nullptr;
+  if (board == nullptr || onlineBoard == nullptr) return;
+  // The service counts its changes: nothing is redrawn between them (a few a minute).
+  const std::uint64_t revision = s.screens->onlineRevision();
+  if (revision == onlineShown_) return;
+  onlineShown_ = revision;
+
+  onlineBoard->setActive(true);
+  if (localBoard != nullptr) localBoard->setActive(false);
+  if (rankLabel != nullptr) rankLabel->setText(s.screens->rankText());
+  const float lit = 1.0f;
+  const float dim = 0.5f;
+  const bool week = board->period == platform::BoardPeriod::Week;
+  if (allTimeTab != nullptr) allTimeTab->setColor({week ? dim : lit, week ? dim : lit, week ? dim : lit, 1});
+  if (weekTab != nullptr) weekTab->setColor({week ? lit : dim, week ? lit : dim, week ? lit : dim, 1});
+
+  // The top of the board, then the player's neighbours when the player is further down.
+  std::vector<const platform::OnlineBoardRow*> rows;
+  const std::size_t slots = boardRows.size();
+  const bool playerBelow = board->player && board->player->rank > static_cast<std::int64_t>(slots);
+  const std::size_t fromTop = playerBelow ? std::min(board->top.size(), slots > board->around.size() ? slots - board->around.size() : 0)
+                                          : std::min(board->top.size(), slots);
+  for (std::size_t i = 0; i < fromTop; ++i) rows.push_back(&board->top[i]);
+  if (playerBelow) {
+    for (const platform::OnlineBoardRow& row : board->around) {
+      if (rows.size() < slots && row.rank > static_cast<std::int64_t>(fromTop)) rows.push_back(&row);
+    }
+  }
+  const std::string& format = s.prefs.getString("formatString");
+  for (std::size_t i = 0; i < slots; ++i) {
+    runtime::Element* element = boardRows[i];
+    if (element == nullptr || element->label() == nullptr) continue;
+    if (i >= rows.size()) {
+      element->label()->setText("");
+      continue;
+    }
+    const platform::OnlineBoardRow& row = *rows[i];
+    fill(text_, rowText, "{rank}", std::to_string(row.rank));
+    std::string line = text_;
+    fill(text_, line, "{name}", row.name);
+    line = text_;
+    fill(text_, line, "{score}", formatNumber(static_cast<double>(row.score), format));
+    element->label()->setText(text_);
+  }
+  if (linkCodeLabel != nullptr) {
+    linkCodeLabel->element().setActive(true);
+    const std::string code = s.screens->linkCode();
+    if (code.empty()) {
+      linkCodeLabel->setText(noLinkCodeText);
+    } else {
+      fill(text_, linkCodeText, "{code}", code);
+      linkCodeLabel->setText(text_);
+    }
+  }
+}
+
+void ServiceOverlay::showAllTime() {
+  if (services().screens != nullptr) services().screens->choosePeriod(platform::BoardPeriod::AllTime);
+  refresh();
+}
+
+void ServiceOverlay::showWeek() {
+  if (services().screens != nullptr) services().screens->choosePeriod(platform::BoardPeriod::Week);
+  refresh();
+}
+
+void ServiceOverlay::linkCodeTapped() {
+  if (services().screens != nullptr) services().screens->requestLinkCode();
 }
 
 void ServiceOverlay::refreshAd() {

@@ -47,12 +47,25 @@ class ServiceOverlay : public runtime::Component {
     v.authored("signedInPicture", &ServiceOverlay::signedInPicture);
     v.authored("signedOutPicture", &ServiceOverlay::signedOutPicture);
     v.authored("leaderboardButton", &ServiceOverlay::leaderboardButton);
+    v.optional("onlineBoard", &ServiceOverlay::onlineBoard);
+    v.optional("localBoard", &ServiceOverlay::localBoard);
+    v.optional("rankLabel", &ServiceOverlay::rankLabel);
+    v.optional("boardRows", &ServiceOverlay::boardRows);
+    v.optional("allTimeTab", &ServiceOverlay::allTimeTab);
+    v.optional("weekTab", &ServiceOverlay::weekTab);
+    v.optional("rowText", &ServiceOverlay::rowText);
+    v.optional("linkCodeLabel", &ServiceOverlay::linkCodeLabel);
+    v.optional("linkCodeText", &ServiceOverlay::linkCodeText);
+    v.optional("noLinkCodeText", &ServiceOverlay::noLinkCodeText);
     v.state("signedIn", &ServiceOverlay::signedIn);
     v.op("closeAd", &ServiceOverlay::closeAd);
     v.op("closeLeaderboard", &ServiceOverlay::closeLeaderboard);
     v.op("adTapped", &ServiceOverlay::adTapped);
     v.op("leaderboardTapped", &ServiceOverlay::leaderboardTapped);
     v.op("signInTapped", &ServiceOverlay::signInTapped);
+    v.op("showAllTime", &ServiceOverlay::showAllTime);
+    v.op("showWeek", &ServiceOverlay::showWeek);
+    v.op("linkCodeTapped", &ServiceOverlay::linkCodeTapped);
   }
 
   // How long after a tap the outcome is looked at: a failure to show arrives at once, but
@@ -72,11 +85,16 @@ class ServiceOverlay : public runtime::Component {
   // After the sign-in control: a notice when it signed the player out.
   void signInTapped();
   void showNotice(const std::string& text);
+  // The tabs of a server's board, and the request for a code that signs another device in.
+  void showAllTime();
+  void showWeek();
+  void linkCodeTapped();
 
  private:
   void refresh();
   void refreshAd();
   void refreshGames();
+  void refreshOnline();
 
   runtime::Element* adOverlay = nullptr;
   runtime::Label* adCountdown = nullptr;
@@ -107,6 +125,17 @@ class ServiceOverlay : public runtime::Component {
   std::string signedInPicture;
   std::string signedOutPicture;
   runtime::Image* leaderboardButton = nullptr;
+  // A server's board, shown instead of the local best score where there is one.
+  runtime::Element* onlineBoard = nullptr;
+  runtime::Element* localBoard = nullptr;
+  runtime::Label* rankLabel = nullptr;
+  std::vector<runtime::Element*> boardRows;
+  runtime::Image* allTimeTab = nullptr;
+  runtime::Image* weekTab = nullptr;
+  std::string rowText = "{rank}. {name}  {score}";
+  runtime::Label* linkCodeLabel = nullptr;
+  std::string linkCodeText = "Link code: {code}";
+  std::string noLinkCodeText = "Tap for a link code";
   bool signedIn = false;
 
   const void* ad_ = nullptr;  // the ad on screen
@@ -117,6 +146,7 @@ class ServiceOverlay : public runtime::Component {
   bool stateShown_ = false;
   runtime::TimerHandle noticeHide_;
   std::string text_;
+  std::uint64_t onlineShown_ = 0;  // the server board's revision last shown
 };
 
 }  // namespace coinrig::game

@@ -16,12 +16,14 @@
 #include "server/Service.h"
 
 namespace coinrig::server {
+
+// One PostgreSQL and Redis for every test of the program (ClientTest.cpp uses them too).
+test::LocalServices* services = nullptr;
+
 namespace {
 
 using json = nlohmann::json;
 using persistence::FileSet;
-
-test::LocalServices* services = nullptr;
 
 class ServicesEnvironment : public ::testing::Environment {
  public:

@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "coinrig/platform/OnlineGames.h"
+
 namespace coinrig::platform {
 
 class SimulatedAdService;
@@ -31,6 +33,16 @@ class ServiceScreens {
   virtual void closeGamesScreen() = 0;
   // The best score reported to each leaderboard.
   virtual const std::map<std::string, std::int64_t>& bestScores() const = 0;
+
+  // A board kept by a server (none for the local stand-in): the period shown, its entries and
+  // the player's rank text ("#12", "unranked"), and the code that signs another device in.
+  virtual const OnlineBoard* onlineBoard() const { return nullptr; }
+  virtual std::string rankText() const { return {}; }
+  virtual void choosePeriod(BoardPeriod) {}
+  virtual std::string linkCode() const { return {}; }
+  virtual void requestLinkCode() {}
+  // Counts the changes to all of the above, from 1.
+  virtual std::uint64_t onlineRevision() const { return 0; }
 };
 
 // The screens of the local stand-ins.
@@ -49,6 +61,30 @@ class SimulatedServiceScreens final : public ServiceScreens {
  private:
   SimulatedAdService& ads_;
   SimulatedGamesService& games_;
+};
+
+// The simulated ads beside the games service on our own server (native builds).
+class OnlineServiceScreens final : public ServiceScreens {
+ public:
+  OnlineServiceScreens(SimulatedAdService& ads, OnlineGamesService& games) : ads_(ads), games_(games) {}
+  const void* playingAd() const override;
+  double adPlaySeconds() const override;
+  void closeAd() override;
+  int adShowFailures() const override;
+  bool lastAdLoadFailed() const override;
+  Games gamesScreen() const override;
+  void closeGamesScreen() override { games_.closeScreen(); }
+  const std::map<std::string, std::int64_t>& bestScores() const override { return games_.bestScores(); }
+  const OnlineBoard* onlineBoard() const override { return &games_.board(); }
+  std::string rankText() const override { return games_.rankText(); }
+  void choosePeriod(BoardPeriod period) override { games_.choosePeriod(period); }
+  std::string linkCode() const override { return games_.linkCode(); }
+  void requestLinkCode() override { games_.requestLinkCode(); }
+  std::uint64_t onlineRevision() const override { return games_.revision(); }
+
+ private:
+  SimulatedAdService& ads_;
+  OnlineGamesService& games_;
 };
 
 }  // namespace coinrig::platform

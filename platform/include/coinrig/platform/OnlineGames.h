@@ -1,0 +1,154 @@
+#pragma once
+
+// The games service on our own server (coinrig-server), over HTTP. Requests run on a thread
+// of their own; their outcomes reach the game through the scheduler, on the frame's thread,
+// so nothing here ever waits inside a frame. A request the network fails is tried again
+// later (1 s, then twice as long each time, at most a minute); the game plays on meanwhile.
+//
+// The account's token lives in the data directory ("online.json", readable by its owner
+// only). Signing out forgets it on this device alone.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "coinrig/platform/Games.h"
+
+namespace coinrig::platform {
+
+class Log;
+class Scheduler;
+
+struct OnlineBoardRow {
+  std::int64_t rank = 0;
+  std::string name;
+  std::int64_t score = 0;
+};
+
+enum class BoardPeriod { AllTime, Week };
+
+// One period of a board as the server last answered.
+struct OnlineBoard {
+  BoardPeriod period = BoardPeriod::AllTime;
+  std::vector<OnlineBoardRow> top;
+  std::vector<OnlineBoardRow> around;
+  std::optional<OnlineBoardRow> player;  // none: unranked (no score yet, or kept as unverified)
+  bool loaded = false;
+};
+
+// A cloud save the server holds, as it describes it.
+struct CloudSaveInfo {
+  std::int64_t version = 0;
+  double balance = 0;
+  std::int64_t savedMs = 0;  // the server's time, milliseconds since 1970
+  std::string device;
+};
+
+// Another device saved since this one last did: the two rigs, for the player to choose.
+struct CloudSaveConflict {
+  CloudSaveInfo theirs;
+  double ourBalance = 0;
+  std::vector<std::uint8_t> ours;  // the archive that was refused
+};
+
+class OnlineGamesService final : public GamesService {
+ public:
+  struct Options {
+    std::string server;  // "http://127.0.0.1:8080"
+    std::filesystem::path dataDir;
+    std::string device = "desktop";
+    // Scores are sent at most this often (the game reports one every second).
+    double scoreSeconds = 10;
+  };
+  OnlineGamesService(Scheduler& scheduler, Log& log, Options options);
+  ~OnlineGamesService() override;
+  OnlineGamesService(const OnlineGamesService&) = delete;
+  OnlineGamesService& operator=(const OnlineGamesService&) = delete;
+
+  bool isAuthenticated() const override;
+  void initialize() override {}
+  void authenticate(bool silent, std::function<void(bool success)> done) override;
+  void signOut() override;
+  void showLeaderboard() override;
+  void reportScore(std::int64_t score, const std::string& leaderboardId,
+                   std::function<void(bool success)> done) override;
+
+  // The screen the game draws for this service, as the simulated one's.
+  SimulatedGamesService::Screen screen() const { return screen_; }
+  void closeScreen() { screen_ = SimulatedGamesService::Screen::None; }
+  const std::map<std::string, std::int64_t>& bestScores() const { return best_; }
+  // The board shown and its period; choosing a period asks the server again.
+  const OnlineBoard& board() const { return period_ == BoardPeriod::Week ? week_ : allTime_; }
+  void choosePeriod(BoardPeriod period);
+  // "#12", or "unranked"; empty before the board first answers.
+  std::string rankText() const;
+  // A short-lived code that signs a second device in, once asked for; empty until then.
+  const std::string& linkCode() const { return linkCode_; }
+  void requestLinkCode();
+  // Signs this device into the account a link code belongs to.
+  void link(const std::string& code, std::function<void(bool success)> done);
+
+  // Uploads a save archive over the version this device knows; a refusal because another
+  // device saved since leaves the two rigs in conflict().
+  void uploadSave(std::vector<std::uint8_t> archive, double balance);
+  const std::optional<CloudSaveConflict>& conflict() const { return conflict_; }
+  // The player's choice: keep this device's rig (uploaded over the other) ...
+  void keepOurs();
+  // ... or take the other's: its archive reaches `take`, which installs it (after checking it).
+  void takeTheirs(std::function<void(std::vector<std::uint8_t> archive)> take);
+  std::int64_t saveVersion() const { return saveVersion_; }
+  // Counts the changes the screens show (the board, its period, the link code), from 1.
+  std::uint64_t revision() const { return revision_; }
+
+  // Waits (at most `seconds`) for the requests queued so far: the last save on the way out.
+  void finish(double seconds);
+  // The requests waiting or running.
+  std::size_t pending() const;
+
+ private:
+  struct Worker;
+  struct Response;
+  struct Request;
+  using Handler = std::function<void(const Response&)>;
+  void send(Request request);
+  void deliver();
+  void poll();
+  void store();
+  void createAccount(std::function<void(bool)> done);
+  void fetchBoard(BoardPeriod period);
+  void fetchSaveInfo();
+  void sendScore(const std::string& board);
+  bool signedInRequest(const Response& response);
+
+  Scheduler& scheduler_;
+  Log& log_;
+  Options options_;
+  std::filesystem::path file_;
+  std::unique_ptr<Worker> worker_;
+
+  std::string token_;
+  std::string name_;
+  bool signedIn_ = false;
+  SimulatedGamesService::Screen screen_ = SimulatedGamesService::Screen::None;
+  std::map<std::string, std::int64_t> best_;        // the best score reported per board
+  std::map<std::string, std::int64_t> sent_;        // the last one the server took
+  std::map<std::string, double> nextScoreAt_;       // steady seconds
+  std::map<std::string, bool> scoreInFlight_;
+  std::string lastBoard_;
+  BoardPeriod period_ = BoardPeriod::AllTime;
+  OnlineBoard allTime_;
+  OnlineBoard week_;
+  std::string linkCode_;
+  std::int64_t saveVersion_ = 0;
+  bool saveVersionKnown_ = false;
+  std::optional<CloudSaveConflict> conflict_;
+  bool polling_ = false;
+  std::uint64_t revision_ = 1;
+};
+
+}  // namespace coinrig::platform
