@@ -100,15 +100,17 @@ GameHost::GameHost(const HostOptions& options)
       resources_(options.contentDir, encodedSoundsDir(options.contentDir)) {
 #ifdef COINRIG_ONLINE_CLIENT
   if (!options.server.empty()) {
-    online_ = std::make_unique<platform::OnlineGamesService>(
+    auto online = std::make_unique<platform::OnlineGamesService>(
         loop_, log_, platform::OnlineGamesService::Options{options.server, dataDir_, options.device});
+    online_ = online.get();
+    onlineService_ = std::move(online);
     screens_ = std::make_unique<platform::OnlineServiceScreens>(ads_, *online_);
   }
 #else
   if (!options.server.empty()) log_.error("This build has no online games service; playing offline");
 #endif
   if (!screens_) screens_ = std::make_unique<platform::SimulatedServiceScreens>(ads_, games_);
-  platform::GamesService& games = online_ ? static_cast<platform::GamesService&>(*online_) : games_;
+  platform::GamesService& games = onlineService_ ? *onlineService_ : games_;
   platform::DeploymentSettings settings = platform::loadDeploymentSettings(
       files_, log_, options.contentDir / "settings.json", dataDir_ / "settings.json");
   services_ = std::make_unique<platform::Services>(platform::Services{
@@ -123,7 +125,9 @@ GameHost::GameHost(const HostOptions& options)
   // A frame's saves (a purchase's balance, shop record and installed parts) land together.
   runtime_->setFrameEnd([this] {
     files_.endGroup();
+#ifdef COINRIG_ONLINE_CLIENT
     if (online_) uploadSaveIfChanged(true);
+#endif
   });
   files_.reportOnlyAtFlush(options.reportSavesAtFlush);
 }
@@ -131,11 +135,13 @@ GameHost::GameHost(const HostOptions& options)
 GameHost::~GameHost() {
   input_.reset();
   runtime_.reset();
+#ifdef COINRIG_ONLINE_CLIENT
   if (online_) {
     files_.flush();
     uploadSaveIfChanged(false);
     online_->finish(3.0);
   }
+#endif
   // The games service and the preferences write on their way out; the writer, ending last
   // of them, writes that and everything else still waiting.
 }
@@ -156,10 +162,12 @@ void GameHost::endForExit() {
   } catch (...) {
   }
   files_.flush();
+#ifdef COINRIG_ONLINE_CLIENT
   if (online_) {
     uploadSaveIfChanged(false);
     online_->finish(3.0);
   }
+#endif
   log_.flush();
 }
 
@@ -168,6 +176,7 @@ bool GameHost::flushSaves() {
   return files_.flush();
 }
 
+#ifdef COINRIG_ONLINE_CLIENT
 // After purchases (a shop's file changed), at most once a minute; at the end, whatever changed.
 void GameHost::uploadSaveIfChanged(bool shopsOnly) {
   constexpr platform::Ticks kCloudEvery = 60 * platform::kTicksPerSecond;
@@ -194,6 +203,7 @@ void GameHost::uploadSaveIfChanged(bool shopsOnly) {
   online_->uploadSave(persistence::writeArchive(set, (wallClock().utcNow().ticks - epoch.ticks) / platform::kTicksPerSecond),
                       balance);
 }
+#endif
 
 std::vector<std::uint8_t> GameHost::exportSaveArchive(std::string& error) {
   const platform::DateTime epoch = platform::DateTime::fromCivil(1970, 1, 1);

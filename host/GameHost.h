@@ -88,7 +88,7 @@ class GameHost {
   platform::SimulatedAdService& ads() { return ads_; }
   platform::SimulatedGamesService& games() { return games_; }
   // The games service on a server, when one was given; null otherwise.
-  platform::OnlineGamesService* online() { return online_.get(); }
+  platform::OnlineGamesService* online() { return online_; }
   platform::PreferenceStore& prefs() { return prefs_; }
   // The game's files: saves queue here and are written off the frame (see SaveWriter).
   platform::FileSystem& files() { return files_; }
@@ -140,7 +140,9 @@ class GameHost {
   platform::SimulatedAdService ads_;
   platform::SimulatedGamesService games_;
   platform::SimulatedAppServices appServices_;
-  std::unique_ptr<platform::OnlineGamesService> online_;
+  // Owned through its interface: the browser build has no online client to destroy.
+  std::unique_ptr<platform::GamesService> onlineService_;
+  platform::OnlineGamesService* online_ = nullptr;
   std::unique_ptr<platform::ServiceScreens> screens_;
   // The cloud save: when it was last looked at (the loop's time) and what went up last.
   void uploadSaveIfChanged(bool shopsOnly);

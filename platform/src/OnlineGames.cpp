@@ -274,8 +274,12 @@ void OnlineGamesService::deliver() {
 }
 
 void OnlineGamesService::finish(double seconds) {
-  worker_->waitIdle(seconds);
-  deliver();
+  // An outcome may send the next request (an account made asks for its cloud save).
+  const double deadline = steadySeconds() + seconds;
+  do {
+    worker_->waitIdle(std::max(0.0, deadline - steadySeconds()));
+    deliver();
+  } while (worker_->busy() > 0 && steadySeconds() < deadline);
 }
 
 void OnlineGamesService::store() {
