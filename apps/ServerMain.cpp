@@ -30,9 +30,7 @@ void stopOnSignal(coinrig::server::Service& service) {
   }).detach();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   CLI::App app{"coinrig-server: sign-in, leaderboards and cloud saves for Coin Rig"};
   app.set_version_flag("--version", "coinrig-server " COINRIG_VERSION);
   coinrig::server::ServiceConfig config;
@@ -78,4 +76,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Whatever escapes the service (a bad option's text, the logger) ends the process with a line.
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "coinrig-server: " << e.what() << '\n';
+  } catch (...) {
+    std::cerr << "coinrig-server: unknown error\n";
+  }
+  return 1;
 }

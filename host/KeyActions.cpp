@@ -36,11 +36,12 @@ bool isOpen(const runtime::Element& panel) {
 // The close control of the topmost open panel, in drawing order from the top.
 runtime::Element* topmostClose(runtime::Screen& screen) {
   const auto& controls = screen.controls();
-  for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
-    const bool closes = it->panel != nullptr || sameKey(it->key, "Escape");
-    if (!closes || !it->control->shown()) continue;
-    if (it->panel != nullptr && !isOpen(*it->panel)) continue;
-    return it->control;
+  for (std::size_t i = controls.size(); i-- > 0;) {
+    const auto& c = controls[i];
+    const bool closes = c.panel != nullptr || sameKey(c.key, "Escape");
+    if (!closes || !c.control->shown()) continue;
+    if (c.panel != nullptr && !isOpen(*c.panel)) continue;
+    return c.control;
   }
   return nullptr;
 }
@@ -92,9 +93,10 @@ KeyOutcome pressKey(GameHost& host, std::string_view key) {
   if (screen == nullptr || key.empty()) return KeyOutcome::Ignored;
   // The topmost shown control of that key.
   const auto& controls = screen->controls();
-  for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
-    if (!sameKey(key, it->key) || !it->control->shown()) continue;
-    return screen->tap(*it->control) ? KeyOutcome::Handled : KeyOutcome::Ignored;
+  for (std::size_t i = controls.size(); i-- > 0;) {
+    const auto& c = controls[i];
+    if (!sameKey(key, c.key) || !c.control->shown()) continue;
+    return screen->tap(*c.control) ? KeyOutcome::Handled : KeyOutcome::Ignored;
   }
   return KeyOutcome::Ignored;
 }

@@ -10,7 +10,7 @@ jobs=${2:-$(nproc)}
 
 # Checked folders; the headers they include are checked with them (HeaderFilterRegex in
 # .clang-tidy names the same folders).
-checked=(runtime platform apps game)
+checked=(runtime platform host apps game)
 # Not checked: frontend tests bench fuzz.
 
 [ -f "$build/compile_commands.json" ] || { echo "ci-tidy: no $build/compile_commands.json" >&2; exit 1; }
