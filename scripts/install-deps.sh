@@ -19,6 +19,8 @@ packages=(
   xvfb
   # The sounds encoded to Opus at build time; the page's font cut and its files compressed.
   opus-tools fonttools woff2 brotli gzip
+  # The page's PNG icons, drawn from its SVG at build time.
+  librsvg2-bin
 )
 
 missing=()

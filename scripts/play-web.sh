@@ -30,9 +30,9 @@ range=$(cat build/web-page/web/fonts/coinrig-text.range)
 rest=$(cat build/web-page/web/fonts/coinrig-text.rest)
 sed -i -e "/coinrig-text.woff2/s/unicode-range: [^;]*;/unicode-range: $range;/" \
   -e "/DejaVuSans-Bold.ttf/s/unicode-range: [^;]*;/unicode-range: $rest;/" "$out/index.html"
-# The offline cache is named after the build, so a phone that has the old one takes the new.
-version=$(cat "$out"/coinrig.* "$out"/*.js "$out"/*.html "$out"/fonts/* | sha256sum | cut -c1-12)
-sed -i "s/const CACHE = \"coinrig-[^\"]*\"/const CACHE = \"coinrig-$version\"/" "$out/sw.js"
+# The icons, and the offline cache's list of every file with its hash: an installed copy
+# takes only the files that changed.
+node web/tools/precache.mjs "$out"
 # Already compressed (woff2), or too small to gain, stays as it is.
 find "$out" -type f \( -name '*.html' -o -name '*.js' -o -name '*.wasm' -o -name '*.data' -o -name '*.svg' \
   -o -name '*.webmanifest' -o -name '*.ttf' \) -size +1k -print0 |

@@ -20,12 +20,15 @@ class SaveTransfer : public runtime::Component {
     v.authored("statusText", &SaveTransfer::statusText);
     v.op("exportSave", &SaveTransfer::exportSave);
     v.op("importSave", &SaveTransfer::importSave);
+    v.op("ask", &SaveTransfer::ask);
   }
 
   void exportSave() { request = "export"; }
   void importSave() { request = "import"; }
+  // A request only the front end knows the meaning of (the page's "update", ...).
+  void ask(const std::string& what) { request = what; }
 
-  // The request left by the last tap ("export", "import" or empty), cleared once taken.
+  // The request left by the last tap ("export", "import", one asked for, or empty), cleared once taken.
   std::string takeRequest() { return std::exchange(request, std::string()); }
   void showStatus(std::string_view text) {
     if (statusText != nullptr) statusText->setText(text);

@@ -4,11 +4,13 @@ import createCoinRig from "./coinrig.js";
 import { CanvasRenderer, CANVAS_HEIGHT } from "./renderer.js";
 import { GameAudio } from "./audio.js";
 import { SavedFiles } from "./storage.js";
+import { PageHome } from "./home.js";
+import { startWorker, keepForOffline, watchUpdates, restartIntoUpdate } from "./update.js";
 
 const DATA_DIR = "/data";
 const POINTER = { down: 0, move: 1, up: 2, wheel: 3, cancel: 4 };
 const KEY_BYTES = 32, KEY_HANDLED = 1;
-const SAVE_EXPORT = 1, SAVE_IMPORT = 2;
+const SAVE_EXPORT = 1, SAVE_IMPORT = 2, SAVE_UPDATE = 3;
 const IMPORT_LIMIT = 16 << 20;  // the largest file the game reads
 const SCROLL_KEYS = new Set(["ArrowUp", "ArrowDown", "PageUp", "PageDown"]);
 const canvas = document.getElementById("game");
@@ -44,10 +46,10 @@ function soundFile(module, clip) {
 }
 
 async function startGame() {
-  let files;
+  let files, home;
   const module = await createCoinRig({
     preRun: [(m) => {
-      files = new SavedFiles(m, DATA_DIR);
+      files = new SavedFiles(m, DATA_DIR, (reason) => home?.storageTrouble(reason), () => home?.purchased());
       m.addRunDependency("saved-files");
       files.load().then(() => {
         performance.mark("coinrig-files-loaded");
@@ -72,15 +74,22 @@ async function startGame() {
     return;
   }
   performance.mark("coinrig-screen-loaded");
+  home = new PageHome(module);
+  if (!files.keeping) home.storageTrouble(files.trouble);
+  home.start();
+  watchUpdates(() => home.element("update_ready", "", true));
 
   // Backing pixels follow the element's size times the device-pixel ratio: sharp on phones.
   function fit() {
-    const ratio = window.devicePixelRatio || 1;
+    // Pinch-zoomed, the canvas is drawn at the zoom's pixels too (up to a size a phone
+    // can hold): sharp, not magnified.
+    const ratio = (window.devicePixelRatio || 1) * Math.min(window.visualViewport?.scale || 1, 4);
     const rect = canvas.getBoundingClientRect();
     renderer.resize(Math.max(1, Math.round(rect.width * ratio)), Math.max(1, Math.round(rect.height * ratio)));
   }
   fit();
   window.addEventListener("resize", fit);
+  window.visualViewport?.addEventListener("resize", fit);
   window.addEventListener("orientationchange", fit);
   if (window.matchMedia) window.matchMedia("(orientation: portrait)").addEventListener?.("change", fit);
 
@@ -223,6 +232,7 @@ async function startGame() {
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
     status(`Saved to ${name}`);
+    home.exported();
   }
   async function importSave(file) {
     if (paused) return;
@@ -245,6 +255,14 @@ async function startGame() {
     } else if (request === SAVE_IMPORT) {
       status("Choose a save archive (.tar), or drop one on the page");
       picker.click();
+    } else if (request === SAVE_UPDATE) {
+      // Stopped and stored first; played on in this version when the saves cannot be stored.
+      restartIntoUpdate(async () => {
+        pause();
+        const kept = await flushSaves();
+        if (!kept) resume();
+        return kept;
+      });
     }
   }
   window.addEventListener("dragover", (event) => {
@@ -390,6 +408,19 @@ async function startGame() {
       return out;
     },
     heapInUse: () => module._coinrig_heap_in_use(),
+    // `seconds` of game time at once, in the longest frames, with their saves written and
+    // stored as the page's save task does (for long-play tests).
+    play(seconds) {
+      for (let t = 0; t < seconds * 4; ++t) {
+        module._coinrig_frame(250000);
+        if (module._coinrig_saves_pending()) {
+          module._coinrig_write_saves();
+          files.writeBack();
+        }
+      }
+    },
+    // The stores that completed, and whether they work.
+    storage: () => ({ stores: files.storeCount, keeping: files.keeping }),
     // The C++ side's operator new calls: 0 all, 1 their bytes, 2 inside frames, 3 frames that
     // made any, 4 inside the tasks that write saves, 5 those tasks that made any.
     allocations: (which) => module._coinrig_allocations(which),
@@ -403,29 +434,28 @@ function stamp(date) {
          `${two(date.getHours())}${two(date.getMinutes())}${two(date.getSeconds())}`;
 }
 
-function startWhenAlone() {
+function startWhenAlone(reloading) {
+  // A version that waited takes over before the game starts: the page opens again in it.
+  const begin = () => reloading.then((again) => (again ? undefined : startGame()));
   if (!navigator.locks) {
-    startGame();
+    begin();
     return;
   }
-  // Two tabs would each write the same files: the second one waits for the first to go.
+  // Two tabs would each write the same files: the second one waits for the first to go, and
+  // takes over once it has.
+  const play = () => new Promise(() => begin().catch((error) => {
+    console.error(error);
+    say("Coin Rig cannot start.");
+  }));
   navigator.locks.request("coinrig-game", { ifAvailable: true }, (lock) => {
-    if (!lock) {
-      say("Coin Rig is open in another tab or window. Close it there to play here.");
-      return undefined;
-    }
-    return new Promise(() => startGame().catch((error) => {
-      console.error(error);
-      say("Coin Rig cannot start.");
-    }));
+    if (lock) return play();
+    say("Coin Rig is open in another tab or window. Close it there to play here.");
+    navigator.locks.request("coinrig-game", () => {
+      message.style.display = "none";
+      return play();
+    });
+    return undefined;
   });
 }
 
-// Registered once the game draws: the worker's copies of the files then come from the HTTP
-// cache the first visit filled, not as a second download racing the first.
-function keepForOffline() {
-  if ("serviceWorker" in navigator && location.protocol !== "file:") {
-    navigator.serviceWorker.register("sw.js").catch((error) => console.warn("coinrig: no offline play:", error));
-  }
-}
-startWhenAlone();
+startWhenAlone(startWorker());

@@ -90,6 +90,7 @@ void WebGame::frame(platform::Ticks elapsed) {
     clipTime_.clear();
     lastDrawn_ = host_.loop().now();
     showKeys(keysShown_);
+    for (const auto& [name, state] : pageElements_) applyPageElement(name, state);
   }
   const platform::Ticks now = host_.loop().now();
   const double dt = now > lastDrawn_ ? platform::secondsFromTicks(now - lastDrawn_) : 0.0;
@@ -233,6 +234,22 @@ void WebGame::showKeys(bool shown) {
   runtime::Screen* screen = host_.runtime().screen();
   if (screen == nullptr) return;
   if (runtime::Element* keys = screen->find("stats_keys")) keys->setActive(shown);
+}
+
+void WebGame::showPageElement(const std::string& name, const std::string& text, bool shown) {
+  PageElement& state = pageElements_[name];
+  if (!text.empty()) state.text = text;
+  state.shown = shown;
+  applyPageElement(name, state);
+}
+
+void WebGame::applyPageElement(const std::string& name, const PageElement& state) {
+  runtime::Screen* screen = host_.runtime().screen();
+  if (screen == nullptr || screen->nameIsAmbiguous(name)) return;
+  runtime::Element* element = screen->find(name);
+  if (element == nullptr) return;
+  if (runtime::Label* label = element->label(); label != nullptr && !state.text.empty()) label->setText(state.text);
+  element->setActive(state.shown);
 }
 
 void WebGame::pointer(int kind, runtime::Vec2 point, float steps) {

@@ -65,6 +65,10 @@ class WebGame {
 
   // Whether the statistics panel lists the keyboard's keys: only where there is likely one.
   void showKeys(bool shown);
+  // An element that only the page has news for (a new version, whether the saves are kept):
+  // shown or hidden, its label's text replaced unless `text` is empty. Kept, and given to
+  // every later screen that has the element.
+  void showPageElement(const std::string& name, const std::string& text, bool shown);
 
   // The saves of the frames since the last write: the page writes them in a task of its own
   // right after the frame (see DeferredSaveWriter). False without a deferring writer.
@@ -111,6 +115,12 @@ class WebGame {
   std::uint32_t soundsFor_ = 0;
   bool keysShown_ = true;
   bool holdStill_ = false;  // reduced motion, read once a frame
+  struct PageElement {
+    std::string text;
+    bool shown = false;
+  };
+  std::unordered_map<std::string, PageElement> pageElements_;
+  void applyPageElement(const std::string& name, const PageElement& state);
 };
 
 }  // namespace coinrig::web

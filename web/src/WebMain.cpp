@@ -156,12 +156,13 @@ EMSCRIPTEN_KEEPALIVE void coinrig_reduced_motion(int reduced) {
   if (game) game->host().runtime().motion().setSystemReduced(reduced != 0);
 }
 
-// The statistics panel's export or import request, taken: 1 export, 2 import, 0 none.
+// The request of a tap, taken: 1 export, 2 import (the statistics panel), 3 the page's
+// update notice, 0 none.
 EMSCRIPTEN_KEEPALIVE int coinrig_save_request() {
   coinrig::game::SaveTransfer* transfer = saveTransfer();
   if (transfer == nullptr) return 0;
   const std::string request = transfer->takeRequest();
-  return request == "export" ? 1 : request == "import" ? 2 : 0;
+  return request == "export" ? 1 : request == "import" ? 2 : request == "update" ? 3 : 0;
 }
 
 // The save set as one archive, its bytes at coinrig_archive() until coinrig_archive_done():
@@ -194,6 +195,12 @@ EMSCRIPTEN_KEEPALIVE int coinrig_import_save(const std::uint8_t* bytes, double s
   }
   showSaveStatus(coinrig::app::importOutcome(done, name, error));
   return done ? 1 : 0;
+}
+
+// An element only the page has news for: shown (1) or hidden (0), its text replaced unless
+// `text` is empty.
+EMSCRIPTEN_KEEPALIVE void coinrig_page_element(const char* name, const char* text, int shown) {
+  if (game) game->showPageElement(name, text, shown != 0);
 }
 
 // The panel's status line, for what only the page knows (where the export went).
