@@ -4,8 +4,8 @@
 // it replaces, and then waits. The page says a new version is ready; the worker takes over
 // when the player taps that (after the page stored its saves and stopped), or when the page
 // is next opened. One page never runs files of two builds. A file on the LATER list (the
-// whole font, which only a character outside the font's cut needs) is kept once it is asked
-// for. Each download is checked against its hash: a server part-way through an upload does not
+// whole font, which only a character outside the font's cut needs; the icons and the
+// screenshot that installing asks for) is kept once it is asked for. Each download is checked against its hash: a server part-way through an upload does not
 // leave a mixed version behind.
 const VERSION = "dev";
 const FILES = {};

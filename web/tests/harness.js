@@ -102,8 +102,8 @@ export async function shot(page, name) {
 }
 
 // Files put into the page's storage before the game loads, as IDBFS keeps them.
-export async function seed(page, files) {
-  await page.goto(`${origin}manifest.webmanifest`);
+export async function seed(page, files, at = origin) {
+  await page.goto(`${at}manifest.webmanifest`);
   const entries = Object.entries(files).map(([name, bytes]) => [name, Array.from(bytes)]);
   await page.evaluate((list) => new Promise((done, fail) => {
     const request = indexedDB.open("/data", 21);

@@ -20,11 +20,12 @@ async function buyCpu(page) {
   await touch(page, "shop_cpu");
   await visible("cpu_0");
   await page.waitForTimeout(600);  // the list's slide
-  const before = (await fields(page, "CPUShop")).owned.filter(Boolean).length;
+  const count = (owned) => owned.reduce((sum, n) => sum + Number(n), 0);
+  const before = count((await fields(page, "CPUShop")).owned);
   const tapped = await run(page, "tap cpu_0");
   assert.ok(!tapped?.error, JSON.stringify(tapped));
-  await page.waitForFunction((n) => window.coinrig.run("inspect CPUShop").fields.owned.filter(Boolean).length > n,
-                             before);
+  await page.waitForFunction((n) => window.coinrig.run("inspect CPUShop").fields.owned
+    .reduce((sum, k) => sum + Number(k), 0) > n, before);
 }
 
 async function readyToBuy(page, coins = 1e6) {

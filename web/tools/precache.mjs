@@ -3,7 +3,7 @@
 // files differ is a new service worker; an installed copy downloads only the files whose
 // hash changed. Usage: node web/tools/precache.mjs OUT_DIR [--no-icons]
 import { createHash } from "node:crypto";
-import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join, relative, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { copyFileSync } from "node:fs";
@@ -16,8 +16,10 @@ const SCREENSHOT = ["docs/screenshots/phone/late-game-rig.png", "screenshot-rig.
 const WORKER = "sw.js";
 // Compressed copies a server may send in place of a file are not files of the page.
 const SKIPPED = /\.(gz|br|zst)$/;
-// Kept once asked for, not at install: the whole font, for a character outside its cut.
-const LATER = ["fonts/DejaVuSans-Bold.ttf"];
+// Kept once asked for, not at install (a first visit stays small): the whole font, for a
+// character outside its cut, and what only installing the game asks for.
+const LATER = ["fonts/DejaVuSans-Bold.ttf", "icon-192.png", "icon-512.png", "icon-maskable-512.png",
+               "apple-touch-icon.png", "favicon.ico", "screenshot-rig.png"];
 
 function walk(dir, root = dir) {
   const out = [];
@@ -48,6 +50,8 @@ export function precache(out, { icons = true, iconSource } = {}) {
     .replace(/^const LATER = .*;$/m, `const LATER = ${JSON.stringify(LATER.filter((name) => name in files))};`);
   if (filled === worker && !worker.includes(version)) throw new Error(`${path} has no VERSION and FILES lines`);
   writeFileSync(path, filled);
+  // Compressed copies of the worker made before are of its old bytes.
+  for (const suffix of [".br", ".gz", ".zst"]) rmSync(path + suffix, { force: true });
   return { version, files };
 }
 
