@@ -23,9 +23,8 @@ bool same(const runtime::Vec3& a, const runtime::Vec3& b) { return same(a.x, b.x
 
 }  // namespace
 
-bool SlideMenu::Placement::operator==(const Placement& other) const {
-  return element == other.element && same(position, other.position) && same(scale, other.scale) &&
-         same(rotation, other.rotation);
+bool SlideMenu::Placement::samePlace(const runtime::Element& e) const {
+  return same(position, e.localPosition()) && same(scale, e.localScale()) && same(rotation, e.rotation());
 }
 
 void SlideMenu::activate() {
@@ -42,12 +41,17 @@ void SlideMenu::activate() {
   listenFixedStep();
 }
 
-bool SlideMenu::atRest() const {
+bool SlideMenu::atRest() {
   if (!resting_ || restOpen_ != open) return false;
   std::size_t i = 0;
   for (const runtime::Element* e = placement_; e != nullptr; e = e->parent(), ++i) {
-    if (i == restChain_.size() || !(restChain_[i] == Placement{e, e->localPosition(), e->localScale(), e->rotation()}))
-      return false;
+    if (i == restChain_.size()) return false;
+    Placement& kept = restChain_[i];
+    if (kept.element != e) return false;
+    if (kept.placements == e->placements()) continue;
+    // Placed again, perhaps where it was.
+    if (!kept.samePlace(*e)) return false;
+    kept.placements = e->placements();
   }
   return i == restChain_.size();
 }
@@ -55,7 +59,7 @@ bool SlideMenu::atRest() const {
 void SlideMenu::noteRest() {
   restChain_.clear();
   for (const runtime::Element* e = placement_; e != nullptr; e = e->parent())
-    restChain_.push_back({e, e->localPosition(), e->localScale(), e->rotation()});
+    restChain_.push_back({e, e->localPosition(), e->localScale(), e->rotation(), e->placements()});
   restOpen_ = open;
   resting_ = true;
 }

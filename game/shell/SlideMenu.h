@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "coinrig/runtime/Component.h"
@@ -62,14 +63,17 @@ class SlideMenu : public runtime::Component, public runtime::DragHandler {
   // A menu at rest: the step that left it where it is moved it nowhere, so the same step
   // again (same target, same placement of the menu and of every parent) moves it nowhere
   // either and is left out.
+  // An element whose placement count stayed was not placed again, and is taken as it was
+  // without comparing its numbers.
   struct Placement {
     const runtime::Element* element = nullptr;
     runtime::Vec3 position;
     runtime::Vec3 scale;
     float rotation = 0;
-    bool operator==(const Placement&) const;
+    std::uint32_t placements = 0;
+    bool samePlace(const runtime::Element& e) const;
   };
-  bool atRest() const;
+  bool atRest();
   void noteRest();
   bool resting_ = false;
   bool restOpen_ = false;

@@ -55,6 +55,7 @@ void Element::setParent(Element* parent) {
   }
   if (parent_ != nullptr) std::erase(parent_->children_, this);
   parent_ = parent;
+  ++placed_;
   if (parent_ != nullptr) parent_->children_.push_back(this);
   screen_->noteTreeChange();
 }
@@ -106,6 +107,7 @@ Vec3 Element::position() const {
 
 void Element::setPosition(Vec3 world) {
   localPosition_ = parent_ != nullptr ? parent_->toLocal(world) : world;
+  ++placed_;
 }
 
 float Element::worldRotation() const {

@@ -147,12 +147,15 @@ class Element {
   bool shown() const;
 
   Vec3 localPosition() const { return localPosition_; }
-  void setLocalPosition(Vec3 position) { localPosition_ = position; }
+  void setLocalPosition(Vec3 position) { localPosition_ = position; ++placed_; }
   Vec3 localScale() const { return localScale_; }
-  void setLocalScale(Vec3 scale) { localScale_ = scale; }
+  void setLocalScale(Vec3 scale) { localScale_ = scale; ++placed_; }
   // Degrees about the axis out of the screen, counter-clockwise.
   float rotation() const { return rotation_; }
-  void setRotation(float degrees) { rotation_ = degrees; }
+  void setRotation(float degrees) { rotation_ = degrees; ++placed_; }
+  // Moves whenever the local position, scale or rotation is set (to the same value too) or
+  // the element changes parent: one that stays has kept its placement.
+  std::uint32_t placements() const { return placed_; }
   Vec2 size() const { return size_; }
   void setSize(Vec2 size) { size_ = size; }
   // Where the element's position sits in its rectangle: (0, 0) the bottom left corner,
@@ -202,6 +205,7 @@ class Element {
   Vec3 localPosition_;
   Vec3 localScale_{1, 1, 1};
   float rotation_ = 0;
+  std::uint32_t placed_ = 0;
   Vec2 size_;
   Vec2 pivot_{0.5f, 0.5f};
   // Parts live in their screen's stores, as the elements do.
