@@ -321,7 +321,7 @@ void OnlineGamesService::authenticate(bool silent, std::function<void(bool succe
 }
 
 void OnlineGamesService::createAccount(std::function<void(bool)> done) {
-  send({"POST", "/v1/accounts", "{}", "application/json", {}, [this, done](const Response& response) {
+  send({"POST", "/v1/accounts", "{}", "application/json", {}, [this, done = std::move(done)](const Response& response) {
           const json body = response.object();
           const bool made = response.status == 201 && body.contains("token") && body["token"].is_string();
           if (made) {
@@ -348,7 +348,7 @@ void OnlineGamesService::signOut() {
 }
 
 void OnlineGamesService::link(const std::string& code, std::function<void(bool success)> done) {
-  send({"POST", "/v1/link", json{{"code", code}}.dump(), "application/json", {}, [this, done](const Response& response) {
+  send({"POST", "/v1/link", json{{"code", code}}.dump(), "application/json", {}, [this, done = std::move(done)](const Response& response) {
           const json body = response.object();
           const bool linked = response.status == 200 && body.contains("token") && body["token"].is_string();
           if (linked) {
@@ -506,7 +506,7 @@ void OnlineGamesService::keepOurs() {
 void OnlineGamesService::takeTheirs(std::function<void(std::vector<std::uint8_t> archive)> take) {
   if (!conflict_) return;
   conflict_.reset();
-  send({"GET", "/v1/save", {}, "application/json", token_, [this, take](const Response& response) {
+  send({"GET", "/v1/save", {}, "application/json", token_, [this, take = std::move(take)](const Response& response) {
           if (!signedInRequest(response) || response.status != 200) return;
           const auto version = response.headers.find("x-save-version");
           if (version != response.headers.end()) saveVersion_ = std::atoll(version->second.c_str());

@@ -919,7 +919,7 @@ class Loader {
       if (const Value* key = pending.key) {
         ctx_.push("key");
         if (!key->is_string() || key->asString().empty() || key->asString().size() > kMaxKeyName)
-          ctx_.fail("expected a key name (\"1\", \"M\", \"Escape\")");
+          ctx_.fail(R"(expected a key name ("1", "M", "Escape"))");
         control.key = key->asString();
         ctx_.pop();
       }
