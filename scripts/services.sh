@@ -27,8 +27,11 @@ stop() {
     pg pg_ctl -D "$dir/pg" -m fast -w stop >/dev/null 2>&1 || true
   fi
   if [ -f "$dir/redis/redis.pid" ]; then
-    kill "$(cat "$dir/redis/redis.pid")" 2>/dev/null || true
-    for _ in $(seq 50); do [ -f "$dir/redis/redis.pid" ] || break; sleep 0.1; done
+    pid=$(cat "$dir/redis/redis.pid")
+    kill "$pid" 2>/dev/null || true
+    # Redis ends once its files are written; one that cannot write them would stay.
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
   fi
 }
 
@@ -72,7 +75,8 @@ done
 
 # Redis: loopback only; the append-only file keeps the boards across a restart unless ephemeral.
 mkdir -p "$dir/redis"
-persistence=(--appendonly yes --appendfsync everysec)
+# The append-only file alone (no snapshots), so that stopping never waits on a snapshot.
+persistence=(--appendonly yes --appendfsync everysec --save "")
 [ "$ephemeral" = --ephemeral ] && persistence=(--appendonly no --save "")
 redis_port=
 for _ in $(seq 20); do
@@ -80,9 +84,13 @@ for _ in $(seq 20); do
   rm -f "$dir/redis/redis.pid"
   redis-server --bind 127.0.0.1 --port "$port" --protected-mode yes --dir "$dir/redis" --daemonize yes \
     --pidfile "$dir/redis/redis.pid" --logfile "$dir/redis/redis.log" "${persistence[@]}" >/dev/null 2>&1 || true
-  for _ in $(seq 50); do
-    if redis-cli -h 127.0.0.1 -p "$port" ping 2>/dev/null | grep -q PONG; then redis_port=$port; break; fi
-    [ -f "$dir/redis/redis.pid" ] || [ "$_" -lt 10 ] || break
+  for try in $(seq 50); do
+    # Ours, not another Redis that had the port already: it answers with our folder.
+    if [ "$(redis-cli -h 127.0.0.1 -p "$port" config get dir 2>/dev/null | tail -n 1)" = "$dir/redis" ]; then
+      redis_port=$port
+      break
+    fi
+    [ -f "$dir/redis/redis.pid" ] || [ "$try" -lt 10 ] || break
     sleep 0.05
   done
   [ -n "$redis_port" ] && break

@@ -43,6 +43,7 @@ std::vector<BoardEntry> entriesOf(const RedisReply& reply, std::int64_t firstRan
 }  // namespace
 
 void Boards::lost(const std::exception& error) {
+  redis_.dropIdle();
   if (up_.exchange(false)) spdlog::warn("boards: Redis lost ({}); answering from PostgreSQL", error.what());
   retryAt_ = steadyMillis() + 1000;
 }

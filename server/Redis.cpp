@@ -101,6 +101,13 @@ RedisPool::Lease::~Lease() {
   pool_->freed_.notify_one();
 }
 
+void RedisPool::dropIdle() {
+  std::lock_guard lock(mutex_);
+  made_ -= idle_.size();
+  idle_.clear();
+  freed_.notify_all();
+}
+
 RedisPool::Lease RedisPool::acquire() {
   std::unique_lock lock(mutex_);
   if (!freed_.wait_for(lock, timeout_ * 4, [&] { return !idle_.empty() || made_ < size_; })) {

@@ -70,6 +70,8 @@ class RedisPool {
   };
 
   Lease acquire();
+  // Drops the idle connections: after one failed, the others to the same server are as dead.
+  void dropIdle();
 
  private:
   std::string host_;

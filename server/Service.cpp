@@ -118,7 +118,11 @@ int Service::start() {
   http_->set_payload_max_length(kBodyLimit);
   http_->set_read_timeout(10);
   http_->set_write_timeout(10);
-  http_->set_keep_alive_max_count(1000);
+  http_->set_keep_alive_max_count(1'000'000);
+  http_->set_keep_alive_timeout(60);
+  // An answer goes out in more than one write: without this, a client's delayed
+  // acknowledgement holds each one back by tens of milliseconds.
+  http_->set_tcp_nodelay(true);
   mount();
   if (config_.port == 0) {
     port_ = http_->bind_to_any_port(config_.listen);

@@ -60,8 +60,9 @@ constexpr int kSavesKept = 5;
 
 std::string arrayLiteral(const std::vector<std::int64_t>& ids) {
   std::string text = "{";
-  for (std::size_t i = 0; i < ids.size(); ++i) text += (i == 0 ? "" : ",") + std::to_string(ids[i]);
-  return text + "}";
+  for (const std::int64_t id : ids) fmt::format_to(std::back_inserter(text), "{}{}", text.size() > 1 ? "," : "", id);
+  text.push_back('}');
+  return text;
 }
 
 std::vector<BoardEntry> entries(const PgResult& rows) {
