@@ -45,16 +45,18 @@ const platform::DataDirectoryLock& checked(const platform::DataDirectoryLock& lo
   return lock;
 }
 
-std::unique_ptr<platform::SaveWriter> makeWriter(const HostOptions& options, platform::FileSystem& disk,
+std::unique_ptr<platform::SaveWriter> makeWriter(const HostOptions& options, platform::FileSystem& beneath,
                                                 platform::Log& log, const fs::path& dataDir) {
-  platform::FileSystem& beneath = options.disk != nullptr ? *options.disk : disk;
+  // A group, and so its journal, holds only the save set's own files.
+  const std::vector<std::string>& names = persistence::saveSetNames();
   if (options.backgroundSaves) {
-    return std::make_unique<platform::BackgroundSaveWriter>(beneath, log, platform::saveJournalPath(dataDir));
+    return std::make_unique<platform::BackgroundSaveWriter>(beneath, log, platform::saveJournalPath(dataDir), names);
   }
   if (options.savesAfterFrame) {
-    return std::make_unique<platform::DeferredSaveWriter>(beneath, log, platform::saveJournalPath(dataDir));
+    return std::make_unique<platform::DeferredSaveWriter>(beneath, log, platform::saveJournalPath(dataDir), names);
   }
-  return std::make_unique<platform::ImmediateSaveWriter>(beneath, log, platform::saveJournalPath(dataDir));
+  return std::make_unique<platform::ImmediateSaveWriter>(beneath, log, platform::saveJournalPath(dataDir),
+                                                         std::function<void()>(), names);
 }
 
 // Which file holds each screen number: content/screens/screens.json, {"0": "boot.json", ...}.
@@ -88,7 +90,8 @@ GameHost::GameHost(const HostOptions& options)
       lock_(dataDir_),
       log_((checked(lock_), dataDir_ / "coinrig.log"), options.logToStderr),
       disk_(options.syncFiles),
-      writer_(makeWriter(options, disk_, log_, dataDir_)),
+      beneath_(options.disk != nullptr ? *options.disk : disk_),
+      writer_(makeWriter(options, beneath_, log_, dataDir_)),
       files_(*writer_),
       interruptedChange_(persistence::finishInterruptedChange(files_, log_, dataDir_)),
       prefs_(files_, log_, dataDir_ / "prefs.json"),
@@ -225,7 +228,15 @@ bool GameHost::importSaveArchive(std::span<const std::uint8_t> archive, std::str
   if (!set) return false;
   const bool wasRunning = running();
   if (wasRunning) quit();  // the screen's last writes land in the old set
-  const bool done = persistence::replaceSet(files_, dataDir_, *set, wallClock().localNow(), "import", error);
+  // As `coinrig save import` does it, on the disk itself: a queued write would say it
+  // succeeded before it had. The old set's last saves must be on disk first, or a retry
+  // would later write them over the new set.
+  bool done = false;
+  if (!files_.flush()) {
+    error = "the game's last saves are not on disk yet (is the disk full?)";
+  } else {
+    done = persistence::replaceSet(beneath_, log_, dataDir_, *set, wallClock().localNow(), "import", error);
+  }
   if (done) {
     prefs_.reload();
     log_.info("Imported a save set");

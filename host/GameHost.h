@@ -129,6 +129,7 @@ class GameHost {
   runtime::FrameLoop loop_;
   platform::AppLog log_;
   platform::RealFileSystem disk_;
+  platform::FileSystem& beneath_;  // the disk beneath the writer (options.disk, or disk_)
   std::unique_ptr<platform::SaveWriter> writer_;
   platform::SaveWriter& files_;  // *writer_
   // A swap of the save set that a crash interrupted is finished (or dropped) before anything

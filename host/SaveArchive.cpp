@@ -1,6 +1,8 @@
 #include "SaveArchive.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <string_view>
 #include <ostream>
 
@@ -9,6 +11,7 @@
 #include "coinrig/platform/Clock.h"
 #include "coinrig/platform/FileSystem.h"
 #include "coinrig/platform/Log.h"
+#include "coinrig/platform/SaveWriter.h"
 #include "persistence/SaveSet.h"
 
 namespace coinrig::app {
@@ -42,7 +45,12 @@ Line names(const FileSet& set) {
 struct DataDir {
   explicit DataDir(const fs::path& dir) : path(dir), lock(dir), log(dir / "coinrig.log", false) {
     std::error_code ec;
-    if (!busy() && fs::is_directory(dir, ec)) persistence::finishInterruptedChange(files, log, dir);
+    if (busy() || !fs::is_directory(dir, ec)) return;
+    persistence::finishInterruptedChange(files, log, dir, &unfinished);
+    // A purchase cut short is part of the set, as the next start would find it.
+    if (unfinished.empty()) {
+      platform::finishSaveJournal(files, log, platform::saveJournalPath(dir), persistence::saveSetNames(), unfinished);
+    }
   }
   // Another process (a running game, another command) has the directory.
   bool busy() const { return lock.heldElsewhere(); }
@@ -55,6 +63,8 @@ struct DataDir {
     return reason;
   }
   fs::path path;
+  // Why a change or a save that a stop cut short is still not finished, when it is not.
+  std::string unfinished;
   platform::DataDirectoryLock lock;
   platform::RealFileSystem files;
   platform::AppLog log;
@@ -63,6 +73,16 @@ struct DataDir {
 bool isDirectory(const fs::path& dir) {
   std::error_code ec;
   return fs::is_directory(dir, ec);
+}
+
+// Whether `path` lies in `dir` or beneath it, links and dot names resolved.
+bool inside(const fs::path& path, const fs::path& dir) {
+  std::error_code ec;
+  const fs::path where = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  const fs::path root = fs::weakly_canonical(fs::absolute(dir, ec), ec);
+  if (ec) return false;
+  const auto [rootEnd, whereAt] = std::mismatch(root.begin(), root.end(), where.begin(), where.end());
+  return rootEnd == root.end() || (std::next(rootEnd) == root.end() && rootEnd->empty());
 }
 
 }  // namespace
@@ -74,7 +94,12 @@ std::int64_t unixNow() {
 
 int saveExport(const fs::path& archive, const fs::path& dir, std::ostream& out) {
   if (!isDirectory(dir)) return refuse(out, "no such directory: " + dir.string());
+  // The archive would replace one of the player's files, or land among them.
+  if (inside(archive, dir)) {
+    return refuse(out, "cannot export into the data directory " + dir.string() + ": choose a file outside it");
+  }
   DataDir data(dir);
+  if (!data.unfinished.empty()) return refuse(out, "cannot export: " + data.unfinished);
   std::string error;
   const auto bytes = persistence::exportSet(data.files, dir, unixNow(), error);
   if (!bytes) return refuse(out, error);
@@ -93,7 +118,7 @@ int saveImport(const fs::path& archive, const fs::path& dir, std::ostream& out) 
   if (!reader.createDirectories(dir, error)) return refuse(out, error);
   DataDir data(dir);
   if (data.busy()) return refuse(out, data.busyReason("import"));
-  if (!persistence::replaceSet(data.files, dir, *set, platform::SystemClock().localNow(), "import", error)) {
+  if (!persistence::replaceSet(data.files, data.log, dir, *set, platform::SystemClock().localNow(), "import", error)) {
     return refuse(out, error);
   }
   data.log.info("Imported the save set of " + archive.string());
@@ -143,7 +168,7 @@ int saveRestore(const std::string& number, const fs::path& dir, std::ostream& ou
     }
   }
   const std::string made = chosen.made;
-  if (!persistence::replaceSet(data.files, dir, set, platform::SystemClock().localNow(), "restore", error)) {
+  if (!persistence::replaceSet(data.files, data.log, dir, set, platform::SystemClock().localNow(), "restore", error)) {
     return refuse(out, error);
   }
   data.log.info("Restored the backup made " + made);

@@ -48,8 +48,8 @@ std::optional<ScoreData> SaveLoad::LoadScore() {
 }
 
 bool SaveLoad::write(RecordKind kind) {
-  // A file that could not be read nor moved aside is never written over: it may hold all
-  // the player has. That part of the game goes on from memory.
+  // A file that could not be read or decoded, nor moved aside, is never written over: it may
+  // hold all the player has. That part of the game goes on from memory.
   if (unwritable_[static_cast<std::size_t>(kind)]) return false;
   if (batchDepth_ > 0) {
     held_.resize(paths_.size());
@@ -126,8 +126,10 @@ void SaveLoad::setAside(RecordKind kind, const std::string& reason) {
     log_.error("Save file " + file + " is damaged (" + reason + "); kept as " + aside->string() +
                ", starting from no record");
   } else {
-    log_.error("Save file " + file + " is damaged (" + reason + ") and could not be kept aside: " +
-               error + "; starting from no record");
+    // Its bytes may be all the player has: never written over while they are its only copy.
+    unwritable_[static_cast<std::size_t>(kind)] = true;
+    log_.error("Save file " + file + " is damaged (" + reason + ") and could not be kept aside: " + error +
+               "; starting from no record and not saving it until it can be kept aside");
   }
 }
 

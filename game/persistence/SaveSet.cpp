@@ -12,6 +12,7 @@
 
 #include "coinrig/platform/FileSystem.h"
 #include "coinrig/platform/Log.h"
+#include "coinrig/platform/SaveWriter.h"
 #include "persistence/SaveInspect.h"
 #include "persistence/SnapshotRecords.h"
 
@@ -122,17 +123,101 @@ bool removeAll(const fs::path& path, std::string& error) {
   return !ec;
 }
 
+// A committed change: the staged files to move over the set, the set's files to remove, and
+// the staged backup of the set it replaces, if one was kept.
+struct ChangeJournal {
+  std::vector<std::string> files;
+  std::vector<std::string> remove;
+  std::string backup;  // "backup-NNNNNN", staged as "backup-NNNNNN.tmp"
+};
+
+// The backup sequence a name gives, when it is "backup-" and 1 to 9 digits, at least one
+// above zero: a larger number is no backup of ours (and must not overflow the next one).
+constexpr std::int64_t kMaxBackupSequence = 999'999'999;
+std::optional<std::int64_t> backupSequence(std::string_view name) {
+  if (!name.starts_with(kBackupPrefix)) return std::nullopt;
+  const std::string_view digits = name.substr(kBackupPrefix.size());
+  if (digits.empty() || digits.size() > 9) return std::nullopt;
+  std::int64_t sequence = 0;
+  const auto [end, err] = std::from_chars(digits.data(), digits.data() + digits.size(), sequence);
+  if (err != std::errc() || end != digits.data() + digits.size() || sequence < 1 || sequence > kMaxBackupSequence) {
+    return std::nullopt;
+  }
+  return sequence;
+}
+
+std::string backupName(std::int64_t sequence) {
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%06lld", static_cast<long long>(sequence));
+  return std::string(kBackupPrefix) + digits;
+}
+
+// The journal as written by installSet, or why it is not one: every name one of the set's
+// own files, once, never a copy kept aside or another journal.
+std::optional<ChangeJournal> parseJournal(std::span<const std::uint8_t> bytes, std::string& error) {
+  const json parsed = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) {
+    error = "not a JSON object";
+    return std::nullopt;
+  }
+  ChangeJournal journal;
+  std::vector<std::string> seen;
+  for (const auto& [key, list] : {std::pair{"files", &journal.files}, std::pair{"remove", &journal.remove}}) {
+    const auto it = parsed.find(key);
+    if (it == parsed.end() || !it->is_array()) {
+      error = std::string("no list of ") + key;
+      return std::nullopt;
+    }
+    for (const json& name : *it) {
+      if (!name.is_string() || !inSet(name.get<std::string>())) {
+        error = std::string("its ") + key + " names " + name.dump(-1, ' ', false, json::error_handler_t::replace) +
+                ", which is none of the set's files";
+        return std::nullopt;
+      }
+      if (std::find(seen.begin(), seen.end(), name.get<std::string>()) != seen.end()) {
+        error = "it names " + name.get<std::string>() + " twice";
+        return std::nullopt;
+      }
+      seen.push_back(name.get<std::string>());
+      list->push_back(name.get<std::string>());
+    }
+  }
+  if (const auto it = parsed.find("backup"); it != parsed.end()) {
+    if (!it->is_string() || !backupSequence(it->get<std::string>())) {
+      error = "its backup is not one of the backups' names";
+      return std::nullopt;
+    }
+    journal.backup = it->get<std::string>();
+  }
+  return journal;
+}
+
+std::string journalText(const ChangeJournal& journal) {
+  json text = {{"files", journal.files}, {"remove", journal.remove}};
+  if (!journal.backup.empty()) text["backup"] = journal.backup;
+  return text.dump();
+}
+
+fs::path stagedBackup(const fs::path& dir, std::string_view name) {
+  fs::path path = dir / kBackupsDir / name;
+  path += ".tmp";
+  return path;
+}
+
+// Backups beyond the kept number, oldest first to go.
+void retireOldBackups(const fs::path& dir);
+
 // Moves the staged files over the set and removes what the new set lacks; safe to repeat.
-bool applyJournal(platform::FileSystem& files, const fs::path& dir, const json& journal, std::string& error) {
+bool applyJournal(platform::FileSystem& files, const fs::path& dir, const ChangeJournal& journal, std::string& error) {
   const fs::path staging = dir / kStagingDir;
-  for (const json& name : journal.at("files")) {
-    const std::string file = name.get<std::string>();
-    if (!inSet(file)) continue;
+  if (!journal.backup.empty()) {
+    const fs::path staged = stagedBackup(dir, journal.backup);
+    if (files.exists(staged) && !files.rename(staged, dir / kBackupsDir / journal.backup, error)) return false;
+  }
+  for (const std::string& file : journal.files) {
     if (files.exists(staging / file) && !files.rename(staging / file, dir / file, error)) return false;
   }
-  for (const json& name : journal.at("remove")) {
-    const std::string file = name.get<std::string>();
-    if (!inSet(file)) continue;
+  for (const std::string& file : journal.remove) {
     std::error_code ec;
     fs::remove(dir / file, ec);
     if (ec) {
@@ -146,23 +231,43 @@ bool applyJournal(platform::FileSystem& files, const fs::path& dir, const json& 
     error = "cannot remove the journal: " + ec.message();
     return false;
   }
+  if (!journal.backup.empty()) retireOldBackups(dir);
   return removeAll(staging, error);
 }
+
+// Written and read back the same: a write that failed part-way, or a layer that only said it
+// wrote, fails the change before it commits.
+bool writeVerified(platform::FileSystem& files, const fs::path& path, std::span<const std::uint8_t> bytes,
+                   std::string& error) {
+  if (!files.writeAtomic(path, bytes, error)) return false;
+  std::string readError;
+  const auto back = files.readAll(path, readError);
+  if (!back || !std::equal(back->begin(), back->end(), bytes.begin(), bytes.end())) {
+    error = "cannot write " + path.string() + ": " + (back ? std::string("it reads back otherwise") : readError);
+    return false;
+  }
+  return true;
+}
+
+// The set's sound files in `dir`: what a backup keeps.
+FileSet soundSet(platform::FileSystem& files, const fs::path& dir) {
+  FileSet set = readSet(files, dir);
+  for (auto file = set.begin(); file != set.end();) {
+    file = unsoundReason(file->first, file->second) ? set.erase(file) : std::next(file);
+  }
+  return set;
+}
+
+// Writes `set` as the next backup, staged under its name and ".tmp", every file verified.
+// Its name, or nothing with `error` (and nothing staged left behind).
+std::optional<std::string> stageBackup(platform::FileSystem& files, const fs::path& dir, const FileSet& set,
+                                       platform::DateTime now, std::string_view reason, std::string& error);
 
 // A string member, empty when it is missing or not a string. Not json::value: g++ -O3 sees a
 // null dereference inside it and the release build stops on the warning.
 std::string stringMember(const json& object, const char* key) {
   const auto it = object.find(key);
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::optional<json> readJson(platform::FileSystem& files, const fs::path& path) {
-  std::string error;
-  const auto bytes = files.readAll(path, error);
-  if (!bytes) return std::nullopt;
-  json parsed = json::parse(bytes->begin(), bytes->end(), nullptr, false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return parsed;
 }
 
 std::string isoDay(const std::string& iso) { return iso.substr(0, 10); }
@@ -324,23 +429,85 @@ std::optional<FileSet> readArchive(std::span<const std::uint8_t> archive, std::s
   return set;
 }
 
+namespace {
+
+void retireOldBackups(const fs::path& dir) {
+  std::vector<BackupInfo> all = listBackups(dir);
+  std::string ignored;
+  for (std::size_t i = kBackupsKept; i < all.size(); ++i) removeAll(all[i].dir, ignored);
+}
+
+std::optional<std::string> stageBackup(platform::FileSystem& files, const fs::path& dir, const FileSet& set,
+                                       platform::DateTime now, std::string_view reason, std::string& error) {
+  const std::vector<BackupInfo> existing = listBackups(dir);
+  const std::int64_t sequence = existing.empty() ? 1 : existing.front().sequence + 1;
+  if (sequence > kMaxBackupSequence) {
+    error = "the backups are numbered up to the last number";
+    return std::nullopt;
+  }
+  const std::string name = backupName(sequence);
+  const fs::path temp = stagedBackup(dir, name);
+  const auto failed = [&] {
+    std::string ignored;
+    removeAll(temp, ignored);
+    return std::nullopt;
+  };
+  if (!removeAll(temp, error) || !files.createDirectories(temp, error)) return failed();
+  for (const auto& [file, bytes] : set) {
+    if (!writeVerified(files, temp / file, bytes, error)) return failed();
+  }
+  const std::string about = json{{"made", now.toIso()}, {"reason", reason}}.dump();
+  if (!writeVerified(files, temp / kBackupInfoFile, asBytes(about), error)) return failed();
+  return name;
+}
+
+// Staged backups of changes that never committed, and a journal's own stale temporary file.
+void dropUncommitted(platform::FileSystem& files, const fs::path& dir) {
+  std::string ignored;
+  const fs::path journalTemp = platform::atomicTempPath(dir / kJournalFile);
+  if (files.exists(journalTemp)) files.remove(journalTemp, ignored);
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir / kBackupsDir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".tmp") && backupSequence(name.substr(0, name.size() - 4))) removeAll(entry.path(), ignored);
+  }
+}
+
+}  // namespace
+
 bool installSet(platform::FileSystem& files, const fs::path& dir, const FileSet& set, std::string& error) {
+  return installSet(files, dir, set, std::string(), error);
+}
+
+bool installSet(platform::FileSystem& files, const fs::path& dir, const FileSet& set, const std::string& backup,
+                std::string& error) {
   const fs::path staging = dir / kStagingDir;
-  if (!removeAll(staging, error) || !files.createDirectories(staging, error)) return false;
-  json journal = {{"files", json::array()}, {"remove", json::array()}};
-  for (const auto& [name, bytes] : set) {
-    if (!files.writeAtomic(staging / name, bytes, error)) return false;
-    journal["files"].push_back(name);
-  }
-  for (const std::string& name : saveSetNames()) {
-    if (!set.contains(name) && files.exists(dir / name)) journal["remove"].push_back(name);
-  }
-  // The commit: from here on the new set is what a start finds.
-  const std::string text = journal.dump();
-  if (!files.writeAtomic(dir / kJournalFile, asBytes(text), error)) {
+  const auto failed = [&] {
     std::string ignored;
     removeAll(staging, ignored);
+    if (!backup.empty()) removeAll(stagedBackup(dir, backup), ignored);
     return false;
+  };
+  if (!removeAll(staging, error) || !files.createDirectories(staging, error)) return failed();
+  ChangeJournal journal;
+  journal.backup = backup;
+  for (const auto& [name, bytes] : set) {
+    if (!inSet(name)) {
+      error = name + " is not one of the set's files";
+      return failed();
+    }
+    if (!writeVerified(files, staging / name, bytes, error)) return failed();
+    journal.files.push_back(name);
+  }
+  for (const std::string& name : saveSetNames()) {
+    if (!set.contains(name) && files.exists(dir / name)) journal.remove.push_back(name);
+  }
+  // The commit: from here on the new set is what a start finds.
+  const std::string text = journalText(journal);
+  if (!writeVerified(files, dir / kJournalFile, asBytes(text), error)) {
+    std::string ignored;
+    if (files.exists(dir / kJournalFile)) files.remove(dir / kJournalFile, ignored);
+    return failed();
   }
   if (!applyJournal(files, dir, journal, error)) {
     error = "the new files are in place only in part (" + error + "); the next start finishes the change";
@@ -349,31 +516,43 @@ bool installSet(platform::FileSystem& files, const fs::path& dir, const FileSet&
   return true;
 }
 
-bool finishInterruptedChange(platform::FileSystem& files, platform::Log& log, const fs::path& dir) {
+bool finishInterruptedChange(platform::FileSystem& files, platform::Log& log, const fs::path& dir,
+                             std::string* unresolved) {
   const fs::path staging = dir / kStagingDir;
   const fs::path journalPath = dir / kJournalFile;
   std::string error;
+  bool found = false;
   if (files.exists(journalPath)) {
-    const std::optional<json> journal = readJson(files, journalPath);
-    if (journal && journal->is_object() && journal->contains("files") && journal->contains("remove") &&
-        (*journal)["files"].is_array() && (*journal)["remove"].is_array()) {
+    found = true;
+    std::optional<ChangeJournal> journal;
+    if (const auto bytes = files.readAll(journalPath, error)) journal = parseJournal(*bytes, error);
+    if (journal) {
       if (applyJournal(files, dir, *journal, error)) {
         log.info("Finished swapping in the save set that an interrupted change had begun");
       } else {
         log.error("Cannot finish swapping in the save set: " + error);
+        if (unresolved != nullptr) *unresolved = "an interrupted change of the save set cannot be finished: " + error;
       }
       return true;
     }
-    log.error("The journal of a save-set change is damaged; the files are left as they are");
-    std::error_code ec;
-    fs::remove(journalPath, ec);
+    std::string asideError;
+    if (const auto aside = platform::keepAside(files, journalPath, ".corrupt", asideError)) {
+      log.error("The journal of a save-set change " + journalPath.string() + " is damaged (" + error + "); kept as " +
+                aside->string() + ", the files are left as they are");
+    } else {
+      log.error("The journal of a save-set change " + journalPath.string() + " is damaged (" + error +
+                ") and could not be kept aside (" + asideError + "); the files are left as they are");
+      if (unresolved != nullptr) *unresolved = "the damaged journal " + journalPath.string() + " could not be kept aside";
+      return true;
+    }
   }
+  dropUncommitted(files, dir);
   if (files.exists(staging)) {
     removeAll(staging, error);
     log.info("Dropped the staged files of a save-set change that never completed; the set is unchanged");
     return true;
   }
-  return false;
+  return found;
 }
 
 std::vector<BackupInfo> listBackups(const fs::path& dir) {
@@ -381,11 +560,10 @@ std::vector<BackupInfo> listBackups(const fs::path& dir) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir / kBackupsDir, ec)) {
     const std::string name = entry.path().filename().string();
-    if (!entry.is_directory(ec) || name.rfind(kBackupPrefix, 0) != 0) continue;
+    const std::optional<std::int64_t> sequence = backupSequence(name);
+    if (!sequence || !entry.is_directory(ec)) continue;  // ".tmp" and strays
     BackupInfo info;
-    const std::string digits = name.substr(kBackupPrefix.size());
-    const auto [end, err] = std::from_chars(digits.data(), digits.data() + digits.size(), info.sequence);
-    if (err != std::errc() || end != digits.data() + digits.size()) continue;  // ".tmp" and strays
+    info.sequence = *sequence;
     info.dir = entry.path();
     std::ifstream in(entry.path() / kBackupInfoFile);
     const json about = json::parse(in, nullptr, false);
@@ -403,30 +581,19 @@ std::vector<BackupInfo> listBackups(const fs::path& dir) {
 
 bool keepBackup(platform::FileSystem& files, const fs::path& dir, platform::DateTime now, std::string_view reason,
                 std::string& error) {
-  FileSet set = readSet(files, dir);
-  for (auto file = set.begin(); file != set.end();) {
-    file = unsoundReason(file->first, file->second) ? set.erase(file) : std::next(file);
-  }
+  const FileSet set = soundSet(files, dir);
   if (set.empty()) {
     error = "there is no save set to keep";
     return false;
   }
-  const std::vector<BackupInfo> existing = listBackups(dir);
-  const std::int64_t sequence = existing.empty() ? 1 : existing.front().sequence + 1;
-  char digits[24];
-  std::snprintf(digits, sizeof digits, "%06lld", static_cast<long long>(sequence));
-  const fs::path target = dir / kBackupsDir / (std::string(kBackupPrefix) + digits);
-  fs::path temp = target;
-  temp += ".tmp";
-  if (!removeAll(temp, error) || !files.createDirectories(temp, error)) return false;
-  for (const auto& [name, bytes] : set) {
-    if (!files.writeAtomic(temp / name, bytes, error)) return false;
+  const std::optional<std::string> name = stageBackup(files, dir, set, now, reason, error);
+  if (!name) return false;
+  if (!files.rename(stagedBackup(dir, *name), dir / kBackupsDir / *name, error)) {
+    std::string ignored;
+    removeAll(stagedBackup(dir, *name), ignored);
+    return false;
   }
-  const std::string about = json{{"made", now.toIso()}, {"reason", reason}}.dump();
-  if (!files.writeAtomic(temp / kBackupInfoFile, asBytes(about), error)) return false;
-  if (!files.rename(temp, target, error)) return false;
-  std::vector<BackupInfo> all = listBackups(dir);
-  for (std::size_t i = kBackupsKept; i < all.size(); ++i) removeAll(all[i].dir, error);
+  retireOldBackups(dir);
   return true;
 }
 
@@ -447,13 +614,35 @@ std::optional<std::vector<std::uint8_t>> exportSet(platform::FileSystem& files, 
   return writeArchive(set, mtime);
 }
 
-bool replaceSet(platform::FileSystem& files, const fs::path& dir, const FileSet& set, platform::DateTime now,
-                std::string_view reason, std::string& error) {
-  if (!readSet(files, dir).empty() && !keepBackup(files, dir, now, reason, error)) {
-    error = "cannot keep the current set as a backup: " + error;
+bool replaceSet(platform::FileSystem& files, platform::Log& log, const fs::path& dir, const FileSet& set,
+                platform::DateTime now, std::string_view reason, std::string& error) {
+  // What a crash left is finished first: a purchase cut short belongs to the set that is
+  // kept, and a journal left behind would write the old set over the new one later.
+  std::string unresolved;
+  finishInterruptedChange(files, log, dir, &unresolved);
+  if (!unresolved.empty()) {
+    error = unresolved;
     return false;
   }
-  return installSet(files, dir, set, error);
+  if (!platform::finishSaveJournal(files, log, platform::saveJournalPath(dir), saveSetNames(), error)) return false;
+  std::string backup;
+  if (const FileSet current = soundSet(files, dir); !current.empty()) {
+    const std::optional<std::string> staged = stageBackup(files, dir, current, now, reason, error);
+    if (!staged) {
+      error = "cannot keep the current set as a backup: " + error;
+      return false;
+    }
+    backup = *staged;
+  }
+  return installSet(files, dir, set, backup, error);
+}
+
+std::uintmax_t roomFor(const FileSet& set) {
+  // Each file takes whole blocks of the volume, a directory one more.
+  constexpr std::uintmax_t kBlockGuess = 4096;
+  std::uintmax_t room = kBlockGuess;
+  for (const auto& [name, bytes] : set) room += (bytes.size() + kBlockGuess - 1) / kBlockGuess * kBlockGuess + kBlockGuess;
+  return room;
 }
 
 void DailyBackup::beforeSave(platform::DateTime now) {
@@ -464,10 +653,20 @@ void DailyBackup::beforeSave(platform::DateTime now) {
   for (const BackupInfo& backup : listBackups(dir_)) {
     if (isoDay(backup.made) == today && backup.reason == "daily") return;
   }
+  const FileSet set = soundSet(files_, dir_);
+  if (set.empty()) return;
+  // The saves come first: a backup only where, once it is written, a whole round of saves
+  // (each file's temporary copy and the journal of a group) still has room.
+  const std::uintmax_t need = roomFor(set) * 3;
+  if (const auto free = files_.freeSpace(dir_); free && *free < need) {
+    log_.info("Skipped the backup of " + today + ": " + std::to_string(*free) + " bytes free, " +
+              std::to_string(need) + " needed, and the saves come first");
+    return;
+  }
   std::string error;
   if (keepBackup(files_, dir_, now, "daily", error)) {
     log_.info("Kept the save set of " + today + " as a backup");
-  } else if (error != "there is no save set to keep") {
+  } else {
     log_.error("Cannot keep a backup of the save set: " + error);
   }
 }

@@ -52,24 +52,33 @@ std::vector<std::uint8_t> writeArchive(const FileSet& set, std::int64_t mtime);
 std::optional<FileSet> readArchive(std::span<const std::uint8_t> archive, std::string& error);
 
 // Replaces the set in `dir` by `set` as one change: files of the set that `set` lacks are
-// removed. Staged in "import.new", committed by writing "import.journal". False with `error`
-// when it failed before the commit (nothing changed).
+// removed. Staged in "import.new" (every byte read back), committed by writing
+// "import.journal"; `backup`, a backup staged beside its name, comes in with the same commit.
+// False with `error` when it failed before the commit (nothing changed).
 bool installSet(platform::FileSystem& files, const std::filesystem::path& dir, const FileSet& set,
                 std::string& error);
+bool installSet(platform::FileSystem& files, const std::filesystem::path& dir, const FileSet& set,
+                const std::string& backup, std::string& error);
 
 // The set in `dir` as an archive, refused (nothing, with `error`) when it is empty or one of
 // its files is damaged.
 std::optional<std::vector<std::uint8_t>> exportSet(platform::FileSystem& files, const std::filesystem::path& dir,
                                                    std::int64_t mtime, std::string& error);
 
-// Keeps the current set of `dir` as a backup (`reason`), when there is one, then installs
-// `set`. False with `error` when it changed nothing.
-bool replaceSet(platform::FileSystem& files, const std::filesystem::path& dir, const FileSet& set,
-                platform::DateTime now, std::string_view reason, std::string& error);
+// What every change of the whole set does (import, restore): finishes what a stop left (a
+// change of the set, a group of saves), stages the new set and a backup of the current one
+// (`reason`; its sound files, when it has any), reads every staged byte back, and only then
+// commits both in one step. `files` must write through to the disk, not queue. False with
+// `error` when it changed nothing, the backups included.
+bool replaceSet(platform::FileSystem& files, platform::Log& log, const std::filesystem::path& dir,
+                const FileSet& set, platform::DateTime now, std::string_view reason, std::string& error);
 
 // Finishes a change that a crash interrupted (after its commit), or drops one that had not
-// committed. Run before anything reads the set. Returns true when there was one.
-bool finishInterruptedChange(platform::FileSystem& files, platform::Log& log, const std::filesystem::path& dir);
+// committed. Run before anything reads the set. Returns true when there was one. A damaged
+// journal is kept aside as "import.journal.corrupt" (numbered); `unresolved` says why no
+// new change may be made when the journal could neither be finished nor kept aside.
+bool finishInterruptedChange(platform::FileSystem& files, platform::Log& log, const std::filesystem::path& dir,
+                             std::string* unresolved = nullptr);
 
 struct BackupInfo {
   std::filesystem::path dir;

@@ -4,8 +4,9 @@
 
 namespace coinrig::platform {
 
-DeferredSaveWriter::DeferredSaveWriter(FileSystem& inner, Log& log, std::filesystem::path journal)
-    : SaveWriter(inner, log, std::move(journal)) {}
+DeferredSaveWriter::DeferredSaveWriter(FileSystem& inner, Log& log, std::filesystem::path journal,
+                                       std::vector<std::string> groupNames)
+    : SaveWriter(inner, log, std::move(journal), std::move(groupNames)) {}
 
 DeferredSaveWriter::~DeferredSaveWriter() { flush(); }
 

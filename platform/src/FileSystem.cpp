@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -344,6 +345,12 @@ std::vector<FileEntry> RealFileSystem::list(const fs::path& dir) {
   std::sort(entries.begin(), entries.end(),
             [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
   return entries;
+}
+
+std::optional<std::uintmax_t> RealFileSystem::freeSpace(const fs::path& dir) {
+  struct statvfs info {};
+  if (::statvfs(dir.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::uintmax_t>(info.f_bavail) * info.f_frsize;
 }
 
 std::optional<fs::path> keepAside(FileSystem& files, const fs::path& file, std::string_view suffix,

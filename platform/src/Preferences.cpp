@@ -18,18 +18,21 @@ std::string describeUnusable(const nlohmann::json& value) {
   return detail::describeType(value);
 }
 
-// Keeps the file's bytes for whoever wants to look at them, out of the store's way.
-void setAside(FileSystem& files, Log& log, const std::filesystem::path& file,
+// Keeps the file's bytes for whoever wants to look at them, out of the store's way. False
+// when it stays where it is: then it is never written over.
+bool setAside(FileSystem& files, Log& log, const std::filesystem::path& file,
               std::string_view problem, std::string_view consequence) {
   // Never over an earlier kept copy, whatever their count.
   std::string error;
   if (const auto aside = keepAside(files, file, ".corrupt", error)) {
     log.error(fmt::format("Preferences file {} {}; kept aside as {}, {}", file.string(),
                           problem, aside->string(), consequence));
-  } else {
-    log.error(fmt::format("Preferences file {} {}; could not keep it aside ({}), {}",
-                          file.string(), problem, error, consequence));
+    return true;
   }
+  log.error(fmt::format("Preferences file {} {}; could not keep it aside ({}), {}, and not saving "
+                        "them until it can be kept aside",
+                        file.string(), problem, error, consequence));
+  return false;
 }
 
 // The usable entries of `object`; each other one is logged and counted in `skipped`.
@@ -60,6 +63,7 @@ FilePreferenceStore::FilePreferenceStore(FileSystem& files, Log& log, std::files
 
 void FilePreferenceStore::reload() {
   values_.clear();
+  keptInPlace_ = false;
   load();
 }
 
@@ -69,12 +73,12 @@ void FilePreferenceStore::load() {
     case detail::JsonStatus::Missing:
       return;
     case detail::JsonStatus::Unreadable:
-      setAside(files_, log_, file_, fmt::format("cannot be read ({})", read.reason),
-                "starting empty");
+      keptInPlace_ = !setAside(files_, log_, file_, fmt::format("cannot be read ({})", read.reason),
+                               "starting empty");
       return;
     case detail::JsonStatus::Malformed:
-      setAside(files_, log_, file_, fmt::format("is malformed ({})", read.reason),
-                "starting empty");
+      keptInPlace_ = !setAside(files_, log_, file_, fmt::format("is malformed ({})", read.reason),
+                               "starting empty");
       return;
     case detail::JsonStatus::Object:
       break;
@@ -83,8 +87,8 @@ void FilePreferenceStore::load() {
   values_ = readEntries(read.object, log_, file_, skipped);
   if (skipped > 0) {
     // The next write would drop the skipped values for good; the original stays aside.
-    setAside(files_, log_, file_, fmt::format("had {} unusable values", skipped),
-              "keeping the others");
+    keptInPlace_ = !setAside(files_, log_, file_, fmt::format("had {} unusable values", skipped),
+                             "keeping the others");
     store();
   }
 }
@@ -130,6 +134,8 @@ void FilePreferenceStore::releaseWrites() {
 }
 
 void FilePreferenceStore::store() {
+  // A damaged file that could not be kept aside: the values live in memory only.
+  if (keptInPlace_) return;
   if (holding_ > 0) {
     unstored_ = true;
     return;

@@ -1,5 +1,6 @@
 #include "coinrig/platform/SaveWriter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <system_error>
@@ -50,8 +51,21 @@ bool plainFileName(std::string_view name) {
          name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
+bool endsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// A name a group (and so a journal) may hold: one of the group's names when it has them,
+// else any plain file of the directory but a journal, a temporary file or a copy kept aside,
+// which a journal must never write.
+bool groupable(std::string_view name, const std::vector<std::string>& names) {
+  if (!names.empty()) return std::find(names.begin(), names.end(), name) != names.end();
+  return plainFileName(name) && !endsWith(name, ".journal") && !endsWith(name, ".tmp") &&
+         name.find(".corrupt") == std::string_view::npos && name.find(".unreadable") == std::string_view::npos;
+}
+
 std::optional<std::vector<JournalEntry>> decodeJournal(std::span<const std::uint8_t> bytes,
-                                                       std::string& error) {
+                                                       const std::vector<std::string>& names, std::string& error) {
   if (bytes.size() < kJournalMagic.size() + 4 + 8 ||
       std::memcmp(bytes.data(), kJournalMagic.data(), kJournalMagic.size()) != 0) {
     error = "not a save journal";
@@ -86,6 +100,10 @@ std::optional<std::vector<JournalEntry>> decodeJournal(std::span<const std::uint
       error = "it names a file outside its directory";
       return std::nullopt;
     }
+    if (!groupable(name, names)) {
+      error = "it names " + name + ", which is none of the saved files";
+      return std::nullopt;
+    }
     entries.push_back({std::move(name), {body.begin() + static_cast<std::ptrdiff_t>(at),
                                          body.begin() + static_cast<std::ptrdiff_t>(at + size)}});
     at += size;
@@ -97,7 +115,59 @@ std::optional<std::vector<JournalEntry>> decodeJournal(std::span<const std::uint
   return entries;
 }
 
+enum class Recovery { None, Finished, Unfinished, Stays };
+
+// Writes out the journal a stop left, or keeps a damaged one aside; `failed` gets each entry
+// that could not be written (the journal then stays on disk).
+template <class Failed>
+Recovery recover(FileSystem& files, Log& log, const fs::path& journal, const std::vector<std::string>& names,
+                 Failed&& failed) {
+  if (journal.empty() || !files.exists(journal)) return Recovery::None;
+  std::string error;
+  std::optional<std::vector<JournalEntry>> entries;
+  if (auto bytes = files.readAll(journal, error)) entries = decodeJournal(*bytes, names, error);
+  if (!entries) {
+    std::string asideError;
+    const auto aside = keepAside(files, journal, ".corrupt", asideError);
+    log.error(fmt::format("Save journal {} is unusable ({}); {}", journal.string(), error,
+                          aside ? "kept as " + aside->string()
+                                : "could not keep it aside (" + asideError + "); no group is saved over it"));
+    return aside ? Recovery::Finished : Recovery::Stays;
+  }
+  // The game stopped while writing a group: its files are written again, whole, before
+  // anything reads them.
+  std::size_t unwritten = 0;
+  for (JournalEntry& entry : *entries) {
+    const fs::path path = journal.parent_path() / entry.name;
+    if (files.writeAtomic(path, entry.bytes, error)) continue;
+    ++unwritten;
+    log.error(fmt::format("Save failed for {}: {}", path.string(), error));
+    failed(path, std::move(entry.bytes), error);
+  }
+  const bool removed = unwritten == 0 && files.remove(journal, error);
+  log.info(fmt::format("Finished an interrupted save of {} files from {}", entries->size(), journal.string()));
+  if (!removed && unwritten == 0) failed(fs::path(), std::vector<std::uint8_t>(), error);
+  return removed ? Recovery::Finished : Recovery::Unfinished;
+}
+
 }  // namespace
+
+bool finishSaveJournal(FileSystem& files, Log& log, const fs::path& journal, const std::vector<std::string>& names,
+                       std::string& error) {
+  std::string first;
+  const Recovery outcome = recover(files, log, journal, names, [&](const fs::path&, auto&&, const std::string& why) {
+    if (first.empty()) first = why;
+  });
+  if (outcome == Recovery::Stays) {
+    error = "the damaged save journal " + journal.string() + " could not be kept aside";
+    return false;
+  }
+  if (outcome == Recovery::Unfinished) {
+    error = "an interrupted save could not be finished: " + first;
+    return false;
+  }
+  return true;
+}
 
 fs::path saveJournalPath(const fs::path& dataDir) { return dataDir / "saves.journal"; }
 
@@ -119,8 +189,9 @@ struct SaveWriter::File {
   const std::vector<std::uint8_t>& newest() const { return hasOpen ? open : hasSealed ? sealed : writing; }
 };
 
-SaveWriter::SaveWriter(FileSystem& inner, Log& log, fs::path journal)
-    : inner_(inner), log_(log), journal_(std::move(journal)) {
+SaveWriter::SaveWriter(FileSystem& inner, Log& log, fs::path journal, std::vector<std::string> groupNames)
+    : inner_(inner), log_(log), journal_(std::move(journal)), groupNames_(std::move(groupNames)) {
+  if (!journal_.empty() && journal_.has_parent_path()) dirPrefix_ = journal_.parent_path().native() + "/";
   recoverJournal();
 }
 
@@ -138,7 +209,8 @@ SaveWriter::File& SaveWriter::fileFor(const fs::path& path) {
   auto file = std::make_unique<File>();
   file->path = path;
   file->name = path.filename().string();
-  file->grouped = !journal_.empty() && path.parent_path() == journal_.parent_path() && path != journal_;
+  file->grouped = !journal_.empty() && path.parent_path() == journal_.parent_path() && path != journal_ &&
+                  groupable(file->name, groupNames_);
   files_.push_back(std::move(file));
   return *files_.back();
 }
@@ -209,6 +281,11 @@ void SaveWriter::writeRound() {
   if (batch_.empty()) return;
   writeBatch(batch_);
   const std::lock_guard lock(mutex_);
+  if (!asideNote_.empty()) {
+    infos_.push_back(std::move(asideNote_));
+    asideNote_.clear();
+    reportsWaiting_ = true;
+  }
   for (File* file : batch_) {
     if (file->written) {
       file->hasWriting = false;
@@ -231,7 +308,7 @@ void SaveWriter::writeBatch(const std::vector<File*>& batch) {
   const bool useJournal = grouped > 1 || (grouped == 1 && journalOutstanding_);
   bool journalWritten = false;
   std::string journalError;
-  if (useJournal) {
+  if (useJournal && !journalInTheWay(journalError)) {
     // Sized once: a batch larger than any before grows the buffer by one allocation, not one
     // per entry appended.
     std::size_t size = kJournalMagic.size() + 4 + 8;
@@ -272,34 +349,32 @@ void SaveWriter::writeBatch(const std::vector<File*>& batch) {
 }
 
 void SaveWriter::recoverJournal() {
-  if (journal_.empty() || !inner_.exists(journal_)) return;
-  std::string error;
-  std::optional<std::vector<JournalEntry>> entries;
-  if (auto bytes = inner_.readAll(journal_, error)) entries = decodeJournal(*bytes, error);
-  if (!entries) {
-    std::string asideError;
-    const auto aside = keepAside(inner_, journal_, ".corrupt", asideError);
-    log_.error(fmt::format("Save journal {} is unusable ({}); {}", journal_.string(), error,
-                           aside ? "kept as " + aside->string() : "could not keep it aside: " + asideError));
-    return;
+  const Recovery outcome =
+      recover(inner_, log_, journal_, groupNames_, [&](const fs::path& path, std::vector<std::uint8_t> bytes, const std::string&) {
+        if (path.empty()) return;  // all written, the journal not removed
+        File& file = fileFor(path);
+        file.writing = std::move(bytes);
+        file.hasWriting = true;
+        file.failing = true;
+      });
+  journalOutstanding_ = outcome == Recovery::Unfinished;
+  damagedJournalStays_ = outcome == Recovery::Stays;
+}
+
+bool SaveWriter::journalInTheWay(std::string& error) {
+  if (!damagedJournalStays_) return false;
+  std::string asideError;
+  if (!inner_.exists(journal_)) {
+    damagedJournalStays_ = false;
+    return false;
   }
-  // The game stopped while writing a group: its files are written again, whole, before
-  // anything reads them.
-  journalOutstanding_ = true;
-  std::size_t failed = 0;
-  for (JournalEntry& entry : *entries) {
-    const fs::path path = journal_.parent_path() / entry.name;
-    if (inner_.writeAtomic(path, entry.bytes, error)) continue;
-    ++failed;
-    log_.error(fmt::format("Save failed for {}: {}", path.string(), error));
-    File& file = fileFor(path);
-    file.writing = std::move(entry.bytes);
-    file.hasWriting = true;
-    file.failing = true;
+  if (const auto aside = keepAside(inner_, journal_, ".corrupt", asideError)) {
+    damagedJournalStays_ = false;
+    asideNote_ = fmt::format("Save journal {} kept as {} before the next group", journal_.string(), aside->string());
+    return false;
   }
-  if (failed == 0 && inner_.remove(journal_, error)) journalOutstanding_ = false;
-  log_.info(fmt::format("Finished an interrupted save of {} files from {}", entries->size(),
-                        journal_.string()));
+  error = fmt::format("the damaged save journal {} could not be kept aside ({})", journal_.string(), asideError);
+  return true;
 }
 
 void SaveWriter::deliverReports() {
@@ -333,7 +408,13 @@ std::optional<std::vector<std::uint8_t>> SaveWriter::readAll(const fs::path& pat
   return inner_.readAll(path, error);
 }
 
-bool SaveWriter::writeAtomic(const fs::path& path, std::span<const std::uint8_t> bytes, std::string&) {
+bool SaveWriter::writeAtomic(const fs::path& path, std::span<const std::uint8_t> bytes, std::string& error) {
+  // Without a path object: this runs for every save.
+  const std::string_view text = path.native();
+  if (!dirPrefix_.empty() && text.starts_with(dirPrefix_) &&
+      text.find('/', dirPrefix_.size()) != std::string_view::npos) {
+    return inner_.writeAtomic(path, bytes, error);
+  }
   const std::lock_guard lock(mutex_);
   File& file = fileFor(path);
   if (bytes.size() > file.open.capacity()) {
@@ -378,8 +459,8 @@ std::vector<FileEntry> SaveWriter::list(const fs::path& dir) {
 }
 
 ImmediateSaveWriter::ImmediateSaveWriter(FileSystem& inner, Log& log, fs::path journal,
-                                         std::function<void()> afterWrite)
-    : SaveWriter(inner, log, std::move(journal)), afterWrite_(std::move(afterWrite)) {}
+                                         std::function<void()> afterWrite, std::vector<std::string> groupNames)
+    : SaveWriter(inner, log, std::move(journal), std::move(groupNames)), afterWrite_(std::move(afterWrite)) {}
 
 ImmediateSaveWriter::~ImmediateSaveWriter() { flush(); }
 
@@ -393,8 +474,9 @@ void ImmediateSaveWriter::groupEnded(bool flush) {
   if (afterWrite_) afterWrite_();
 }
 
-BackgroundSaveWriter::BackgroundSaveWriter(FileSystem& inner, Log& log, fs::path journal)
-    : SaveWriter(inner, log, std::move(journal)) {}
+BackgroundSaveWriter::BackgroundSaveWriter(FileSystem& inner, Log& log, fs::path journal,
+                                           std::vector<std::string> groupNames)
+    : SaveWriter(inner, log, std::move(journal), std::move(groupNames)) {}
 
 BackgroundSaveWriter::~BackgroundSaveWriter() {
   flush();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,12 +82,13 @@ class SaveArchive : public ::testing::Test {
  protected:
   void SetUp() override {
     play(source_, "2026-03-01T10:00:00", 5000);
-    archive_ = source_.dir() / "rig.tar";
+    archive_ = outside_.dir() / "rig.tar";
     const Command c = command([&](std::ostream& out) { return saveExport(archive_, source_.dir(), out); });
     ASSERT_EQ(c.status, 0) << c.line;
   }
 
   ScriptHarness source_;
+  ScriptHarness outside_;  // where the archive goes: never into the data directory
   fs::path archive_;
 };
 
@@ -159,7 +161,7 @@ TEST_F(SaveArchive, AnArchiveWhoseManifestAgreesWithAnUndecodableFileIsRefused) 
   FileSet set = setOf(source_.dir());
   set["installed.data"].resize(40);
   const auto bytes = persistence::writeArchive(set, 0);
-  const fs::path bad = source_.dir() / "bad.tar";
+  const fs::path bad = outside_.dir() / "bad.tar";
   std::ofstream(bad, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   ScriptHarness target;
   const Command c = command([&](std::ostream& out) { return saveImport(bad, target.dir(), out); });
@@ -238,6 +240,108 @@ TEST_F(SaveArchive, AKillDuringAnImportLeavesTheOldOrTheNewSetWhole) {
   }
   std::cout << "kept the old set " << sawOld << " times, the new one " << sawNew << " times; " << interrupted
             << " kills fell inside the change\n";
+}
+
+// The group journal a purchase killed half-way leaves (the balance of 777), as the save
+// writer lays it out.
+std::vector<std::uint8_t> purchaseJournal(const std::vector<std::uint8_t>& score) {
+  std::vector<std::uint8_t> out = {'C', 'R', 'J', '1'};
+  const auto u32 = [&](std::size_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  };
+  u32(1);
+  u32(10);
+  for (const char c : std::string("score.data")) out.push_back(static_cast<std::uint8_t>(c));
+  u32(score.size());
+  out.insert(out.end(), score.begin(), score.end());
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const std::uint8_t b : out) hash = (hash ^ b) * 0x100000001b3ull;
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(hash >> (8 * i)));
+  return out;
+}
+
+// Kills at random instants of an import and of a restore, some of them right after a
+// purchase that a kill cut short: once the next start has run, the directory holds the new
+// set or the old one with that purchase in it, whole, and nothing is left to finish.
+TEST_F(SaveArchive, AKillDuringAnImportOrARestoreAfterAPurchaseCutShortLeavesOneSetWhole) {
+  ScriptHarness target;
+  play(target, "2026-03-02T10:00:00", 900);
+  const FileSet old = setOf(target.dir());
+  const FileSet fresh = setOf(source_.dir());
+  const auto purchase = persistence::encodeRecord(persistence::ScoreData{777, 777});
+  FileSet oldBought = old;
+  oldBought["score.data"] = purchase;
+  const fs::path start = outside_.dir() / "start.txt";
+  std::ofstream(start) << "";
+  const auto spawn = [&](std::vector<std::string> args) {
+    const pid_t child = fork();
+    if (child == 0) {
+      std::vector<char*> argv{const_cast<char*>(COINRIG_BINARY)};
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execv(COINRIG_BINARY, argv.data());
+      _exit(127);
+    }
+    return child;
+  };
+  const auto wait = [](pid_t child) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  };
+  // The backup that holds the new set, made again when the kept ones have moved past it.
+  const auto freshBackup = [&]() -> std::string {
+    const auto backups = persistence::listBackups(target.dir());
+    for (std::size_t i = 0; i < backups.size(); ++i) {
+      if (setOf(backups[i].dir) == fresh) return std::to_string(i + 1);
+    }
+    platform::RealFileSystem files;
+    std::string error;
+    EXPECT_TRUE(persistence::installSet(files, target.dir(), fresh, error)) << error;
+    EXPECT_TRUE(persistence::keepBackup(files, target.dir(), platform::DateTime::fromCivil(2026, 3, 1), "daily", error));
+    return "1";
+  };
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_EQ(wait(spawn({"save", "import", archive_.string(), target.dir().string()})), 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+  std::mt19937 random(11);
+  int sawOld = 0;
+  int sawNew = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const bool restore = round % 2 == 1;
+    const bool cutShort = round % 4 < 2;
+    const std::string number = restore ? freshBackup() : "";
+    {
+      platform::RealFileSystem files;
+      std::string error;
+      ASSERT_TRUE(persistence::installSet(files, target.dir(), old, error)) << error;
+      if (cutShort) {
+        ASSERT_TRUE(files.writeAtomic(target.dir() / "saves.journal", purchaseJournal(purchase), error));
+      }
+    }
+    const pid_t child = restore ? spawn({"save", "restore", number, target.dir().string()})
+                                : spawn({"save", "import", archive_.string(), target.dir().string()});
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<std::int64_t>(0, whole.count())(random)));
+    kill(child, SIGKILL);
+    wait(child);
+    // The next start, with nothing to play.
+    ASSERT_EQ(wait(spawn({"script", "--data-dir", target.dir().string(), start.string()})), 0);
+    const FileSet now = setOf(target.dir());
+    if (now == fresh) {
+      ++sawNew;
+    } else if (now == (cutShort ? oldBought : old)) {
+      ++sawOld;
+    } else {
+      ADD_FAILURE() << (now == old ? "the purchase cut short was lost" : "a mixed set");
+    }
+    for (const char* left : {"saves.journal", "import.journal", "import.new"}) EXPECT_FALSE(fs::exists(target.dir() / left)) << left;
+  }
+  std::cout << "kept the old set " << sawOld << " times, the new one " << sawNew << " times\n";
 }
 
 // A week and a half of daily play, the clock moved back and forth: at most seven backups, one

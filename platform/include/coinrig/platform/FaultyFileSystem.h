@@ -53,6 +53,7 @@ class FaultyFileSystem final : public FileSystem {
   bool remove(const std::filesystem::path& path, std::string& error) override;
   bool createDirectories(const std::filesystem::path& path, std::string& error) override;
   std::vector<FileEntry> list(const std::filesystem::path& dir) override;
+  std::optional<std::uintmax_t> freeSpace(const std::filesystem::path& dir) override { return inner_.freeSpace(dir); }
 
  private:
   // The fault that strikes this write, if any; a one-off fault is spent by striking.

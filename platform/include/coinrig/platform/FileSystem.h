@@ -44,6 +44,8 @@ class FileSystem {
   virtual bool createDirectories(const std::filesystem::path& path, std::string& error) = 0;
   // Regular files directly in `dir`, sorted by name.
   virtual std::vector<FileEntry> list(const std::filesystem::path& dir) = 0;
+  // Bytes free for new files on the volume that holds `dir`, where that can be told.
+  virtual std::optional<std::uintmax_t> freeSpace(const std::filesystem::path& /*dir*/) { return std::nullopt; }
 };
 
 class RealFileSystem final : public FileSystem {
@@ -62,6 +64,7 @@ class RealFileSystem final : public FileSystem {
   bool remove(const std::filesystem::path& path, std::string& error) override;
   bool createDirectories(const std::filesystem::path& path, std::string& error) override;
   std::vector<FileEntry> list(const std::filesystem::path& dir) override;
+  std::optional<std::uintmax_t> freeSpace(const std::filesystem::path& dir) override;
 
  private:
   bool sync_;

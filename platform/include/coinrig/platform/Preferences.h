@@ -73,6 +73,7 @@ class FilePreferenceStore final : public PreferenceStore {
   std::map<std::string, Value, std::less<>> values_;
   int holding_ = 0;
   bool unstored_ = false;  // set while held
+  bool keptInPlace_ = false;  // damaged and not movable aside: never written over
   std::string text_;  // the file's text, kept: the time stamps rewrite it every few seconds
 };
 

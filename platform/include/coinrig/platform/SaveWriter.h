@@ -33,6 +33,8 @@ class Log;
 //
 // Reads see the queued bytes: a file read back while its write waits gives the newest bytes,
 // as the disk will hold them. rename, list and createDirectories first write what is queued.
+// A file in a folder beneath the journal's directory (a staged set, a backup) is no save of
+// a frame: it is written at once, and the call says whether it is on disk.
 //
 // A write that fails is logged once (and its later success once more) and retried: at the
 // next group and at least every second in the background, until it succeeds. Log lines from
@@ -40,7 +42,10 @@ class Log;
 class SaveWriter : public FileSystem {
  public:
   // `journal` is the group journal's path; files outside its directory are never grouped.
-  SaveWriter(FileSystem& inner, Log& log, std::filesystem::path journal);
+  // `groupNames`: the only file names a group (and so a journal) may hold; none given, any
+  // plain file of the directory but a journal, a temporary file or a copy kept aside.
+  SaveWriter(FileSystem& inner, Log& log, std::filesystem::path journal,
+             std::vector<std::string> groupNames = {});
   ~SaveWriter() override;
   SaveWriter(const SaveWriter&) = delete;
   SaveWriter& operator=(const SaveWriter&) = delete;
@@ -68,6 +73,7 @@ class SaveWriter : public FileSystem {
   bool remove(const std::filesystem::path& path, std::string& error) override;
   bool createDirectories(const std::filesystem::path& path, std::string& error) override;
   std::vector<FileEntry> list(const std::filesystem::path& dir) override;
+  std::optional<std::uintmax_t> freeSpace(const std::filesystem::path& dir) override { return inner_.freeSpace(dir); }
 
  protected:
   // A group has ended; `flush` asks for the writing to happen before the call returns.
@@ -85,12 +91,19 @@ class SaveWriter : public FileSystem {
   File* findFile(const std::filesystem::path& path);  // with mutex_ held
   void sealOpenFiles();  // with mutex_ held: the open group's bytes become the ones to write
   void recoverJournal();
+  // The journal on disk is damaged and could not be kept aside: it is tried again before a
+  // journal is written, and while it stays no group is written over it.
+  bool journalInTheWay(std::string& error);
   void writeBatch(const std::vector<File*>& batch);
   void deliverReports();
 
   FileSystem& inner_;
   Log& log_;
   std::filesystem::path journal_;
+  std::vector<std::string> groupNames_;
+  std::string dirPrefix_;  // the journal's directory and a slash
+  bool damagedJournalStays_ = false;  // the writing thread's
+  std::string asideNote_;              // the writing thread's, handed on in writeRound
   std::vector<std::unique_ptr<File>> files_;
   std::vector<File*> batch_;  // reused by writeRound
   std::vector<std::uint8_t> journalBytes_;
@@ -112,7 +125,7 @@ class SaveWriter : public FileSystem {
 class ImmediateSaveWriter final : public SaveWriter {
  public:
   ImmediateSaveWriter(FileSystem& inner, Log& log, std::filesystem::path journal,
-                      std::function<void()> afterWrite = {});
+                      std::function<void()> afterWrite = {}, std::vector<std::string> groupNames = {});
   ~ImmediateSaveWriter() override;
 
  protected:
@@ -127,7 +140,8 @@ class ImmediateSaveWriter final : public SaveWriter {
 // pays for none of the writing. writePending() writes them; a flush writes at once.
 class DeferredSaveWriter final : public SaveWriter {
  public:
-  DeferredSaveWriter(FileSystem& inner, Log& log, std::filesystem::path journal);
+  DeferredSaveWriter(FileSystem& inner, Log& log, std::filesystem::path journal,
+                     std::vector<std::string> groupNames = {});
   ~DeferredSaveWriter() override;
 
   // A group has ended with files to write since the last writePending().
@@ -148,7 +162,8 @@ class DeferredSaveWriter final : public SaveWriter {
 // it waits for no thread to be woken and scheduled (a headless launch flushes three times).
 class BackgroundSaveWriter final : public SaveWriter {
  public:
-  BackgroundSaveWriter(FileSystem& inner, Log& log, std::filesystem::path journal);
+  BackgroundSaveWriter(FileSystem& inner, Log& log, std::filesystem::path journal,
+                       std::vector<std::string> groupNames = {});
   // Writes what is left, then stops the thread.
   ~BackgroundSaveWriter() override;
 
@@ -173,5 +188,13 @@ class BackgroundSaveWriter final : public SaveWriter {
 
 // The group journal in a data directory: "saves.journal".
 std::filesystem::path saveJournalPath(const std::filesystem::path& dataDir);
+
+// What a start does with a group journal left by a stop, for a process that writes no saves
+// of its own (`coinrig save import`, `restore`, `export`): its files written out and the
+// journal removed; a damaged one kept aside as "<journal>.corrupt" (numbered), named in one
+// log line. False with `error` when the journal is still there (a write failed, or it could
+// not be kept aside): nothing may replace the files then.
+bool finishSaveJournal(FileSystem& files, Log& log, const std::filesystem::path& journal,
+                       const std::vector<std::string>& groupNames, std::string& error);
 
 }  // namespace coinrig::platform
