@@ -1,8 +1,9 @@
 #include "shell/Statistics.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdio>
-#include <numeric>
 
 #include <nlohmann/json.hpp>
 
@@ -30,9 +31,19 @@ namespace {
 
 using nlohmann::json;
 
-std::int32_t units(const std::vector<std::int32_t>& owned) {
-  return std::accumulate(owned.begin(), owned.end(), std::int32_t{0});
+// Units a shop's records hold: counts come from files, so each is taken as at least zero and
+// the sum in 64 bits, shown as at most the largest 32-bit count.
+std::int64_t unitsOf(const std::vector<std::int32_t>& owned) {
+  std::int64_t sum = 0;
+  for (const std::int32_t count : owned) sum += std::max(count, std::int32_t{0});
+  return sum;
 }
+
+std::int32_t units(std::int64_t sum) {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int32_t units(const std::vector<std::int32_t>& owned) { return units(unitsOf(owned)); }
 
 std::int32_t units(const std::vector<bool>& bought) {
   return static_cast<std::int32_t>(std::count(bought.begin(), bought.end(), true));
@@ -112,9 +123,11 @@ void Statistics::load() {
     started = when.toIso();
     return;
   }
-  std::string aside = path + ".corrupt";
-  const bool kept = s.files.rename(path, aside, error);
-  s.log.error("Statistics file " + path + " is damaged" + (kept ? "; kept as " + aside : "") +
+  // Never over an earlier kept copy; a file that cannot be moved aside is not written over.
+  const auto aside = platform::keepAside(s.files, path, ".corrupt", error);
+  keptInPlace_ = !aside;
+  s.log.error("Statistics file " + path + " is damaged" +
+              (aside ? "; kept as " + aside->string() : "; could not keep it aside (" + error + "), not saving them") +
               ", counting from zero");
   fresh();
 }
@@ -131,9 +144,9 @@ void Statistics::take() {
 
 void Statistics::countPurchases() {
   purchases[0] = units(cpuShop->getOwned());
-  purchases[1] = units(gpuShop->getOwned()) + units(gpuShop->getOwned2());
-  purchases[2] = units(ramShopOne->getOwned()) + units(ramShopTwo->getOwned()) + units(ramShopThree->getOwned()) +
-                 units(ramShopFour->getOwned());
+  purchases[1] = units(unitsOf(gpuShop->getOwned()) + unitsOf(gpuShop->getOwned2()));
+  purchases[2] = units(unitsOf(ramShopOne->getOwned()) + unitsOf(ramShopTwo->getOwned()) +
+                       unitsOf(ramShopThree->getOwned()) + unitsOf(ramShopFour->getOwned()));
   purchases[3] = units(psuShop->getBought());
   purchases[4] = units(coolingShop->getBought());
 }
@@ -176,7 +189,7 @@ void Statistics::save() {
                               " \"started\": \"%s\"\n}\n",
                               timePlayed, coinsEarned, coinsOffline, bestPerSecond, overclocks, adsWatched,
                               started.c_str());
-  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof line) return;
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof line || keptInPlace_) return;
   platform::Services& s = services();
   std::string error;
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(line), static_cast<std::size_t>(n));

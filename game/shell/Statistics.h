@@ -96,6 +96,7 @@ class Statistics : public runtime::Component {
   double sessionStart_ = 0;  // the frame loop's time at activation, seconds
   double playedBefore_ = 0;  // timePlayed as loaded
   bool activated_ = false;
+  bool keptInPlace_ = false;  // a damaged file that could not be moved aside: not written over
   std::string path_;
   std::filesystem::path file_;  // path_ as the file system takes it, made once
   std::string text_;  // the panel's text and the file's, reused so a save allocates little
