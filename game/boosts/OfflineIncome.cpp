@@ -22,6 +22,9 @@ namespace {
 
 constexpr const char* kLastOnKey = "lastOn";
 constexpr const char* kLastOnUtcKey = "lastOnUtc";
+// The "lastOn" written together with "lastOnUtc": a build without the UTC stamp, or a store
+// put together from two, changes "lastOn" alone, and the UTC stamp no longer belongs to it.
+constexpr const char* kLastOnUtcForKey = "lastOnUtcFor";
 constexpr const char* kWarningKey = "warning";
 constexpr const char* kWarningText = "CHEATER! ONLY WARNING!";
 
@@ -33,9 +36,17 @@ std::optional<std::int64_t> parseUtcStamp(const std::string& text) {
   return value;
 }
 
-std::optional<std::int64_t> readUtcStamp(const platform::PreferenceStore& prefs, platform::Log& log) {
+// The UTC stamp, when there is a sound one written with this "lastOn".
+std::optional<std::int64_t> readUtcStamp(const platform::PreferenceStore& prefs, platform::Log& log,
+                                         std::int32_t lastOn) {
   const std::string text = prefs.getString(kLastOnUtcKey);
   if (text.empty()) return std::nullopt;
+  // 0: written before the pair was kept, always together with "lastOn".
+  const std::int32_t writtenWith = prefs.getInt(kLastOnUtcForKey);
+  if (writtenWith != 0 && writtenWith != lastOn) {
+    log.info(R"(Preference "lastOn" changed since "lastOnUtc" was written; the time away is read from "lastOn")");
+    return std::nullopt;
+  }
   const std::optional<std::int64_t> value = parseUtcStamp(text);
   // One literal: g++ 12 at -O3 warns falsely (array-bounds) on the concatenation.
   if (!value) log.error(R"(Preference "lastOnUtc" is not a time stamp; the time away is read from "lastOn")");
@@ -46,6 +57,7 @@ void writeStamps(platform::PreferenceStore& prefs, std::int32_t local, std::int6
   // Both in one write of the file, every few seconds.
   const platform::PreferenceStore::Batch batch(prefs);
   prefs.setInt(kLastOnKey, local);
+  prefs.setInt(kLastOnUtcForKey, local);
   char digits[24];
   const auto written = std::to_chars(std::begin(digits), std::end(digits), utc);
   prefs.setString(kLastOnUtcKey, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
@@ -101,7 +113,7 @@ void OfflineIncome::waitForLoad() {
     prevTime = lastOn;
     const platform::Clock& clock = services().clock;
     // Without a UTC stamp (saved by an older version) the local one still counts.
-    const std::optional<std::int64_t> lastOnUtc = readUtcStamp(prefs, services().log);
+    const std::optional<std::int64_t> lastOnUtc = readUtcStamp(prefs, services().log, lastOn);
     timeDiff = lastOnUtc ? utcStamp(clock) - *lastOnUtc : stampDifference(clockStamp(clock), prevTime);
     scoreToAdd = rate * static_cast<double>(timeDiff);
   }

@@ -134,5 +134,37 @@ TEST(OfflineClock, ADamagedUtcStampFallsBackToTheLocalOneWithALogLine) {
   EXPECT_EQ(linesStarting(r.out("log"), "Preference \"lastOnUtc\" is not a time stamp").size(), 1u);
 }
 
+// "lastOnUtc" counts only beside the "lastOn" it was written with: a build without it, or a
+// store put together from two, leaves it beside another one, a day old here.
+TEST(OfflineClock, AUtcStampWrittenWithAnotherLocalStampGivesWayToTheLocalOne) {
+  const Zone zone("UTC0");
+  const DateTime now = DateTime::fromCivil(2026, 6, 1, 13);
+  const DateTime dayBefore = DateTime::fromCivil(2026, 5, 31, 13);
+  struct Case {
+    const char* what;
+    json writtenWith;  // "lastOnUtcFor"; null: absent (written before the pair was kept)
+    int timeDiff;
+  };
+  const std::int32_t lastOn = stampOf(DateTime::fromCivil(2026, 6, 1, 12, 58, 20));
+  for (const Case& c : {Case{"another lastOn", stampOf(dayBefore), 100}, Case{"its own lastOn", lastOn, 86400},
+                        Case{"no pair", nullptr, 86400}}) {
+    SCOPED_TRACE(c.what);
+    ScriptHarness harness;
+    writeTwoCoinsPerSecondOffline(harness);
+    json prefs = {{"lastOn", lastOn}, {"lastOnUtc", std::to_string(seconds(dayBefore))}};
+    if (!c.writtenWith.is_null()) prefs["lastOnUtcFor"] = c.writtenWith;
+    writePrefs(harness, prefs);
+    auto r = harness.run("clock set 2026-06-01T13:00:00\n" + kLook + "log\n");
+    ASSERT_EQ(r.status, 0) << r.lines.back();
+    EXPECT_EQ(fields(r, "OfflineIncome")["timeDiff"], c.timeDiff);
+    EXPECT_EQ(linesStarting(r.out("log"), "Preference \"lastOn\" changed since \"lastOnUtc\" was written").size(),
+              c.timeDiff == 100 ? 1u : 0u);
+    // Written again as a pair.
+    const json& stored = r.out("prefs")["prefs"];
+    EXPECT_EQ(stored["lastOnUtcFor"], stored["lastOn"]);
+    EXPECT_EQ(stored["lastOn"], stampOf(now));
+  }
+}
+
 }  // namespace
 }  // namespace coinrig::app

@@ -93,6 +93,7 @@ json prefsOf(const json& line) {
   json prefs = line.at("prefs");
   prefs.erase("lastOn");  // the offline clock, not ours
   prefs.erase("lastOnUtc");
+  prefs.erase("lastOnUtcFor");
   return prefs;
 }
 

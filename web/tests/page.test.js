@@ -417,8 +417,8 @@ test("the statistics panel exports the saves as a download and imports a picked 
       if (file === "coinrig-manifest.json" || file === "score.data") continue;  // the rig has mined since
       if (file === "prefs.json") {
         // Stamped again at the start on it.
-        const { lastOn, lastOnUtc, ...rest } = JSON.parse(bytes);
-        const { lastOn: on, lastOnUtc: onUtc, ...now } = JSON.parse(back[file]);
+        const { lastOn, lastOnUtc, lastOnUtcFor, ...rest } = JSON.parse(bytes);
+        const { lastOn: on, lastOnUtc: onUtc, lastOnUtcFor: onUtcFor, ...now } = JSON.parse(back[file]);
         assert.deepEqual(now, rest, file);
         continue;
       }
