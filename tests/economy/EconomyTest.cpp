@@ -5,7 +5,7 @@
 #include <fstream>
 #include <limits>
 
-#include "ScriptHarness.h"
+#include "RecordScript.h"
 #include "persistence/SnapshotRecords.h"
 
 namespace coinrig::app {
@@ -102,17 +102,56 @@ TEST(Economy, AFailingGamesServiceOnlyLogsFalse) {
 }
 
 TEST(Economy, AHighScoreBeyondTheLeaderboardsRangeIsReportedAsItsLargestValue) {
-  ScriptHarness harness;
-  writeScore(harness, 1e20, 1e20);
-  auto r = harness.run("launch main\nadvance 1\n");
-  ASSERT_EQ(r.status, 0);
-  std::ifstream in(harness.dir() / "games.json");
-  const json games = json::parse(in);
-  ASSERT_TRUE(games.contains("bestScores"));
-  for (const auto& [id, best] : games["bestScores"].items()) {
-    EXPECT_EQ(best.get<std::int64_t>(), std::numeric_limits<std::int64_t>::max()) << id;
+  // 2^63, the first double past the range, and one far beyond it.
+  for (const double best : {9.2233720368547758e18, 1e20}) {
+    SCOPED_TRACE(best);
+    ScriptHarness harness;
+    writeScore(harness, best, best);
+    auto r = harness.run("launch main\nadvance 1\n");
+    ASSERT_EQ(r.status, 0);
+    std::ifstream in(harness.dir() / "games.json");
+    const json games = json::parse(in);
+    ASSERT_TRUE(games.contains("bestScores"));
+    for (const auto& [id, reported] : games["bestScores"].items()) {
+      EXPECT_EQ(reported.get<std::int64_t>(), std::numeric_limits<std::int64_t>::max()) << id;
+    }
+    EXPECT_EQ(games["bestScores"].size(), 1u);
   }
-  EXPECT_EQ(games["bestScores"].size(), 1u);
+}
+
+TEST(Economy, AFreshStartShowsTheStarterHint) {
+  ScriptHarness harness;
+  auto r = harness.run("launch main\nframes 1\ninspect Score\n");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.out("inspect Score")["fields"]["starterText"]["shown"], true);
+}
+
+// From 10,000 coins the balance shows in the player's number format.
+TEST(Economy, TheBalanceTakesThePlayersFormatFromTenThousandCoins) {
+  for (const double target : {9999.5, 10000.5}) {
+    SCOPED_TRACE(target);
+    ScriptHarness harness;
+    writeScore(harness, target - static_cast<double>(0.8f), target);
+    writePrefs(harness, {{"format", 1}, {"formatString", "0.000E0"}, {"shopFormat", "0.000E0"}});
+    auto r = harness.run("launch main\nframes 1\ninspect Score\n");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out("inspect Score")["fields"]["scoreTM"]["text"], target < 10000 ? "9999.5" : "1.000E4");
+  }
+}
+
+// Memory mines on top of the processor: at full heat the balance freezes all the same.
+TEST(Economy, AtFullHeatARigThatMinesWithMemoryFreezesToo) {
+  ScriptHarness harness;
+  persistence::RAMShopOneData ram;
+  ram.owned = persistence::Int32Array(50, 0);
+  ram.bought = persistence::BoolArray(50, false);
+  (*ram.owned)[22] = 4;
+  (*ram.bought)[22] = true;
+  writeRecord(harness, ram);
+  auto r = harness.run("launch main\nadvance 30\ninspect Score\nadvance 5\ninspect Score\n");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_GT(r.out("inspect Score")["fields"]["ramOneMining"].get<double>(), 0);
+  EXPECT_EQ(scoreOf(r.out("inspect Score")), scoreOf(r.out("inspect Score", 1)));
 }
 
 }  // namespace

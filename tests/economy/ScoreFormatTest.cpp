@@ -195,7 +195,8 @@ double firstTick() {
 TEST(ScoreFormat, ABalanceEqualToAPriceIsAffordableAndOneCoinLessIsNot) {
   const double tick = firstTick();
   ASSERT_GT(tick, 0);
-  for (const double target : {200.0, 199.0}) {
+  // At one coin nothing is affordable and at 10^30 everything: each list's first row too.
+  for (const double target : {200.0, 199.0, 1.0, 1e30}) {
     SCOPED_TRACE(target);
     ScriptHarness harness;
     writeBalance(harness, target - tick);
@@ -211,7 +212,7 @@ TEST(ScoreFormat, ABalanceEqualToAPriceIsAffordableAndOneCoinLessIsNot) {
     const Button& cpu0 = all[17 + 50];
     ASSERT_EQ(cpu0.name, "cpu_0");
     ASSERT_EQ(cpu0.price, 200.0f);
-    EXPECT_EQ(cpu0.element["picture"], target == 200 ? "ui/afford1" : "ui/unafford1");
+    EXPECT_EQ(cpu0.element["picture"], target >= 200 ? "ui/afford1" : "ui/unafford1");
   }
 }
 

@@ -170,5 +170,17 @@ TEST(BulkBuyLabels, PriceLabelsShowTheTotalOfTheAmount) {
   EXPECT_EQ(amount(2), "x1");
 }
 
+// The row's picture weighs the amount's total: 200 coins buy one processor, not ten.
+TEST(BulkBuyLabels, ARowIsAffordableOnlyWhenTheWholeAmountIs) {
+  ScriptHarness harness;
+  writeBalance(harness, 1000);
+  const auto r = harness.run("launch main\nadvance 1\ntap menu_button\nadvance 1\nelement cpu_0\n"
+                             "tap buy_amount\nadvance 0.5\nelement cpu_0\n");
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  EXPECT_EQ(r.out("element cpu_0")["picture"], "ui/afford1");
+  EXPECT_EQ(r.out("element cpu_0", 1)["children"][1]["text"], "3344");
+  EXPECT_EQ(r.out("element cpu_0", 1)["picture"], "ui/unafford1");
+}
+
 }  // namespace
 }  // namespace coinrig::app

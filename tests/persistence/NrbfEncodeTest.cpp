@@ -162,6 +162,21 @@ TEST(NrbfEncode, LongStringsUseMultiByteLengths) {
   EXPECT_EQ(bytes.size(), encodedSize(object.className, std::vector<NrbfMemberRef>{
                                                             {longName, std::int32_t{7}},
                                                             {hugeName, true}}));
+  // Each side of a length byte's reach: one byte holds 127, two hold 16383.
+  std::size_t previous = 0;
+  for (const std::size_t length : {127u, 128u, 16383u, 16384u}) {
+    SCOPED_TRACE(length);
+    const NrbfObject one{"ScoreData", {{std::string(length, 'n'), 1.0}}};
+    const auto written = encode(one);
+    EXPECT_EQ(written.size(), encodedSize(one.className, std::vector<NrbfMemberRef>{{one.members[0].name, 1.0}}));
+    const auto back = decode(written);
+    ASSERT_TRUE(back.ok()) << back.error;
+    EXPECT_EQ(*back.object, one);
+    if (length == 128 || length == 16384) {
+      EXPECT_EQ(written.size(), previous + 2) << "a length byte more";
+    }
+    previous = written.size();
+  }
 }
 
 TEST(NrbfEncode, GenericObjectAndRecordPathsWriteTheSameBytes) {

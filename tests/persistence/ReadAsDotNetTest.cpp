@@ -91,6 +91,17 @@ TEST(ReadAsDotNet, TheRuntimesReadingIsOursAndTheUsualBytesAreWrittenBack) {
   }
 }
 
+// A scalar Boolean byte of 2 in a file otherwise laid out as ours: read as true, noted.
+TEST(ReadAsDotNet, AScalarBooleanByteOfTwoInTheUsualLayoutReadsAsTrueWithANote) {
+  auto bytes = variant("CaseFanData_topOwned255");
+  ASSERT_EQ(bytes.at(202), 255);
+  bytes[202] = 2;
+  const DecodeResult<CaseFanData> decoded = decodeRecord<CaseFanData>(bytes);
+  ASSERT_EQ(decoded.status, DecodeStatus::Record) << decoded.error;
+  EXPECT_EQ(decoded.record->topOwned, true);
+  EXPECT_EQ(decoded.notice, "Boolean byte 2 of member 'topOwned' at offset 202 read as true");
+}
+
 class ReadAsDotNetFiles : public ::testing::Test {
  protected:
   platform::test::TempDir dir;

@@ -24,6 +24,30 @@ TEST(Economy, TheProcessorFirstReachesItsCeilingOnThe267thHeatStep) {
   EXPECT_LT(r.out("inspect GPUHeat")["fields"]["overheatValue"].get<double>(), 100.0);  // cards grow slower
 }
 
+// Once there, the processor stays exactly at its ceiling of 100, step after step.
+TEST(Economy, AtItsCeilingTheProcessorStaysAtExactlyAHundred) {
+  ScriptHarness harness;
+  std::string script = "launch main\nadvance 30.05\n";
+  for (int step = 0; step < 4; ++step) script += "inspect CPUHeat\nadvance 0.1\n";
+  auto r = harness.run(script);
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  for (std::size_t step = 0; step < 4; ++step) {
+    EXPECT_EQ(r.out("inspect CPUHeat", step)["fields"]["overheatValue"].get<double>(), 100.0) << "step " << step;
+  }
+}
+
+// Aggregated every 0.2 s from 0.5 s: the figure changes between 0.65 and 0.75 s (the
+// aggregation at 0.7), and not between 0.75 and 0.85, though the parts heat every 0.1 s.
+TEST(Economy, SystemHeatIsAggregatedEveryFifthOfASecond) {
+  ScriptHarness harness;
+  auto r = harness.run("launch main\nadvance 0.65\ninspect SystemHeat\nadvance 0.1\ninspect SystemHeat\n"
+                       "advance 0.1\ninspect SystemHeat\n");
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  const auto heat = [&](std::size_t k) { return r.out("inspect SystemHeat", k)["fields"]["systemHeat"].get<double>(); };
+  EXPECT_LT(heat(0), heat(1));
+  EXPECT_EQ(heat(1), heat(2));
+}
+
 TEST(Economy, SystemHeatIsTwentyBeforeItsFirstAggregation) {
   ScriptHarness harness;
   auto r = harness.run("launch main\nadvance 0.45\ninspect SystemHeat\nadvance 0.1\ninspect SystemHeat\n");
@@ -54,6 +78,9 @@ TEST(Economy, SystemHeatIsTheMeanOverTheProcessorAndTheOpenCardSlots) {
     EXPECT_EQ(one == 0, !c.one);
     EXPECT_EQ(two == 0, c.parts < 3);
     EXPECT_NEAR(heat["systemHeat"].get<double>(), (cpu + one + two) / c.parts, 1e-3);
+    if (c.parts == 3) {
+      EXPECT_EQ(two, one) << "both cards heat alike";
+    }
   }
 }
 

@@ -88,6 +88,24 @@ TEST(UsageGraphs, TheMemoryFigureFeedsItsGraphEveryHalfSecond) {
   }
 }
 
+// The processor's usage reaches its graph at once and then every half second: three
+// readings by 1.25 s, the newest last, as its label shows it.
+TEST(UsageGraphs, TheProcessorsUsageFeedsItsGraphFromTheStartEveryHalfSecond) {
+  ScriptHarness harness;
+  auto r = harness.run("launch main\nadvance 0.05\ninspect cpu_graph/WindowGraph\nadvance 1.2\n"
+                       "inspect cpu_graph/WindowGraph\ninspect CPUHeat\n");
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  const json& first = fields(r, "cpu_graph/WindowGraph")["valueList"];
+  EXPECT_EQ(first[5], 0);
+  EXPECT_GT(f(first[6]), 20);  // after the first heat step, which runs before it
+  const json& values = fields(r, "cpu_graph/WindowGraph", 1)["valueList"];
+  EXPECT_EQ(values[3], 0);
+  EXPECT_EQ(values[4], first[6]);
+  EXPECT_GT(f(values[5]), f(values[4]));
+  EXPECT_GT(f(values[6]), f(values[5]));
+  EXPECT_EQ(fields(r, "CPUHeat")["cpuUsage"]["text"], std::to_string(static_cast<int>(std::lround(f(values[6])))) + "%");
+}
+
 TEST(UsageGraphs, TheTaskManagerCarriesItsFourGraphsWhenDragged) {
   ScriptHarness harness;
   const char* graphs[] = {"cpu_graph", "gpu_graph", "gpu2_graph", "ram_graph"};
