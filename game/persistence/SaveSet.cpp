@@ -454,7 +454,10 @@ std::optional<std::string> stageBackup(platform::FileSystem& files, const fs::pa
   };
   if (!removeAll(temp, error) || !files.createDirectories(temp, error)) return failed();
   for (const auto& [file, bytes] : set) {
-    if (!writeVerified(files, temp / file, bytes, error)) return failed();
+    // A damaged file goes along under a name no restore takes: its bytes may be all the
+    // player has of that part, and the new set is about to replace it.
+    const std::string kept = unsoundReason(file, bytes) ? file + ".corrupt" : file;
+    if (!writeVerified(files, temp / kept, bytes, error)) return failed();
   }
   const std::string about = json{{"made", now.toIso()}, {"reason", reason}}.dump();
   if (!writeVerified(files, temp / kBackupInfoFile, asBytes(about), error)) return failed();
@@ -626,7 +629,7 @@ bool replaceSet(platform::FileSystem& files, platform::Log& log, const fs::path&
   }
   if (!platform::finishSaveJournal(files, log, platform::saveJournalPath(dir), saveSetNames(), error)) return false;
   std::string backup;
-  if (const FileSet current = soundSet(files, dir); !current.empty()) {
+  if (const FileSet current = readSet(files, dir); !current.empty()) {
     const std::optional<std::string> staged = stageBackup(files, dir, current, now, reason, error);
     if (!staged) {
       error = "cannot keep the current set as a backup: " + error;

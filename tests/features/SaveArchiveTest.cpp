@@ -183,6 +183,26 @@ TEST_F(SaveArchive, AnImportKeepsTheOldSetAsABackup) {
   EXPECT_EQ(setOf(backups.front().dir), old);
 }
 
+// A damaged file of the set the import replaces goes into its backup under a name no restore
+// takes: it may be all the player has of that part.
+TEST_F(SaveArchive, ADamagedFileTheImportReplacesIsKeptInItsBackup) {
+  ScriptHarness target;
+  play(target, "2026-03-02T10:00:00", 900);
+  const std::string damaged = "not a shop record any more";
+  std::ofstream(target.dir() / "cpuShop.data", std::ios::binary) << damaged;
+  const Command c = command([&](std::ostream& out) { return saveImport(archive_, target.dir(), out); });
+  ASSERT_EQ(c.status, 0) << c.line;
+  const auto backups = persistence::listBackups(target.dir());
+  ASSERT_FALSE(backups.empty());
+  ASSERT_EQ(backups.front().reason, "import");
+  std::ifstream kept(backups.front().dir / "cpuShop.data.corrupt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), damaged);
+  EXPECT_FALSE(setOf(backups.front().dir).contains("cpuShop.data"));
+  // The backup restores: the damaged copy is no file of the set.
+  const Command restore = command([&](std::ostream& out) { return saveRestore("1", target.dir(), out); });
+  EXPECT_EQ(restore.status, 0) << restore.line;
+}
+
 // A kill at any moment of an import leaves, once the next command or launch has finished
 // what was committed, the old set or the new one, whole.
 TEST_F(SaveArchive, AKillDuringAnImportLeavesTheOldOrTheNewSetWhole) {
