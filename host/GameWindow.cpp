@@ -7,6 +7,7 @@
 
 #include "GraphicsHardware.h"
 #include "KeyActions.h"
+#include "coinrig/runtime/Access.h"
 #include "SaveTransferTexts.h"
 #include "coinrig/platform/Clock.h"
 #include "coinrig/platform/FileSystem.h"
@@ -153,7 +154,11 @@ void GameWindow::handle(const SDL_Event& event) {
       quit_ = true;
       break;
     case SDL_KEYDOWN:
-      if (pressKey(host_, SDL_GetKeyName(event.key.keysym.sym)) == KeyOutcome::Quit) quit_ = true;
+      if (event.key.keysym.sym == SDLK_TAB && (event.key.keysym.mod & KMOD_SHIFT) != 0) {
+        pressKey(host_, "Shift+Tab");
+      } else if (pressKey(host_, SDL_GetKeyName(event.key.keysym.sym)) == KeyOutcome::Quit) {
+        quit_ = true;
+      }
       break;
     case SDL_WINDOWEVENT:
       // The player may be about to close the game from outside, or the system to end it.
@@ -231,6 +236,10 @@ bool GameWindow::step(platform::Ticks dt) {
   if (host_.running()) host_.runtime().runFrame(std::max(gameTime_, host_.loop().now()));
   takeSaveRequest();
 
+  // The focus ring follows its control; without focus the view is left alone.
+  runtime::AccessView& access = host_.runtime().extension<runtime::AccessView>();
+  if (access.focus() >= 0) access.update(renderer_->drawList());
+  renderer_->setFocusRing(access.focusRect());
   renderer_->draw(host_.runtime().screen(), host_.loop().now());
   if (audio_) audio_->update(host_.runtime().screen());
   if (options_.screenshot && !shotTaken_ &&

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "GameHost.h"
+#include "coinrig/runtime/Access.h"
 #include "coinrig/runtime/PointerInput.h"
 #include "coinrig/runtime/Screen.h"
 #include "shell/SlideMenu.h"
@@ -81,10 +82,37 @@ KeyOutcome scroll(runtime::Screen* screen, float by, bool pages) {
   return KeyOutcome::Handled;
 }
 
+// The keyboard's focus: Tab and Shift+Tab move it through the controls in reading order,
+// Enter and Space press the focused one.
+constexpr std::array<std::string_view, 7> kFocusKeys = {"Tab", "Shift+Tab", "Enter", "Return",
+                                                        "Keypad Enter", "Space", " "};
+
+bool isFocusKey(std::string_view key) {
+  return std::any_of(kFocusKeys.begin(), kFocusKeys.end(), [&](std::string_view name) { return sameKey(key, name); });
+}
+
+KeyOutcome focusKey(GameHost& host, std::string_view key) {
+  runtime::AccessView& view = accessNow(host);
+  if (sameKey(key, "Tab") || sameKey(key, "Shift+Tab")) {
+    view.focusNext(sameKey(key, "Shift+Tab"));
+    return view.focus() >= 0 ? KeyOutcome::Handled : KeyOutcome::Ignored;
+  }
+  return view.press() ? KeyOutcome::Handled : KeyOutcome::Ignored;
+}
+
 }  // namespace
+
+runtime::AccessView& accessNow(GameHost& host) {
+  runtime::AccessView& view = host.runtime().extension<runtime::AccessView>();
+  runtime::SceneWalk walk;
+  if (runtime::Screen* screen = host.runtime().screen()) view.update(walk.walk(screen->root()));
+  else view.update({});
+  return view;
+}
 
 KeyOutcome pressKey(GameHost& host, std::string_view key) {
   runtime::Screen* screen = host.runtime().screen();
+  if (screen != nullptr && isFocusKey(key)) return focusKey(host, key);
   if (sameKey(key, "Escape")) return closeTopmost(host, screen) ? KeyOutcome::Handled : KeyOutcome::Quit;
   if (sameKey(key, "Up") || sameKey(key, "ArrowUp")) return scroll(screen, -1, false);
   if (sameKey(key, "Down") || sameKey(key, "ArrowDown")) return scroll(screen, 1, false);
@@ -104,6 +132,7 @@ KeyOutcome pressKey(GameHost& host, std::string_view key) {
 bool isGameKey(GameHost& host, std::string_view key) {
   if (std::any_of(kScreenKeys.begin(), kScreenKeys.end(), [&](std::string_view name) { return sameKey(key, name); }))
     return true;
+  if (isFocusKey(key)) return true;
   const runtime::Screen* screen = host.runtime().screen();
   return screen != nullptr && !key.empty() &&
          std::any_of(screen->controls().begin(), screen->controls().end(),

@@ -5,6 +5,10 @@
 
 #include <string_view>
 
+namespace coinrig::runtime {
+class AccessView;
+}
+
 namespace coinrig::app {
 
 class GameHost;
@@ -19,8 +23,11 @@ enum class KeyOutcome {
 // data says which control each key presses (`"key"`) and which controls close a panel
 // (`"closes"`): "Escape" closes the topmost open panel and quits only when none is open.
 // "Up"/"ArrowUp", "Down"/"ArrowDown", "PageUp", "PageDown" scroll the list on screen.
-// Letters in either case.
+// "Tab" and "Shift+Tab" move the focus through the controls, "Enter", "Return", "Space"
+// press the focused control. Letters in either case.
 KeyOutcome pressKey(GameHost& host, std::string_view key);
+// The screen's controls and focus as assistive technology sees them, brought up to date.
+runtime::AccessView& accessNow(GameHost& host);
 // Whether `key` is one of the screen's keys or one a control of the shown screen declares,
 // whatever it would do now.
 bool isGameKey(GameHost& host, std::string_view key);

@@ -21,6 +21,7 @@
 
 #include "GameHost.h"
 #include "KeyActions.h"
+#include "coinrig/runtime/Access.h"
 #include "boosts/OfflineIncome.h"
 #include "coinrig/runtime/Inspect.h"
 #include "WindowModule.h"
@@ -199,6 +200,7 @@ class Driver {
     if (command == "log") return expectArgs(w, 0), log();
     if (command == "files") return expectArgs(w, 0), files();
     if (command == "stats") return expectArgs(w, 0), stats();
+    if (command == "access") return expectArgs(w, 0), access();
     if (command == "ads") return expectArgs(w, 1), ads(w[1]);
     if (command == "games") return expectArgs(w, 1), games(w[1]);
     if (command == "screenshot") return expectArgs(w, 1), screenshot(w[1]);
@@ -342,6 +344,13 @@ class Driver {
 
   // A key press as the window and the browser pass it on; Escape with nothing open closes
   // the game as it would close the window.
+  // The controls as assistive technology and the keyboard see them.
+  void access() {
+    Json description = Json::parse(accessNow(host_).json());
+    description.erase("version");
+    print(Json{{"access", std::move(description)}});
+  }
+
   void key(const std::string& name) {
     screenOrFail();
     if (!isGameKey(host_, name)) throw CommandError("unknown key '" + name + "'");
@@ -517,7 +526,7 @@ std::string runOnHost(GameHost& host, const std::string& line) {
   try {
     if (w.empty()) throw CommandError("no command");
     static const std::set<std::string, std::less<>> offered{
-        "inspect", "element", "screen", "prefs", "files", "log", "stats", "tap", "ads", "games"};
+        "inspect", "element", "screen", "prefs", "files", "log", "stats", "tap", "ads", "games", "access"};
     if (!offered.contains(w[0])) throw CommandError("'" + w[0] + "' is not offered here");
     Driver(options, host, out).run(w);
   } catch (const CommandError& e) {

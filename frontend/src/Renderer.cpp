@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "coinrig/runtime/Access.h"
 #include "coinrig/runtime/Runtime.h"
 
 namespace coinrig::frontend {
@@ -184,6 +185,27 @@ void Renderer::draw(runtime::Screen* screen, platform::Ticks now) {
     }
   } else {
     walk_.clear();
+  }
+  if (!ring_.empty()) {
+    // Over everything, as one more item of the scene, so it is drawn and cleared like one.
+    itemOps_.push_back(static_cast<std::uint32_t>(ops_.size()));
+    drawnElements_.push_back(nullptr);
+    resetClip();
+    for (const runtime::RingBar& bar : runtime::focusRingBars(ring_)) {
+      DrawOp op;
+      op.kind = DrawOp::Kind::Fill;
+      op.r = channel(bar.color[0]);
+      op.g = channel(bar.color[1]);
+      op.b = channel(bar.color[2]);
+      op.a = 255;
+      const Vec2 topLeft = viewport_.toPixels({bar.rect.x0, bar.rect.y1});
+      const Vec2 bottomRight = viewport_.toPixels({bar.rect.x1, bar.rect.y0});
+      op.x = topLeft.x;
+      op.y = topLeft.y;
+      op.w = bottomRight.x - topLeft.x;
+      op.h = bottomRight.y - topLeft.y;
+      record(op);
+    }
   }
   itemOps_.push_back(static_cast<std::uint32_t>(ops_.size()));
   recording_ = nullptr;

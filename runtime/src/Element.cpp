@@ -14,6 +14,7 @@ void Label::setText(std::string_view text) {
   if (text == text_) return;
   text_.assign(text);
   ++revision_;
+  element().screen().noteTextChange();
 }
 
 void Label::setFontSize(float size) {

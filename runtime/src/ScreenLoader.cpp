@@ -188,7 +188,7 @@ class Loader {
 
   void loadChecked(const Value& data) {
     if (!data.is_object()) ctx_.fail("the screen data must be a JSON object");
-    checkKeys(data, {"screen", "root", "activationOrder"});
+    checkKeys(data, {"screen", "root", "activationOrder", "access"});
     const Value* found = data.find("root");
     if (found == nullptr) ctx_.fail("missing 'root'");
     ctx_.push("root");
@@ -203,6 +203,48 @@ class Loader {
     for (auto& pending : scrolls_) scroll(pending);
     for (auto& pending : controls_) declare(pending);
     if (const Value* order = data.find("activationOrder")) activationOrder(*order);
+    if (const Value* access = data.find("access")) accessData(*access);
+  }
+
+  // The words for assistive technology; every element it names must exist.
+  void accessData(const Value& data) {
+    ctx_.push("access");
+    if (!data.is_object()) ctx_.fail("expected an object");
+    checkKeys(data, {"pictures", "names", "labels", "dialogs", "status"});
+    AccessData& out = screen_.access();
+    const auto words = [&](const char* key, auto&& keep) {
+      const Value* found = data.find(key);
+      if (found == nullptr) return;
+      ctx_.push(key);
+      if (!found->is_object()) ctx_.fail("expected an object of texts");
+      for (const auto& member : found->members()) {
+        if (!member.value.is_string()) ctx_.fail("'" + std::string(member.key) + "': expected a text");
+        keep(member.key, member.value.asString());
+      }
+      ctx_.pop();
+    };
+    const auto named = [&](std::string_view name) {
+      if (screen_.find(name) == nullptr) ctx_.fail("unknown element '" + std::string(name) + "'");
+    };
+    words("pictures", [&](std::string_view k, std::string_view v) { out.pictures.emplace(k, v); });
+    words("names", [&](std::string_view k, std::string_view v) {
+      named(k);
+      out.names.emplace(k, v);
+    });
+    words("labels", [&](std::string_view k, std::string_view v) { out.labels.emplace_back(k, v); });
+    for (const char* key : {"dialogs", "status"}) {
+      const Value* found = data.find(key);
+      if (found == nullptr) continue;
+      ctx_.push(key);
+      if (!found->is_array()) ctx_.fail("expected an array of element names");
+      for (const auto& item : found->items()) {
+        if (!item.is_string()) ctx_.fail("expected an element name");
+        named(item.asString());
+        (key[0] == 'd' ? out.dialogs : out.status).emplace_back(item.asString());
+      }
+      ctx_.pop();
+    }
+    ctx_.pop();
   }
 
   void checkKeys(const Value& object, std::initializer_list<std::string_view> allowed) {

@@ -6,6 +6,7 @@ import { GameAudio } from "./audio.js";
 import { SavedFiles } from "./storage.js";
 import { PageHome } from "./home.js";
 import { startWorker, keepForOffline, watchUpdates, restartIntoUpdate } from "./update.js";
+import { AccessLayer } from "./a11y.js";
 
 const DATA_DIR = "/data";
 const POINTER = { down: 0, move: 1, up: 2, wheel: 3, cancel: 4 };
@@ -13,6 +14,8 @@ const KEY_BYTES = 32, KEY_HANDLED = 1;
 const SAVE_EXPORT = 1, SAVE_IMPORT = 2, SAVE_UPDATE = 3;
 const IMPORT_LIMIT = 16 << 20;  // the largest file the game reads
 const SCROLL_KEYS = new Set(["ArrowUp", "ArrowDown", "PageUp", "PageDown"]);
+// The focus keys belong to the page's buttons (a11y.js), not to the game.
+const FOCUS_KEYS = new Set(["Tab", "Enter", " "]);
 const canvas = document.getElementById("game");
 const message = document.getElementById("message");
 
@@ -68,6 +71,7 @@ async function startGame() {
   // A text outside the font's cut drew in a stand-in until the whole font came: lay it out again.
   document.fonts.addEventListener?.("loadingdone", () => renderer.fontsChanged());
   const audio = new GameAudio((clip) => soundFile(module, clip));
+  const access = new AccessLayer(module, onPage);
   const platform = /iPhone|iPad|iPod/.test(navigator.userAgent) ? 1 : 0;
   if (!module._coinrig_start(0, platform)) {
     say("Coin Rig cannot start.");
@@ -86,6 +90,7 @@ async function startGame() {
     const ratio = (window.devicePixelRatio || 1) * Math.min(window.visualViewport?.scale || 1, 4);
     const rect = canvas.getBoundingClientRect();
     renderer.resize(Math.max(1, Math.round(rect.width * ratio)), Math.max(1, Math.round(rect.height * ratio)));
+    access.layout();
   }
   fit();
   window.addEventListener("resize", fit);
@@ -109,6 +114,7 @@ async function startGame() {
   canvas.addEventListener("pointerdown", (event) => {
     audio.unlock();
     if (activePointer !== null || !event.isPrimary) return;
+    access.pointerUsed();
     activePointer = event.pointerId;
     canvas.setPointerCapture(event.pointerId);
     pointer(POINTER.down, event);
@@ -144,6 +150,7 @@ async function startGame() {
     const target = event.target;
     if (target instanceof Element && (target.isContentEditable || target.closest("input, textarea, select"))) return;
     if (event.repeat && !SCROLL_KEYS.has(event.key)) return;
+    if (FOCUS_KEYS.has(event.key)) return;
     if (module.lengthBytesUTF8(event.key) >= KEY_BYTES) return;
     module.stringToUTF8(event.key, keyBuffer, KEY_BYTES);
     if (module._coinrig_key(keyBuffer) === KEY_HANDLED) event.preventDefault();
@@ -337,6 +344,7 @@ async function startGame() {
     takeSaveRequest();
     followPanels();
     renderer.draw();
+    access.frame(now);
     if (timing) work[frames % work.length] = performance.now() - begin;
     ++frames;
     if (frames === 1) {

@@ -5,6 +5,7 @@
 
 #include "ScriptDriver.h"
 #include "coinrig/platform/Clock.h"
+#include "coinrig/runtime/Access.h"
 
 namespace coinrig::web {
 
@@ -102,6 +103,13 @@ void WebGame::frame(platform::Ticks elapsed) {
     for (const DrawItem& item : walk_.walk(screen->root())) record(item, dt);
   } else {
     walk_.clear();
+  }
+  runtime::AccessView& access = host_.runtime().extension<runtime::AccessView>();
+  access.update(walk_.items());
+  // The keyboard's focus ring, over everything.
+  if (const Rect ring = access.focusRect(); !ring.empty()) {
+    const DrawItem whole{};
+    for (const runtime::RingBar& bar : runtime::focusRingBars(ring)) quad(DrawRecord::Fill, whole, Affine{}, bar.rect, bar.color);
   }
   sound(screen);
 }

@@ -16,6 +16,7 @@
 #include "KeyActions.h"
 #include "SaveTransferTexts.h"
 #include "WebGame.h"
+#include "coinrig/runtime/Access.h"
 #include "coinrig/platform/FileSystem.h"
 #include "shell/SaveTransfer.h"
 
@@ -154,6 +155,27 @@ EMSCRIPTEN_KEEPALIVE void coinrig_keyboard(int present) {
 // whenever it changes; the player's setting counts as well.
 EMSCRIPTEN_KEEPALIVE void coinrig_reduced_motion(int reduced) {
   if (game) game->host().runtime().motion().setSystemReduced(reduced != 0);
+}
+
+// The controls as assistive technology sees them (see AccessView): the version moves only
+// when the description changed, so the page asks for the text only then.
+EMSCRIPTEN_KEEPALIVE double coinrig_access_version() {
+  return game ? static_cast<double>(game->host().runtime().extension<coinrig::runtime::AccessView>().version()) : 0;
+}
+EMSCRIPTEN_KEEPALIVE const char* coinrig_access() {
+  return hand(game ? game->host().runtime().extension<coinrig::runtime::AccessView>().json() : "null");
+}
+// The screen's status texts (the balance and the rate) as {"NAME": "TEXT"}.
+EMSCRIPTEN_KEEPALIVE const char* coinrig_access_status() {
+  return hand(game ? game->host().runtime().extension<coinrig::runtime::AccessView>().statusJson() : "{}");
+}
+// The page's focus moved to control `index` of the description (-1: off the controls).
+EMSCRIPTEN_KEEPALIVE void coinrig_access_focus(int index) {
+  if (game) game->host().runtime().extension<coinrig::runtime::AccessView>().setFocus(index);
+}
+// Presses control `index` as a tap would: 1 when it ran.
+EMSCRIPTEN_KEEPALIVE int coinrig_access_press(int index) {
+  return game && game->host().runtime().extension<coinrig::runtime::AccessView>().press(index) ? 1 : 0;
 }
 
 // The request of a tap, taken: 1 export, 2 import (the statistics panel), 3 the page's

@@ -66,6 +66,10 @@ class Renderer {
   };
   const std::vector<DrawnText>& drawnTexts() const { return drawnTexts_; }
 
+  // The keyboard's focus ring around `control` (interface units) from the next frame on;
+  // an empty rectangle draws none.
+  void setFocusRing(const Rect& control) { ring_ = control; }
+
   // The next frame draws the whole scene again. SDL's events that may lose the kept pixels
   // (render targets or device reset, the window resized, shown or uncovered) do this too.
   void redrawAll() { sceneValid_ = false; }
@@ -175,7 +179,8 @@ class Renderer {
   ScreenIdentity drawn_;
   platform::Ticks lastNow_ = 0;
   bool haveLastNow_ = false;
-  bool holdStill_ = false;  // reduced motion: clips hold their first frame
+  bool holdStill_ = false;
+  Rect ring_;  // reduced motion: clips hold their first frame
   std::uint64_t texturesMade_ = 0;
   PixelRect clip_;  // the clip the next recorded call gets
 

@@ -2,17 +2,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "coinrig/runtime/Component.h"
 #include "coinrig/runtime/Element.h"
 #include "coinrig/runtime/Registry.h"
+#include "coinrig/runtime/TextHash.h"
 
 namespace coinrig::runtime {
 
@@ -85,6 +88,20 @@ class Store {
 
 }  // namespace detail
 
+// What the screen data says for assistive technology beside the element tree (the
+// screen's "access" key): the words a picture stands for ("ui/sound_off": "Sound off"), a
+// control's name where its texts do not say it, how a label reads by the end of its
+// element's name ("_price": "price {}"), which elements are panels (dialogs) and which texts
+// are the screen's status (the balance).
+struct AccessData {
+  using Words = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
+  Words pictures;
+  Words names;
+  std::vector<std::pair<std::string, std::string>> labels;  // name suffix, text with "{}"
+  std::vector<std::string> dialogs;
+  std::vector<std::string> status;
+};
+
 // A loaded screen: its element tree, its components and the bindings of its taps.
 class Screen {
  public:
@@ -128,6 +145,12 @@ class Screen {
   // stays (Runtime::skipUnchanged).
   std::uint64_t treeRevision() const { return treeRevision_; }
   void noteTreeChange() { ++treeRevision_; }
+  // Moves whenever a label's text changes.
+  std::uint64_t textRevision() const { return textRevision_; }
+  void noteTextChange() { ++textRevision_; }
+
+  const AccessData& access() const { return access_; }
+  AccessData& access() { return access_; }
 
   // Lifecycle, driven by the runtime.
   void notifyCreated();
@@ -191,6 +214,8 @@ class Screen {
   std::vector<DeclaredControl> controls_;
   bool activated_ = false;
   std::uint64_t treeRevision_ = 0;
+  std::uint64_t textRevision_ = 0;
+  AccessData access_;
 };
 
 // Builds a screen from a screen-data file. Throws ScreenDataError naming the file and the
