@@ -480,6 +480,12 @@ def main():
     write("ui/slot_badge", slot_badge())
     write("ui/pcie_slot", pcie_slot())
     write("ui/heat_glow", heat_glow())
+    # Shop rows, affordable and not, for the two families of lists: dark enough that white
+    # text and the green effect line both read at 4.5:1.
+    write("ui/afford1", row("#246938", "#7ee69a"))
+    write("ui/afford2", row("#276674", "#7ed6e6"))
+    write("ui/unafford1", row("#5a2a2a", "#c86a6a"))
+    write("ui/unafford2", row("#5a3a2a", "#c88a6a"))
     write("boosts/ad_show", ad_show())
     for n in range(0, 51):
         write(f"cpus/cpu{n}", cpu(n))

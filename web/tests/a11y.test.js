@@ -2,7 +2,7 @@
 // balance announced now and then, and a screen that holds still for reduced motion.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { fields, open, phone, run, shot, touch, untilMain } from "./harness.js";
+import { balance, fields, open, phone, quiet, run, seed, shot, touch, untilMain } from "./harness.js";
 
 const description = async (page) => (await run(page, "access")).access;
 
@@ -195,6 +195,94 @@ test("with reduced motion two screenshots a second apart differ only in the figu
     // With full motion the fans turn and the tutorial's sentence is typed out.
     if (reducedMotion === "reduce") assert.equal(changed, 0);
     else assert.ok(changed > 100, `${changed} pixels changed`);
+    await context.close();
+  }
+});
+
+// The contrast of every text of a shop row, from the canvas's pixels: the row's colour is
+// the one most of a label's box shows, the text's the pixel furthest from it.
+async function rowContrast(page, row) {
+  const parts = ["name", "price", "count", "effect"].map((p) => `${row}_${p}`);
+  const boxes = [];
+  for (const name of parts) boxes.push([name, await run(page, `rect ${name}`)]);
+  return page.evaluate((list) => {
+    const canvas = document.getElementById("game");
+    const box = canvas.getBoundingClientRect();
+    const scale = canvas.width / box.width;
+    const ctx = canvas.getContext("2d");
+    const lin = (c) => { c /= 255; return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4; };
+    const lum = (r, g, b) => 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+    const sizes = new Map(window.coinrig.texts().map((t) => [t.text, t.size]));
+    const out = {};
+    for (const [name, r] of list) {
+      if (!r || !(r.width > 0)) continue;
+      const x = Math.round((r.x - box.left) * scale), y = Math.round((r.y - box.top) * scale);
+      const w = Math.round(r.width * scale), h = Math.round(r.height * scale);
+      const data = ctx.getImageData(x, y, w, h).data;
+      const counts = new Map();
+      for (let i = 0; i < data.length; i += 4) {
+        const key = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+        counts.set(key, (counts.get(key) || 0) + 1);
+      }
+      const bg = [...counts.entries()].sort((a, b) => b[1] - a[1])[0][0];
+      const lb = lum(bg >> 16, (bg >> 8) & 255, bg & 255);
+      let best = 1;
+      for (let i = 0; i < data.length; i += 4) {
+        const l = lum(data[i], data[i + 1], data[i + 2]);
+        best = Math.max(best, (Math.max(l, lb) + 0.05) / (Math.min(l, lb) + 0.05));
+      }
+      out[name] = { ratio: best, background: [bg >> 16, (bg >> 8) & 255, bg & 255] };
+    }
+    return out;
+  }, boxes);
+}
+
+// Each row's texts: 4.5:1 under 18 px, 3:1 at or above.
+function assertReadable(measured, sizes, state) {
+  assert.ok(Object.keys(measured).length >= 3, `${state}: ${JSON.stringify(measured)}`);  // one-time rows count nothing
+  for (const [name, { ratio, background }] of Object.entries(measured)) {
+    const size = sizes[name] ?? 0;
+    const needed = size >= 18 ? 3 : 4.5;
+    assert.ok(ratio >= needed, `${state} ${name} (${size} px on ${background}): ${ratio.toFixed(2)}:1, needs ${needed}:1`);
+  }
+}
+
+async function textSizes(page, row) {
+  const out = {};
+  for (const part of ["name", "price", "count", "effect"]) {
+    const r = await run(page, `rect ${row}_${part}`);
+    const drawn = await page.evaluate((box) => window.coinrig.texts().find((t) =>
+      Math.abs(t.label.x - box.x) < 1 && Math.abs(t.label.y - box.y) < 1)?.size ?? 0, r);
+    out[`${row}_${part}`] = drawn;
+  }
+  return out;
+}
+
+test("every text of a shop row reads at WCAG AA contrast, affordable, not and owned, from the pixels", async () => {
+  for (const [coins, state] of [[0, "cannot afford"], [1e7, "affordable"]]) {
+    const { context, page } = await phone();
+    if (coins > 0) await seed(page, balance(coins));
+    await open(page);
+    await untilMain(page);
+    await touch(page, "tutorial_close");
+    for (const [tab, row] of [["shop_cpu", "cpu_0"], ["shop_cooling", "cooling_0"]]) {
+      await touch(page, tab);
+      await quiet(page);
+      const label = (await description(page)).controls.find((c) => c.name === row)?.label ?? "";
+      assert.ok(label.endsWith(state), `${row} is ${label}`);
+      assertReadable(await rowContrast(page, row), await textSizes(page, row), `${row} ${state}`);
+      await shot(page, `a11y-${row}-${coins}`);
+    }
+    if (coins > 0) {
+      // Owned: one bought, its count shown, still affordable on this balance.
+      await touch(page, "shop_cpu");
+      await quiet(page);
+      await touch(page, "cpu_0");
+      await page.waitForFunction(() => window.coinrig.run("access").access.controls
+        .some((c) => c.name === "cpu_0" && c.label.includes(", 1 owned")));
+      await quiet(page);
+      assertReadable(await rowContrast(page, "cpu_0"), await textSizes(page, "cpu_0"), "cpu_0 owned");
+    }
     await context.close();
   }
 });
