@@ -252,14 +252,23 @@ test("long balances and every shop list fit their labels in both number formats"
     await touch(page, "tutorial_close");
     for (const format of ["normal", "engineering"]) {
       const what = `${coins} ${format}`;
-      if (format === "engineering") await run(page, "tap format_button");
+      if (format === "engineering") {
+        await run(page, "tap format_button");
+        // The balance takes the new pattern at its next refresh, up to 0.2 s later.
+        await page.waitForFunction(() => window.coinrig.run("element balance").text.includes("E"), null,
+                                   { timeout: 30000 });
+      }
       await quiet(page);
-      const texts = await expectTextsFit(page, `${what}, rig`);
+      await expectTextsFit(page, `${what}, rig`);
       await shot(page, `balance-${coins === 1e15 ? "1e15" : "1e30"}-${format}`);
-      // The balance is where the page says its label is, in the number format of the moment.
-      const look = await run(page, "element balance");
+      // The balance is where the page says its label is, in the number format of the moment:
+      // the label and what was drawn, read in one frame (a normal balance changes every tick).
+      const { look, drawn } = await (await page.waitForFunction(() => {
+        const shown = window.coinrig.run("element balance");
+        const text = window.coinrig.texts().find((t) => t.text === shown.text);
+        return text ? { look: shown, drawn: text } : false;
+      }, null, { timeout: 30000 })).jsonValue();
       const label = await run(page, "rect balance");
-      const drawn = texts.find((t) => t.text === look.text);
       assert.ok(drawn, `${what}: the balance '${look.text}' is drawn`);
       for (const side of ["x", "y", "width", "height"]) assert.ok(Math.abs(drawn.label[side] - label[side]) < 1, side);
       if (coins === 1e30 && format === "normal") {
