@@ -62,6 +62,7 @@ class Overclock : public runtime::Component {
   void LoadRewardBasedAd();
   void requestAd();
   void watchAd();
+  bool isOverClocked() const { return overClocked; }
   void startOverClock();
   void removeTime();
 

@@ -51,6 +51,11 @@ float Score::increment(float heat) const {
   return perSecond * (heat / -100.0f) + overClock * rigRate;
 }
 
+float Score::getRate() const {
+  const float heat = systemHeat->getSystemHeat();
+  return heat / 100.0f < 1.0f ? increment(heat) : 0.0f;
+}
+
 void Score::addScore() {
   const float heat = systemHeat->getSystemHeat();
   // Written so that a heat that is not a number also stops the income.

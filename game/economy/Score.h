@@ -79,6 +79,8 @@ class Score : public runtime::Component {
   void setScore() { score = 3287636; }
 
   float getPerSecond() const { return perSecond; }
+  // What the next income tick would pay at the present heat, as the rate label shows it.
+  float getRate() const;
   float getOverClock() const { return overClock; }
   persistence::ScoreData snapshot() const { return {score, highscore}; }
 

@@ -215,6 +215,18 @@ void ScoreFormat::checkAffordable(double score) {
   });
 }
 
+ScoreFormat::Cheapest ScoreFormat::cheapestRow() {
+  Cheapest cheapest;
+  forEachSlot([&](const std::vector<runtime::Element*>& buttons, std::size_t n, const auto& price, const std::string&,
+                  const std::string&, std::size_t) {
+    runtime::Element* button = present(buttons, n);
+    const float unit = priceOrNaN(price, n);
+    if (button == nullptr || !(unit >= 0)) return;
+    if (cheapest.button == nullptr || unit < cheapest.price) cheapest = {button, unit};
+  });
+  return cheapest;
+}
+
 void ScoreFormat::setTapCost(const TapCost* cost) {
   // The same cost may stand for another amount now.
   tapCost_ = cost;

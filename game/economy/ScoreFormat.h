@@ -84,6 +84,14 @@ class ScoreFormat : public runtime::Component {
   // what the cost gives has changed.
   void setTapCost(const TapCost* cost);
 
+  // The shop row on the screen with the lowest unit price, for the way-on hint: its button
+  // (null when every row is gone) and that price.
+  struct Cheapest {
+    runtime::Element* button = nullptr;
+    float price = 0;
+  };
+  Cheapest cheapestRow();
+
   std::int32_t getFormat() const { return format; }
 
  private:

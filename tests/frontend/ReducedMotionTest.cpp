@@ -70,7 +70,8 @@ int differingPixels(SDL_Surface* a, SDL_Surface* b, const std::vector<Box>& mask
 // the rate, the heat tints and the task manager's readings.
 const char* const kLiveFigures[] = {"balance",  "rate",      "cpu_overlay", "gpu_overlay", "gpu2_overlay",
                                     "cpu_temp", "cpu_usage", "gpu_temp",    "gpu_usage",   "gpu2_temp",
-                                    "gpu2_usage", "cpu_graph", "gpu_graph", "gpu2_graph",  "ram_monitor"};
+                                    "gpu2_usage", "cpu_graph", "gpu_graph", "gpu2_graph",  "ram_monitor",
+                                    "next_goal"};
 
 TEST(ReducedMotionTest, TwoScreenshotsASecondApartDifferOnlyInTheFigures) {
   for (const bool reduced : {true, false}) {
