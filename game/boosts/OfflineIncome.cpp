@@ -1,12 +1,14 @@
 #include "boosts/OfflineIncome.h"
 
 #include <charconv>
+#include <cmath>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "boosts/AdEvents.h"
+#include "boosts/Duration.h"
 #include "coinrig/platform/Clock.h"
 #include "coinrig/platform/Log.h"
 #include "coinrig/platform/Preferences.h"
@@ -122,6 +124,9 @@ void OfflineIncome::waitForLoad() {
     menu->setActive(true);
     scoreToAdd = 0;
     offlineCoins->setText(kWarningText);
+    // Nothing is paid, so there is nothing to double.
+    doubleButton->setActive(false);
+    if (offlineTime != nullptr) offlineTime->setText("");
     warning += 1;
     prefs.setInt(kWarningKey, warning);
     cheat = true;
@@ -140,8 +145,15 @@ void OfflineIncome::showAmount() {
   text_ += " Coins";
   offlineCoins->setText(text_);
 
+  if (offlineTime != nullptr) {
+    offlineTime->setText(timeDiff >= 0 ? "Away " + spokenDuration(timeDiff)
+                                       : "Clock set back " + spokenDuration(-static_cast<std::int64_t>(timeDiff)));
+  }
+
   text_.clear();
-  const float percent = score->getOfflinePercent() * 100.0f;
+  // The share as bought, in tenths of a percent: the sum of the power supplies' float steps
+  // times 100 reads 70.00001.
+  const float percent = std::round(score->getOfflinePercent() * 1000.0f) / 10.0f;
   appendNumber(text_, static_cast<double>(percent), Precision::Single, "");
   text_ += "% OF OFFLINE";
   offlinePercent->setText(text_);

@@ -45,6 +45,7 @@ class OfflineIncome : public runtime::Component {
     v.state("scoreToAdd", &OfflineIncome::scoreToAdd);
     v.state("rewardedAd", &OfflineIncome::rewardedAd);
     v.optional("startSaveDelay", &OfflineIncome::startSaveDelay);
+    v.optional("offlineTime", &OfflineIncome::offlineTime);
     v.op("startSave", &OfflineIncome::startSave);
     v.op("saveTime", &OfflineIncome::saveTime);
     v.op("add", &OfflineIncome::add);
@@ -90,6 +91,7 @@ class OfflineIncome : public runtime::Component {
   runtime::Label* offlineCoins = nullptr;
   runtime::Label* offlinePercent = nullptr;
   runtime::Element* doubleButton = nullptr;
+  runtime::Label* offlineTime = nullptr;  // how long the player was away
   std::int32_t timeNow = 0;
   std::int32_t prevTime = 0;
   std::int64_t timeDiff = 0;

@@ -206,7 +206,9 @@ void ServiceOverlay::leaderboardTapped() {
   if (s.screens == nullptr) return;
   refresh();
   if (s.screens->gamesScreen() == Games::Leaderboard) return;
-  showNotice(s.games.isAuthenticated() ? noLeaderboardText : signInFirstText);
+  // Where the platform has no games service, signing in would not bring it either.
+  const bool noService = s.platform != platform::PlatformId::Android && s.platform != platform::PlatformId::IOS;
+  showNotice(s.games.isAuthenticated() || noService ? noLeaderboardText : signInFirstText);
 }
 
 void ServiceOverlay::signInTapped() {

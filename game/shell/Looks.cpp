@@ -50,7 +50,8 @@ void ShowWith::activate() {
 void ShowWith::gui() {
   // Whether the source is shown changes only with the tree.
   if (seen_ == screen().treeRevision() && runtime().skipUnchanged()) return;
-  const bool shown = source->shown();
+  // A picture changes with the tree too.
+  const bool shown = source->shown() && (!withPicture || (source->image() != nullptr && !source->image()->picture().empty()));
   for (runtime::Element* target : targets)
     if (target->activeSelf() != shown) target->setActive(shown);
   seen_ = screen().treeRevision();

@@ -67,7 +67,8 @@ class TabSelect : public runtime::Component {
   std::uint64_t seen_ = ~std::uint64_t{0};  // the screen's tree revision after the last pass
 };
 
-// Shows `targets` exactly while `source` is shown.
+// Shows `targets` exactly while `source` is shown (and, with `withPicture`, while its image
+// has a picture: a slot's card shows one only once a card is in it).
 class ShowWith : public runtime::Component {
  public:
   static constexpr std::string_view kTypeName = "ShowWith";
@@ -75,6 +76,7 @@ class ShowWith : public runtime::Component {
   static void describe(V& v) {
     v.authored("source", &ShowWith::source);
     v.authored("targets", &ShowWith::targets);
+    v.optional("withPicture", &ShowWith::withPicture);
   }
 
   void activate() override;
@@ -83,6 +85,7 @@ class ShowWith : public runtime::Component {
  private:
   runtime::Element* source = nullptr;
   std::vector<runtime::Element*> targets;
+  bool withPicture = false;
   std::uint64_t seen_ = ~std::uint64_t{0};  // the screen's tree revision after the last pass
 };
 

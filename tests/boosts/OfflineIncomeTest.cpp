@@ -18,7 +18,8 @@ const std::string kSetNoon = "clock set 2026-06-01T12:00:00\n";
 const std::string kVisit = "launch main\nadvance 0.2\nquit\n";
 // A launch that stops right after the payout decision and the first stamp.
 const std::string kLook = "launch main\nadvance 0.2\ninspect OfflineIncome\nelement offline_panel\n"
-                          "element offline_coins\nelement offline_percent\n";
+                          "element offline_coins\nelement offline_percent\nelement offline_time\n"
+                          "element offline_double\n";
 
 TEST(OfflineIncome, FirstLaunchShowsNoPanelAndStoresTheCreationStamp) {
   ScriptHarness harness;
@@ -36,12 +37,14 @@ TEST(OfflineIncome, TimeAwayIsPaidAtTheOfflineRate) {
     const char* away;
     double coins;
     const char* label;
+    const char* said;  // how long, as the panel says it
   };
   // 2 coins a second; 10000 and more switch to the scientific form.
   const Case cases[] = {
-      {"3600", 7200, "7200 Coins"},
-      {"5000", 10000, "1.000E4 Coins"},
-      {"1", 2, "2 Coins"},
+      {"3600", 7200, "7200 Coins", "Away 1 h 00 min"},
+      {"5000", 10000, "1.000E4 Coins", "Away 1 h 23 min"},
+      {"1", 2, "2 Coins", "Away 1 s"},
+      {"754", 1508, "1508 Coins", "Away 12 min 34 s"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.away);
@@ -56,9 +59,23 @@ TEST(OfflineIncome, TimeAwayIsPaidAtTheOfflineRate) {
     EXPECT_EQ(r.out("element offline_panel")["shown"], true);
     EXPECT_EQ(r.out("element offline_coins")["text"], c.label);
     EXPECT_EQ(r.out("element offline_percent")["text"], "10% OF OFFLINE");
+    EXPECT_EQ(r.out("element offline_time")["text"], c.said);
+    EXPECT_EQ(r.out("element offline_double")["shown"], true);
     EXPECT_EQ(fields(r, "Score", 1)["score"].get<double>() - fields(r, "Score")["score"].get<double>(), c.coins);
     EXPECT_EQ(r.out("element offline_panel", 1)["shown"], false);  // collecting closes the panel
   }
+}
+
+TEST(OfflineIncome, TheShareReadsAsBoughtNotAsTheFloatsAddUp) {
+  ScriptHarness harness;
+  writeTwoCoinsPerSecondOffline(harness);
+  persistence::PSUShopData psu;
+  psu.bought = persistence::BoolArray(17, true);  // every power supply: the whole share
+  writeRecord(harness, psu);
+  auto r = harness.run(kSetNoon + kVisit + "clock shift 60\n" + kLook + "inspect Score\n");
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  EXPECT_NE(fields(r, "Score")["offlinePercent"].get<float>() * 100.0f, 100.0f) << "the sum is not exact";
+  EXPECT_EQ(r.out("element offline_percent")["text"], "100% OF OFFLINE");
 }
 
 TEST(OfflineIncome, RestartWithinTheSameSecondShowsNothing) {
@@ -105,6 +122,8 @@ TEST(OfflineIncome, AFirstRollbackWarnsOnceAndLaterRollbacksCostCoins) {
   EXPECT_EQ(r.out("element offline_panel")["shown"], true);
   EXPECT_EQ(r.out("element offline_coins")["text"], "CHEATER! ONLY WARNING!");
   EXPECT_EQ(r.out("element offline_percent")["text"], "");  // the percentage is not shown with the warning
+  EXPECT_EQ(r.out("element offline_double")["shown"], false) << "nothing paid, nothing to double";
+  EXPECT_EQ(r.out("element offline_time")["text"], "");
   EXPECT_EQ(r.out("prefs")["prefs"]["warning"], 1);
 
   const json& later = fields(r, "OfflineIncome", 1);
@@ -114,6 +133,8 @@ TEST(OfflineIncome, AFirstRollbackWarnsOnceAndLaterRollbacksCostCoins) {
   EXPECT_EQ(r.out("element offline_panel", 1)["shown"], true);
   EXPECT_EQ(r.out("element offline_coins", 1)["text"], "-300 Coins");
   EXPECT_EQ(r.out("element offline_percent", 1)["text"], "10% OF OFFLINE");
+  EXPECT_EQ(r.out("element offline_time", 1)["text"], "Clock set back 2 min 30 s");
+  EXPECT_EQ(r.out("element offline_double", 1)["shown"], true);
   EXPECT_EQ(fields(r, "Score", 2)["score"].get<double>() - fields(r, "Score", 1)["score"].get<double>(), -300);
   EXPECT_EQ(r.out("prefs", 1)["prefs"]["warning"], 1);  // never a second warning
 }

@@ -118,8 +118,9 @@ TEST(UsageGraphs, TheTaskManagerCarriesItsFourGraphsWhenDragged) {
   for (std::size_t g = 0; g < std::size(graphs); ++g) {
     SCOPED_TRACE(graphs[g]);
     const std::string element = std::string("element ") + graphs[g];
-    // The second card's readings show only with a second card.
-    EXPECT_EQ(r.out(element)["shown"], std::string(graphs[g]) != "gpu2_graph");
+    // A card's readings show only with a card in its slot, and a fresh rig has none.
+    const bool card = std::string(graphs[g]) == "gpu_graph" || std::string(graphs[g]) == "gpu2_graph";
+    EXPECT_EQ(r.out(element)["shown"], !card);
     EXPECT_EQ(f(r.out(element, 1)["position"][1]) - f(r.out(element)["position"][1]), moved);
     EXPECT_EQ(r.out(element, 1)["position"][0], r.out(element)["position"][0]);
   }

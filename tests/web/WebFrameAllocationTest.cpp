@@ -92,7 +92,7 @@ TEST_P(WebFrame, ASteadyFrameOfTheMainScreenWithAShopOpenAndAFrameThatSavesAlloc
   // Every picture, label and clip of the screen seen once; each periodic save written a few
   // times, so that every buffer its bytes pass through has grown to their size.
   for (int i = 0; i < 20 * 60; ++i) frame();
-  ASSERT_GT(game.draws().size(), 100u);
+  ASSERT_GT(game.draws().size(), 90u);
 
   // Ten seconds: fifty label refreshes, ten income ticks and their saves, two clock stamps
   // and two statistics files.
