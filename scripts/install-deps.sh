@@ -21,6 +21,8 @@ packages=(
   opus-tools fonttools woff2 brotli gzip
   # The page's PNG icons, drawn from its SVG at build time.
   librsvg2-bin
+  # Save archives that arrive gzip-compressed (.tar.gz), read by the desktop build.
+  zlib1g-dev
 )
 
 missing=()

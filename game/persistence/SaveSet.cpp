@@ -15,6 +15,7 @@
 #include "coinrig/platform/SaveWriter.h"
 #include "persistence/SaveInspect.h"
 #include "persistence/SnapshotRecords.h"
+#include "persistence/TarReader.h"
 
 namespace coinrig::persistence {
 
@@ -67,23 +68,6 @@ void putOctal(std::uint8_t* field, std::size_t width, std::uint64_t value) {
     value >>= 3;
   }
   field[width - 1] = 0;
-}
-
-std::optional<std::uint64_t> getOctal(const std::uint8_t* field, std::size_t width) {
-  std::uint64_t value = 0;
-  std::size_t i = 0;
-  while (i < width && field[i] == ' ') ++i;
-  bool digits = false;
-  for (; i < width && field[i] >= '0' && field[i] <= '7'; ++i) {
-    if (value > (std::uint64_t{1} << 60)) return std::nullopt;
-    value = value * 8 + (field[i] - '0');
-    digits = true;
-  }
-  for (; i < width; ++i) {
-    if (field[i] != 0 && field[i] != ' ') return std::nullopt;
-  }
-  if (!digits) return std::nullopt;
-  return value;
 }
 
 std::uint64_t headerSum(const std::uint8_t* header) {
@@ -341,45 +325,17 @@ std::vector<std::uint8_t> writeArchive(const FileSet& set, std::int64_t mtime) {
 }
 
 std::optional<FileSet> readArchive(std::span<const std::uint8_t> archive, std::string& error) {
+  auto members = readTarMembers(archive, error);
+  if (!members) return std::nullopt;
   FileSet entries;
   std::vector<std::string> order;
-  std::size_t at = 0;
-  bool ended = false;
-  while (at + kBlock <= archive.size()) {
-    const std::uint8_t* header = archive.data() + at;
-    if (std::all_of(header, header + kBlock, [](std::uint8_t b) { return b == 0; })) {
-      ended = true;
-      break;
-    }
-    const auto sum = getOctal(header + 148, 8);
-    if (!sum || *sum != headerSum(header)) {
-      error = "the archive is damaged (a header's checksum is wrong at byte " + std::to_string(at) + ")";
+  for (TarMember& member : *members) {
+    if (entries.contains(member.name)) {
+      error = "the archive holds '" + member.name + "' twice";
       return std::nullopt;
     }
-    const std::string name(reinterpret_cast<const char*>(header), strnlen(reinterpret_cast<const char*>(header), 100));
-    const auto size = getOctal(header + 124, 12);
-    const char type = static_cast<char>(header[156]);
-    if (!size || (type != '0' && type != '\0')) {
-      error = "the archive holds '" + name + "', which is not a plain file";
-      return std::nullopt;
-    }
-    at += kBlock;
-    if (*size > archive.size() - at) {
-      error = "the archive is cut short in '" + name + "'";
-      return std::nullopt;
-    }
-    if (entries.contains(name)) {
-      error = "the archive holds '" + name + "' twice";
-      return std::nullopt;
-    }
-    entries.emplace(name, std::vector<std::uint8_t>(archive.begin() + static_cast<std::ptrdiff_t>(at),
-                                                    archive.begin() + static_cast<std::ptrdiff_t>(at + *size)));
-    order.push_back(name);
-    at += (*size + kBlock - 1) / kBlock * kBlock;
-  }
-  if (!ended) {
-    error = "the archive is cut short (no end marker)";
-    return std::nullopt;
+    order.push_back(member.name);
+    entries.emplace(std::move(member.name), std::move(member.bytes));
   }
   if (order.empty() || order.front() != kManifestFile) {
     error = "not a Coin Rig save archive (no " + std::string(kManifestFile) + " first)";

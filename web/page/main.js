@@ -5,6 +5,7 @@ import { CanvasRenderer, CANVAS_HEIGHT } from "./renderer.js";
 import { GameAudio } from "./audio.js";
 import { SavedFiles } from "./storage.js";
 import { PageHome } from "./home.js";
+import { ARCHIVE_TYPES, archiveBytes } from "./archive.js";
 import { startWorker, keepForOffline, watchUpdates, restartIntoUpdate } from "./update.js";
 import { AccessLayer } from "./a11y.js";
 
@@ -209,7 +210,7 @@ async function startGame() {
   // What the game imported is stored at once.
   const picker = document.createElement("input");
   picker.type = "file";
-  picker.accept = ".tar,application/x-tar";
+  picker.accept = ARCHIVE_TYPES;
   picker.hidden = true;
   document.body.append(picker);
   picker.addEventListener("change", () => {
@@ -243,14 +244,14 @@ async function startGame() {
   }
   async function importSave(file) {
     if (paused) return;
-    // One too large is refused unread; the game says why.
-    const bytes = file.size <= IMPORT_LIMIT ? new Uint8Array(await file.arrayBuffer()) : null;
+    // One too large (once decompressed) is refused; the game says why.
+    const bytes = await archiveBytes(file, IMPORT_LIMIT);
     const nameSize = module.lengthBytesUTF8(file.name) + 1;
     const name = module._malloc(nameSize);
     module.stringToUTF8(file.name, name, nameSize);
     const at = bytes ? module._malloc(Math.max(1, bytes.length)) : 0;
     if (bytes) module.HEAPU8.set(bytes, at);
-    const done = module._coinrig_import_save(at, file.size, name);
+    const done = module._coinrig_import_save(at, bytes ? bytes.length : Math.max(file.size, IMPORT_LIMIT + 1), name);
     module._free(at);
     module._free(name);
     if (done) await flushSaves();
