@@ -167,3 +167,25 @@ test("a visit asks for nothing the site does not have", async () => {
     server.close();
   }
 });
+
+test("the first purchase asks the browser to keep the saves, and the panel says whether it does", async () => {
+  const { context, page } = await phone();
+  await context.addInitScript(() => {
+    window.persistAsked = 0;
+    navigator.storage.persisted = async () => false;
+    navigator.storage.persist = async () => {
+      window.persistAsked += 1;
+      return true;
+    };
+  });
+  await readyToBuy(page);
+  assert.equal(await page.evaluate(() => window.persistAsked), 0, "not asked before a purchase");
+  assert.equal((await run(page, "element storage_status")).text,
+               "Saves may be cleared: install the game or export a copy");
+  await buyCpu(page);
+  await page.waitForFunction(() => window.persistAsked === 1);
+  await page.waitForFunction(() => window.coinrig.run("element storage_status").text === "Saves: kept by this browser");
+  await buyCpu(page);
+  assert.equal(await page.evaluate(() => window.persistAsked), 1, "asked once");
+  await context.close();
+});
