@@ -136,7 +136,12 @@ std::optional<std::vector<TarMember>> walk(std::span<const std::uint8_t> archive
     // those bytes for other things.
     if (std::memcmp(header + 257, "ustar\0", 6) == 0) {
       const std::string_view prefix = text(header + 345, 155);
-      if (!prefix.empty()) name = std::string(prefix) + "/" + name;
+      if (!prefix.empty()) {
+        std::string whole(prefix);
+        whole += '/';
+        whole += name;
+        name = std::move(whole);
+      }
     }
     const char type = static_cast<char>(header[156]);
     const auto headerSize = number(header + 124, 12);
@@ -210,7 +215,7 @@ std::optional<std::vector<std::uint8_t>> inflateGzip(std::span<const std::uint8_
     return std::nullopt;
   }
   std::vector<std::uint8_t> out;
-  std::array<std::uint8_t, 64 * 1024> chunk{};
+  std::array<std::uint8_t, std::size_t{64} * 1024> chunk{};
   z.next_in = const_cast<Bytef*>(in.data());
   z.avail_in = static_cast<uInt>(in.size());
   int status = Z_OK;
