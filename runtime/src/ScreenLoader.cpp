@@ -807,7 +807,7 @@ class Loader {
       rule.sideways = side;
       ctx_.pop();
     }
-    screen_.addLayoutRule(std::move(rule));
+    screen_.addLayoutRule(rule);
   }
 
   template <class F>
