@@ -103,7 +103,7 @@ KeyOutcome focusKey(GameHost& host, std::string_view key) {
 }  // namespace
 
 runtime::AccessView& accessNow(GameHost& host) {
-  runtime::AccessView& view = host.runtime().extension<runtime::AccessView>();
+  auto& view = host.runtime().extension<runtime::AccessView>();
   runtime::SceneWalk walk;
   if (runtime::Screen* screen = host.runtime().screen()) view.update(walk.walk(screen->root()));
   else view.update({});

@@ -64,7 +64,8 @@ bool sameDialogs(const std::vector<AccessDialog>& a, const std::vector<AccessDia
 }  // namespace
 
 std::array<RingBar, 8> focusRingBars(const Rect& c) {
-  constexpr float kInner = 3, kOuter = 9;
+  constexpr float kInner = 3;
+  constexpr float kOuter = 9;
   const auto frame = [](const Rect& in, float by, Color color, RingBar* out) {
     const Rect o{in.x0 - by, in.y0 - by, in.x1 + by, in.y1 + by};
     out[0] = {{o.x0, in.y1, o.x1, o.y1}, color};  // top

@@ -81,7 +81,7 @@ class AccessView {
  private:
   void rebuild(const std::vector<DrawItem>& items);
   void labelInto(const Element& control, std::string& out);
-  void scrollIntoView(const AccessControl& control);
+  static void scrollIntoView(const AccessControl& control);
   int indexOf(const Element* element) const;
 
   Runtime& runtime_;
