@@ -144,7 +144,7 @@ void Screen::applyLayout(const ScreenShape& shape) {
   runtime::applyLayout(layoutRules_, *root_, shape);
   noteTreeChange();
   if (!activated_) return;
-  for (Component* c : componentOrder_) c->relaid();
+  for (std::size_t i = 0; i < componentOrder_.size(); ++i) componentOrder_[i]->relaid();
 }
 
 void Screen::notifyCreated() {

@@ -807,7 +807,7 @@ class Loader {
       rule.sideways = side;
       ctx_.pop();
     }
-    screen_.addLayoutRule(rule);
+    screen_.addLayoutRule(std::move(rule));
   }
 
   template <class F>

@@ -144,7 +144,7 @@ class Screen {
   // The screen data's layout rules, in tree order, and their placing for a shape: at load
   // before any component sees the tree, and again whenever the shape changes, after which
   // the components hear of it (Component::relaid).
-  void addLayoutRule(const LayoutRule& rule) { layoutRules_.push_back(rule); }
+  void addLayoutRule(LayoutRule rule) { layoutRules_.push_back(std::move(rule)); }
   const std::vector<LayoutRule>& layoutRules() const { return layoutRules_; }
   void applyLayout(const ScreenShape& shape);
 
