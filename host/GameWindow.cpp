@@ -237,7 +237,7 @@ bool GameWindow::step(platform::Ticks dt) {
   takeSaveRequest();
 
   // The focus ring follows its control; without focus the view is left alone.
-  runtime::AccessView& access = host_.runtime().extension<runtime::AccessView>();
+  auto& access = host_.runtime().extension<runtime::AccessView>();
   if (access.focus() >= 0) access.update(renderer_->drawList());
   renderer_->setFocusRing(access.focusRect());
   renderer_->draw(host_.runtime().screen(), host_.loop().now());
