@@ -56,6 +56,17 @@ int run(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--address-burst", config.addressBurst, "Requests at once per address before its limit applies")
       ->capture_default_str();
+  app.add_option("--allow-origin", config.allowedOrigins,
+                 "The origin of a page that may call the service, as \"https://host[:port]\" (repeatable)")
+      ->check([](const std::string& origin) -> std::string {
+        // An origin exactly, never a pattern: "*" would let any site's page use a player's token.
+        const bool scheme = origin.rfind("http://", 0) == 0 || origin.rfind("https://", 0) == 0;
+        const std::size_t host = origin.find("//") + 2;
+        if (!scheme || origin.size() == host || origin.find_first_of("/*?# ", host) != std::string::npos) {
+          return "an origin is http(s)://host[:port], with no path or pattern";
+        }
+        return {};
+      });
   app.add_flag("--trust-forwarded-for", config.trustForwardedFor,
                "Take the caller's address from X-Forwarded-For (behind a proxy only)");
   CLI11_PARSE(app, argc, argv);

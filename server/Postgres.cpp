@@ -89,39 +89,8 @@ void PgTransaction::commit() {
   done_ = true;
 }
 
-PgPool::PgPool(std::string conninfo, std::size_t size) : conninfo_(std::move(conninfo)), size_(size) {}
-
-PgPool::Lease::~Lease() {
-  if (pool_ == nullptr || !conn_) return;
-  std::lock_guard lock(pool_->mutex_);
-  if (conn_->healthy()) {
-    pool_->idle_.push_back(std::move(conn_));
-  } else {
-    --pool_->made_;
-  }
-  pool_->freed_.notify_one();
-}
-
-PgPool::Lease PgPool::acquire(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
-  if (!freed_.wait_for(lock, timeout, [&] { return !idle_.empty() || made_ < size_; })) {
-    throw StoreError("PostgreSQL: every connection is busy");
-  }
-  if (!idle_.empty()) {
-    std::unique_ptr<PgConnection> conn = std::move(idle_.back());
-    idle_.pop_back();
-    return Lease(*this, std::move(conn));
-  }
-  ++made_;
-  lock.unlock();
-  try {
-    return Lease(*this, std::make_unique<PgConnection>(conninfo_));
-  } catch (...) {
-    lock.lock();
-    --made_;
-    freed_.notify_one();
-    throw;
-  }
-}
+PgPool::PgPool(std::string conninfo, std::size_t size)
+    : ConnectionPool([conninfo = std::move(conninfo)] { return std::make_unique<PgConnection>(conninfo); }, size,
+                     "PostgreSQL: every connection is busy") {}
 
 }  // namespace coinrig::server

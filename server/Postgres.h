@@ -4,15 +4,15 @@
 // from outside reaches PostgreSQL as a parameter, never as part of the statement's text.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "server/Pool.h"
 
 struct pg_conn;
 struct pg_result;
@@ -88,37 +88,14 @@ class PgTransaction {
   bool done_ = false;
 };
 
-// Connections made when first needed, handed to one thread at a time; one found broken is
-// made again on its next use, so a restarted PostgreSQL is taken up without a restart here.
-class PgPool {
+// PostgreSQL's connections, shared by the request threads (see ConnectionPool).
+class PgPool : public ConnectionPool<PgConnection, StoreError> {
  public:
   PgPool(std::string conninfo, std::size_t size);
-
-  class Lease {
-   public:
-    Lease(PgPool& pool, std::unique_ptr<PgConnection> conn) : pool_(&pool), conn_(std::move(conn)) {}
-    Lease(Lease&& other) noexcept = default;
-    Lease& operator=(Lease&&) = delete;
-    Lease(const Lease&) = delete;
-    ~Lease();
-    PgConnection& operator*() const { return *conn_; }
-    PgConnection* operator->() const { return conn_.get(); }
-
-   private:
-    PgPool* pool_;
-    std::unique_ptr<PgConnection> conn_;
-  };
-
   // Throws StoreError when no connection can be had within the timeout.
-  Lease acquire(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
-
- private:
-  std::string conninfo_;
-  std::size_t size_;
-  std::size_t made_ = 0;
-  std::mutex mutex_;
-  std::condition_variable freed_;
-  std::vector<std::unique_ptr<PgConnection>> idle_;
+  Lease acquire(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) {
+    return ConnectionPool::acquire(timeout);
+  }
 };
 
 }  // namespace coinrig::server

@@ -88,46 +88,8 @@ std::vector<RedisReply> RedisConnection::pipeline(const std::vector<RedisCommand
 }
 
 RedisPool::RedisPool(std::string host, int port, std::size_t size, std::chrono::milliseconds timeout)
-    : host_(std::move(host)), port_(port), size_(size), timeout_(timeout) {}
-
-RedisPool::Lease::~Lease() {
-  if (pool_ == nullptr || !conn_) return;
-  std::lock_guard lock(pool_->mutex_);
-  if (conn_->healthy()) {
-    pool_->idle_.push_back(std::move(conn_));
-  } else {
-    --pool_->made_;
-  }
-  pool_->freed_.notify_one();
-}
-
-void RedisPool::dropIdle() {
-  std::lock_guard lock(mutex_);
-  made_ -= idle_.size();
-  idle_.clear();
-  freed_.notify_all();
-}
-
-RedisPool::Lease RedisPool::acquire() {
-  std::unique_lock lock(mutex_);
-  if (!freed_.wait_for(lock, timeout_ * 4, [&] { return !idle_.empty() || made_ < size_; })) {
-    throw RedisError("Redis: every connection is busy");
-  }
-  if (!idle_.empty()) {
-    std::unique_ptr<RedisConnection> conn = std::move(idle_.back());
-    idle_.pop_back();
-    return Lease(*this, std::move(conn));
-  }
-  ++made_;
-  lock.unlock();
-  try {
-    return Lease(*this, std::make_unique<RedisConnection>(host_, port_, timeout_));
-  } catch (...) {
-    lock.lock();
-    --made_;
-    freed_.notify_one();
-    throw;
-  }
-}
+    : ConnectionPool([host = std::move(host), port, timeout] { return std::make_unique<RedisConnection>(host, port, timeout); },
+                     size, "Redis: every connection is busy"),
+      timeout_(timeout) {}
 
 }  // namespace coinrig::server

@@ -4,13 +4,13 @@
 // and a pool whose broken connections are made again on their next use.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "server/Pool.h"
 
 struct redisContext;
 
@@ -50,38 +50,16 @@ class RedisConnection {
   redisContext* context_ = nullptr;
 };
 
-class RedisPool {
+// Redis's connections, shared by the request threads (see ConnectionPool); `timeout` bounds
+// each connection's commands, and four of it a wait for a free one.
+class RedisPool : public ConnectionPool<RedisConnection, RedisError> {
  public:
   RedisPool(std::string host, int port, std::size_t size,
             std::chrono::milliseconds timeout = std::chrono::milliseconds(500));
-
-  class Lease {
-   public:
-    Lease(RedisPool& pool, std::unique_ptr<RedisConnection> conn) : pool_(&pool), conn_(std::move(conn)) {}
-    Lease(Lease&&) noexcept = default;
-    Lease& operator=(Lease&&) = delete;
-    Lease(const Lease&) = delete;
-    ~Lease();
-    RedisConnection* operator->() const { return conn_.get(); }
-
-   private:
-    RedisPool* pool_;
-    std::unique_ptr<RedisConnection> conn_;
-  };
-
-  Lease acquire();
-  // Drops the idle connections: after one failed, the others to the same server are as dead.
-  void dropIdle();
+  Lease acquire() { return ConnectionPool::acquire(timeout_ * 4); }
 
  private:
-  std::string host_;
-  int port_;
-  std::size_t size_;
   std::chrono::milliseconds timeout_;
-  std::size_t made_ = 0;
-  std::mutex mutex_;
-  std::condition_variable freed_;
-  std::vector<std::unique_ptr<RedisConnection>> idle_;
 };
 
 }  // namespace coinrig::server

@@ -163,6 +163,27 @@ void Service::mount() {
   };
 
   http.set_pre_routing_handler([this, address](const httplib::Request& req, httplib::Response& res) {
+    // Pages of the origins configured may call; a page of another origin gets no leave to
+    // read an answer. Tokens travel in a header, never as a cookie: no credentials mode.
+    const std::string origin = req.get_header_value("Origin");
+    const bool allowed = !origin.empty() && std::find(config_.allowedOrigins.begin(), config_.allowedOrigins.end(),
+                                                      origin) != config_.allowedOrigins.end();
+    if (!origin.empty()) res.set_header("Vary", "Origin");
+    if (allowed) {
+      res.set_header("Access-Control-Allow-Origin", origin);
+      res.set_header("Access-Control-Expose-Headers", "X-Save-Version, X-Save-Info");
+    }
+    if (req.method == "OPTIONS") {
+      if (!allowed) {
+        refuse(res, 403, "this origin may not call the service");
+      } else {
+        res.status = 204;
+        res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT");
+        res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
+        res.set_header("Access-Control-Max-Age", "600");
+      }
+      return httplib::Server::HandlerResponse::Handled;
+    }
     if (!perAddress_.allow(address(req))) {
       refuse(res, 429, "too many requests from this address");
       return httplib::Server::HandlerResponse::Handled;

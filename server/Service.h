@@ -41,6 +41,8 @@ struct ServiceConfig {
   double accountsPerAddressPerMinute = 10;
   double tokenBurst = 60;
   double addressBurst = 300;
+  // The pages' origins ("https://play.example.com") whose scripts may call the service.
+  std::vector<std::string> allowedOrigins;
   // Use the last address of X-Forwarded-For (set by the TLS proxy in front).
   bool trustForwardedFor = false;
   // Seconds of growth granted beyond the time measured between two scores: the client's

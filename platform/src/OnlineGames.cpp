@@ -322,18 +322,23 @@ void OnlineGamesService::authenticate(bool silent, std::function<void(bool succe
 
 void OnlineGamesService::createAccount(std::function<void(bool)> done) {
   send({"POST", "/v1/accounts", "{}", "application/json", {}, [this, done = std::move(done)](const Response& response) {
-          const json body = response.object();
-          const bool made = response.status == 201 && body.contains("token") && body["token"].is_string();
-          if (made) {
-            token_ = body["token"].get<std::string>();
-            name_ = body.contains("account") ? body["account"].value("name", "") : "";
-            signedIn_ = true;
-            saveVersion_ = 0;
-            store();
-            fetchSaveInfo();
-          }
+          const bool made = adoptAccount(response, 201);
           if (done) done(made);
         }});
+}
+
+// An answer that signs this device into an account ({"token", "account": {"name"}}): kept,
+// and the account's cloud save looked up. False for any other answer.
+bool OnlineGamesService::adoptAccount(const Response& response, long status) {
+  const json body = response.object();
+  if (response.status != status || !body.contains("token") || !body["token"].is_string()) return false;
+  token_ = body["token"].get<std::string>();
+  name_ = body.contains("account") && body["account"].is_object() ? body["account"].value("name", "") : "";
+  signedIn_ = true;
+  saveVersion_ = 0;
+  store();
+  fetchSaveInfo();
+  return true;
 }
 
 void OnlineGamesService::signOut() {
@@ -349,16 +354,7 @@ void OnlineGamesService::signOut() {
 
 void OnlineGamesService::link(const std::string& code, std::function<void(bool success)> done) {
   send({"POST", "/v1/link", json{{"code", code}}.dump(), "application/json", {}, [this, done = std::move(done)](const Response& response) {
-          const json body = response.object();
-          const bool linked = response.status == 200 && body.contains("token") && body["token"].is_string();
-          if (linked) {
-            token_ = body["token"].get<std::string>();
-            name_ = body.contains("account") ? body["account"].value("name", "") : "";
-            signedIn_ = true;
-            saveVersion_ = 0;
-            store();
-            fetchSaveInfo();
-          }
+          const bool linked = adoptAccount(response, 200);
           if (done) done(linked);
         }});
 }

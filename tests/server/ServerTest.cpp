@@ -318,6 +318,49 @@ TEST_F(ServerTest, HostileRequestsAreRefusedAndChangeNothing) {
   EXPECT_EQ(get("/v1/save", token).status, 404) << "no refused archive was stored";
 }
 
+class PageOriginServerTest : public ServerTest {
+  void configure(ServiceConfig& config) override { config.allowedOrigins = {"http://127.0.0.1:5000"}; }
+};
+
+// The page's origin may read answers and send its token; any other origin is given no leave,
+// and nothing says "any origin" or invites credentials.
+TEST_F(PageOriginServerTest, OnlyConfiguredOriginsMayCallFromAPage) {
+  const std::string token = signUp("Page Miner");
+  struct Case {
+    const char* origin;
+    bool allowed;
+  };
+  for (const Case& c : {Case{"http://127.0.0.1:5000", true}, Case{"http://127.0.0.1:5001", false},
+                        Case{"https://127.0.0.1:5000", false}, Case{"null", false}}) {
+    SCOPED_TRACE(c.origin);
+    const auto preflight = client->Options("/v1/save", {{"Origin", c.origin},
+                                                       {"Access-Control-Request-Method", "PUT"},
+                                                       {"Access-Control-Request-Headers", "authorization,content-type"}});
+    ASSERT_TRUE(preflight);
+    EXPECT_EQ(preflight->status, c.allowed ? 204 : 403);
+    EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"), c.allowed ? c.origin : "");
+    if (c.allowed) {
+      EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+      EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Methods").find("PUT"), std::string::npos);
+    }
+    EXPECT_FALSE(preflight->has_header("Access-Control-Allow-Credentials"));
+
+    auto headers = auth(token);
+    headers.emplace("Origin", c.origin);
+    const auto account = client->Get("/v1/account", headers);
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->status, 200) << "the origin decides what a browser may read, not what the server does";
+    EXPECT_EQ(account->get_header_value("Access-Control-Allow-Origin"), c.allowed ? c.origin : "");
+    EXPECT_EQ(account->get_header_value("Vary"), "Origin");
+    if (c.allowed) {
+      EXPECT_NE(account->get_header_value("Access-Control-Expose-Headers").find("X-Save-Version"), std::string::npos);
+    }
+  }
+  const auto plain = client->Get("/v1/health");
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->has_header("Access-Control-Allow-Origin")) << "a request from no page needs no leave";
+}
+
 class RateLimitedServerTest : public ServerTest {
   void configure(ServiceConfig& config) override {
     config.perTokenPerMinute = 1;

@@ -120,6 +120,7 @@ class OnlineGamesService final : public GamesService {
   void poll();
   void store();
   void createAccount(std::function<void(bool)> done);
+  bool adoptAccount(const Response& response, long status);
   void fetchBoard(BoardPeriod period);
   void fetchSaveInfo();
   void sendScore(const std::string& board);
