@@ -20,7 +20,7 @@
 #include "GameHost.h"
 #include "coinrig/frontend/Offscreen.h"
 #include "coinrig/frontend/Renderer.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Cost of one formatted number for the labels the game rewrites most often. Each
 // benchmark cycles through a table of typical values so no single digit path dominates.
-#include "economy/NumberPattern.h"
+#include "numbers/NumberPattern.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <span>
 
-#include "persistence/Nrbf.h"
-#include "persistence/SaveInspect.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/Nrbf.h"
+#include "nrbf/SaveInspect.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace {
 

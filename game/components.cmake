@@ -19,12 +19,6 @@ foreach(layer ${COINRIG_GAME_LAYERS})
   file(MAKE_DIRECTORY ${layer_roots}/${layer})
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${layer} ${layer_roots}/${layer}/${layer} SYMBOLIC)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/*.cpp)
-  # The pure libraries keep their own sources.
-  list(REMOVE_ITEM sources
-    ${CMAKE_CURRENT_SOURCE_DIR}/economy/NumberPattern.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/persistence/Nrbf.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/persistence/SnapshotRecords.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/persistence/SaveInspect.cpp)
   add_library(coinrig_game_${layer} STATIC ${sources})
   target_include_directories(coinrig_game_${layer} PUBLIC ${layer_roots}/${layer})
   target_link_libraries(coinrig_game_${layer} PUBLIC ${below} PRIVATE coinrig_options)

@@ -9,7 +9,7 @@
 #include "coinrig/platform/Clock.h"
 #include "coinrig/platform/Settings.h"
 #include "persistence/SaveSet.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 #include "shell/SaveTransfer.h"
 
 namespace coinrig::app {

@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "coinrig/platform/FileSystem.h"
-#include "persistence/Nrbf.h"
-#include "persistence/SaveInspect.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/Nrbf.h"
+#include "nrbf/SaveInspect.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace coinrig::app {
 

@@ -39,8 +39,8 @@ AREAS = {
                   "tests/shops/shop_tests:PsuTime*"],
     },
     "saves": {
-        "files": ["game/persistence/Nrbf.cpp", "game/persistence/SaveLoad.cpp",
-                  "game/persistence/SnapshotRecords.h"],
+        "files": ["game/nrbf/Nrbf.cpp", "game/persistence/SaveLoad.cpp",
+                  "game/nrbf/SnapshotRecords.h"],
         "tests": ["tests/persistence/persistence_tests"],
     },
 }

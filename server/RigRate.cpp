@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "coinrig/runtime/Table.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 #include "shops/ShopPattern.h"
 
 namespace coinrig::server {

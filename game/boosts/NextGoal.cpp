@@ -5,7 +5,7 @@
 
 #include "boosts/Duration.h"
 #include "boosts/Overclock.h"
-#include "economy/NumberPattern.h"
+#include "numbers/NumberPattern.h"
 #include "economy/Score.h"
 #include "economy/ScoreFormat.h"
 #include "thermal/SystemHeat.h"

@@ -13,7 +13,7 @@
 #include "coinrig/platform/Log.h"
 #include "coinrig/platform/Preferences.h"
 #include "coinrig/platform/Services.h"
-#include "economy/NumberPattern.h"
+#include "numbers/NumberPattern.h"
 #include "coinrig/runtime/Runtime.h"
 #include "economy/Score.h"
 #include "economy/Tally.h"

@@ -7,7 +7,7 @@
 #include "coinrig/platform/Log.h"
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
-#include "economy/NumberPattern.h"
+#include "numbers/NumberPattern.h"
 #include "economy/Score.h"
 #include "economy/Tally.h"
 #include "shell/SlideMenu.h"

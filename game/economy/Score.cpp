@@ -8,7 +8,7 @@
 #include "coinrig/platform/Preferences.h"
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
-#include "economy/NumberPattern.h"
+#include "numbers/NumberPattern.h"
 #include "economy/ScoreFormat.h"
 #include "economy/Tally.h"
 #include "online/GPGSIds.h"

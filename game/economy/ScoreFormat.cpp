@@ -10,7 +10,7 @@
 #include "coinrig/platform/Preferences.h"
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
-#include "economy/NumberPattern.h"
+#include "numbers/NumberPattern.h"
 
 namespace coinrig::game {
 

@@ -8,7 +8,7 @@
 #include "coinrig/platform/ServiceScreens.h"
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
-#include "economy/NumberPattern.h"
+#include "numbers/NumberPattern.h"
 
 namespace coinrig::game {
 

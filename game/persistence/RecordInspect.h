@@ -1,7 +1,7 @@
 #pragma once
 
 #include "coinrig/runtime/Inspect.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace coinrig::persistence {
 

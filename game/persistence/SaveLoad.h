@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace coinrig::platform {
 class Clock;

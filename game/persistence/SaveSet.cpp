@@ -13,8 +13,8 @@
 #include "coinrig/platform/FileSystem.h"
 #include "coinrig/platform/Log.h"
 #include "coinrig/platform/SaveWriter.h"
-#include "persistence/SaveInspect.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SaveInspect.h"
+#include "nrbf/SnapshotRecords.h"
 #include "persistence/TarReader.h"
 
 namespace coinrig::persistence {

@@ -6,7 +6,7 @@
 
 #include "coinrig/runtime/Component.h"
 #include "persistence/RecordInspect.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace coinrig::game {
 

@@ -5,7 +5,7 @@
 
 #include "coinrig/runtime/Component.h"
 #include "persistence/RecordInspect.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 #include "thermal/SlotOccupancy.h"
 
 namespace coinrig::game {

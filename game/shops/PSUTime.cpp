@@ -1,6 +1,6 @@
 #include "shops/PSUTime.h"
 
-#include "economy/NumberPattern.h"
+#include "numbers/NumberPattern.h"
 #include "thermal/CPUHeat.h"
 #include "thermal/GPU2Heat.h"
 #include "thermal/GPUHeat.h"

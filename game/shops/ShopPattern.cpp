@@ -9,7 +9,7 @@
 #include "coinrig/runtime/Runtime.h"
 #include "coinrig/runtime/ScreenData.h"
 #include "coinrig/runtime/Table.h"
-#include "economy/NumberPattern.h"
+#include "numbers/NumberPattern.h"
 #include "economy/Score.h"
 
 namespace coinrig::game::shop {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace coinrig::platform {
 class Log;

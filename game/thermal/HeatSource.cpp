@@ -1,7 +1,7 @@
 #include "thermal/HeatSource.h"
 
 #include "coinrig/runtime/Runtime.h"
-#include "economy/NumberPattern.h"
+#include "numbers/NumberPattern.h"
 #include "thermal/WindowGraph.h"
 
 namespace coinrig::game {

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ScriptHarness.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace coinrig::app {
 

@@ -14,7 +14,7 @@
 
 #include "../platform/TestSupport.h"
 #include "SaveTools.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace coinrig::app {
 namespace {

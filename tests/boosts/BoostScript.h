@@ -12,7 +12,7 @@
 
 #include "RecordScript.h"
 #include "coinrig/platform/Time.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace coinrig::app {
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "RecordScript.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace coinrig::app {
 namespace {

@@ -1,6 +1,6 @@
 // Labels are rewritten five times a second, so formatting into a reused buffer must not
 // touch the heap. Every global allocation in this program is counted.
-#include "economy/NumberPattern.h"
+#include "numbers/NumberPattern.h"
 
 #include <gtest/gtest.h>
 

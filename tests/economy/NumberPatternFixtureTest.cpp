@@ -1,5 +1,5 @@
 // Every row of the runtime's reference results must come out the same, byte for byte.
-#include "economy/NumberPattern.h"
+#include "numbers/NumberPattern.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The formatter's rules, one table per concern. Each case names the number the game
 // shows with it, so a failure says which label would be wrong.
-#include "economy/NumberPattern.h"
+#include "numbers/NumberPattern.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "RecordScript.h"
-#include "economy/NumberPattern.h"
+#include "numbers/NumberPattern.h"
 
 namespace coinrig::app {
 namespace {

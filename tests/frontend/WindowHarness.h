@@ -19,7 +19,7 @@
 #include "../platform/TestSupport.h"
 #include "GameWindow.h"
 #include "coinrig/runtime/Geometry.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace coinrig::app {
 

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "TestBytes.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace {
 std::atomic<long> g_allocations{0};

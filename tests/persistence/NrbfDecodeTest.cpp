@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "TestBytes.h"
-#include "persistence/Nrbf.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/Nrbf.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace coinrig::persistence {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "TestBytes.h"
-#include "persistence/Nrbf.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/Nrbf.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace coinrig::persistence {
 namespace {

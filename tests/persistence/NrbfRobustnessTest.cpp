@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TestBytes.h"
-#include "persistence/Nrbf.h"
+#include "nrbf/Nrbf.h"
 
 namespace coinrig::persistence {
 namespace {

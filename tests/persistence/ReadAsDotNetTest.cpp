@@ -17,9 +17,9 @@
 #include "TestBytes.h"
 #include "coinrig/platform/FileSystem.h"
 #include "coinrig/platform/Log.h"
-#include "persistence/SaveInspect.h"
+#include "nrbf/SaveInspect.h"
 #include "persistence/SaveLoad.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace coinrig::persistence {
 namespace {

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TestBytes.h"
-#include "persistence/SaveInspect.h"
+#include "nrbf/SaveInspect.h"
 
 namespace coinrig::persistence {
 namespace {

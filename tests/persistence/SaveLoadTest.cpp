@@ -26,9 +26,9 @@
 #include "coinrig/platform/FileSystem.h"
 #include "coinrig/platform/Log.h"
 #include "economy/Score.h"
-#include "persistence/Nrbf.h"
+#include "nrbf/Nrbf.h"
 #include "persistence/SaveLoad.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace coinrig::persistence {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "TestBytes.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace coinrig::persistence {
 namespace {

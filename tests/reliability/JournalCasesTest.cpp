@@ -22,7 +22,7 @@
 
 #include "../platform/TestSupport.h"
 #include "Process.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace coinrig::reliability {
 namespace {

@@ -26,7 +26,7 @@
 
 #include "../platform/TestSupport.h"
 #include "Process.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "coinrig/platform/OnlineGames.h"
 #include "coinrig/platform/Scheduler.h"
 #include "persistence/SaveSet.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 #include "server/Clock.h"
 #include "server/Service.h"
 

@@ -10,7 +10,7 @@
 
 #include "LocalServices.h"
 #include "persistence/SaveSet.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 #include "server/Clock.h"
 #include "server/Redis.h"
 #include "server/Service.h"

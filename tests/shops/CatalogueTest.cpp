@@ -12,7 +12,7 @@
 
 #include "Catalogue.h"
 #include "RecordScript.h"
-#include "economy/NumberPattern.h"
+#include "numbers/NumberPattern.h"
 
 namespace coinrig::app {
 namespace {

@@ -9,7 +9,7 @@
 #include "OneTimeRows.h"
 #include "Catalogue.h"
 #include "RecordScript.h"
-#include "economy/NumberPattern.h"
+#include "numbers/NumberPattern.h"
 
 namespace coinrig::app {
 namespace {

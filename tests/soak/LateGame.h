@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace coinrig::soak {
 

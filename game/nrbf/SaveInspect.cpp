@@ -1,4 +1,4 @@
-#include "persistence/SaveInspect.h"
+#include "nrbf/SaveInspect.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace coinrig::persistence {
 

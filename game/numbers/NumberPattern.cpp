@@ -1,4 +1,4 @@
-#include "economy/NumberPattern.h"
+#include "numbers/NumberPattern.h"
 
 #include <algorithm>
 #include <array>

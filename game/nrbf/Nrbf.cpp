@@ -1,4 +1,4 @@
-#include "persistence/Nrbf.h"
+#include "nrbf/Nrbf.h"
 
 #include <algorithm>
 #include <array>

@@ -4,11 +4,9 @@ add_library(coinrig_nrbf STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Nrbf.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnapshotRecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SaveInspect.cpp)
-# Its include root holds its own headers only, so what links it sees nothing else of game/.
-foreach(header Nrbf.h SnapshotRecords.h SaveInspect.h)
-  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/layers/nrbf/persistence)
-  file(CREATE_LINK ${CMAKE_CURRENT_LIST_DIR}/${header} ${CMAKE_BINARY_DIR}/layers/nrbf/persistence/${header} SYMBOLIC)
-endforeach()
+# Its include root holds its own folder only, so what links it sees nothing else of game/.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/layers/nrbf)
+file(CREATE_LINK ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_BINARY_DIR}/layers/nrbf/nrbf SYMBOLIC)
 target_include_directories(coinrig_nrbf PUBLIC ${CMAKE_BINARY_DIR}/layers/nrbf)
 target_link_libraries(coinrig_nrbf
   PUBLIC nlohmann_json::nlohmann_json

@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "persistence/Nrbf.h"
-#include "persistence/SnapshotRecords.h"
+#include "nrbf/Nrbf.h"
+#include "nrbf/SnapshotRecords.h"
 
 namespace coinrig::persistence {
 

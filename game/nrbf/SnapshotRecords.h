@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "persistence/Nrbf.h"
+#include "nrbf/Nrbf.h"
 
 namespace coinrig::persistence {
 
