@@ -33,6 +33,34 @@ void CaseFans::restore() {
     if (data->rightInstalled) rightInstalled = *data->rightInstalled;
     if (data->leftInstalled) leftInstalled = *data->leftInstalled;
   }
+  // The fans come back as the purchases left them: a saved cooler whose row names no fans
+  // (a later cooler bought after a fan) would otherwise leave the owned positions blank.
+  showModel(Position::Top, topInstalled);
+  showModel(Position::Left, leftInstalled);
+  showModel(Position::Right, rightInstalled);
+}
+
+// Puts model `index` on the position's picture or animation; 0 or less leaves it as authored.
+void CaseFans::showModel(Position position, std::int32_t index) {
+  runtime::Image* image = top_fan;
+  runtime::Animation* anim = top_fan_anim;
+  if (position == Position::Left) {
+    image = left_fan;
+    anim = left_fan_anim;
+  } else if (position == Position::Right) {
+    image = right_fan;
+    anim = right_fan_anim;
+  }
+  if (animated(index)) {
+    anim->setEnabled(true);
+    anim->setInteger("index", index);
+  } else if (index > 0) {
+    anim->setEnabled(false);
+    path_ = "CaseFans/casefan_";
+    path_ += std::to_string(index);
+    if (position != Position::Top) path_ += "_vertical";
+    image->setPicture(path_);
+  }
 }
 
 void CaseFans::setTopOwned(bool owned) {
@@ -60,34 +88,14 @@ void CaseFans::setRightInstalled(std::int32_t index) { install(Position::Right, 
 
 void CaseFans::install(Position position, std::int32_t index) {
   restore();
-  std::int32_t* installed = &topInstalled;
-  runtime::Image* image = top_fan;
-  runtime::Animation* anim = top_fan_anim;
-  if (position == Position::Left) {
-    installed = &leftInstalled;
-    image = left_fan;
-    anim = left_fan_anim;
-  } else if (position == Position::Right) {
-    installed = &rightInstalled;
-    image = right_fan;
-    anim = right_fan_anim;
-  }
-
-  *installed = index;
-  if (animated(index)) {
-    anim->setEnabled(true);
-    anim->setInteger("index", index);
-  } else if (index <= 0) {
+  std::int32_t& installed =
+      position == Position::Top ? topInstalled : position == Position::Left ? leftInstalled : rightInstalled;
+  installed = index;
+  if (!animated(index) && index <= 0) {
     save();
     return;
-  } else {
-    anim->setEnabled(false);
-    path_ = "CaseFans/casefan_";
-    path_ += std::to_string(index);
-    if (position != Position::Top) path_ += "_vertical";
-    image->setPicture(path_);
   }
-
+  showModel(position, index);
   switch (position) {
     case Position::Top: setTopOwned(true); break;
     case Position::Left: setLeftOwned(true); break;

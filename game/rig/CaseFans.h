@@ -57,6 +57,7 @@ class CaseFans : public runtime::Component {
   enum class Position { Top, Left, Right };
   void install(Position position, std::int32_t index);
   void restore();
+  void showModel(Position position, std::int32_t index);
   void save();
 
   runtime::Image* top_fan = nullptr;

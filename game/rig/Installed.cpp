@@ -190,15 +190,9 @@ void Installed::showCard(runtime::Image* image, std::int32_t n) {
   image->setPicture(path_);
 }
 
-void Installed::applyCooler(std::int32_t n, Moment moment) {
-  // An index outside the catalogue (a damaged record) has no look; the record keeps it as it is.
-  if (n < 1 || n > static_cast<std::int32_t>(kCoolerLooks.size())) {
-    services().log.info("Installed: cooler index " + std::to_string(n) +
-                        " names no entry of the cooling shop; the case is left as it is");
-    return;
-  }
+// The processor cooler of row n; a row that leaves it unchanged changes nothing.
+void Installed::applyCpu(std::int32_t n) {
   const CoolerLook& look = kCoolerLooks[static_cast<std::size_t>(n - 1)];
-
   switch (look.cpu) {
     case OnCpu::Unchanged:
       break;
@@ -215,6 +209,35 @@ void Installed::applyCooler(std::int32_t n, Moment moment) {
     case OnCpu::FanOff:
       cpufan->setEnabled(false);
       break;
+  }
+}
+
+// The cooler a row that leaves the processor cooler unchanged sits on: the best one bought below
+// it, which is the one the purchases showed when they came in the shop's order; 0 for none.
+std::int32_t Installed::coolerBelow(std::int32_t n) {
+  const auto cooling = runtime().extension<persistence::SaveLoad>().load<persistence::CoolingShopData>();
+  for (std::int32_t m = n - 1; m >= 1; --m) {
+    if (kCoolerLooks[static_cast<std::size_t>(m - 1)].cpu == OnCpu::Unchanged) continue;
+    if (cooling && cooling->bought && static_cast<std::size_t>(m - 1) < cooling->bought->size() &&
+        (*cooling->bought)[static_cast<std::size_t>(m - 1)]) {
+      return m;
+    }
+  }
+  return 0;
+}
+
+void Installed::applyCooler(std::int32_t n, Moment moment) {
+  // An index outside the catalogue (a damaged record) has no look; the record keeps it as it is.
+  if (n < 1 || n > static_cast<std::int32_t>(kCoolerLooks.size())) {
+    services().log.info("Installed: cooler index " + std::to_string(n) +
+                        " names no entry of the cooling shop; the case is left as it is");
+    return;
+  }
+  const CoolerLook& look = kCoolerLooks[static_cast<std::size_t>(n - 1)];
+  if (look.cpu != OnCpu::Unchanged) {
+    applyCpu(n);
+  } else if (moment == Moment::Restore) {
+    if (const std::int32_t below = coolerBelow(n); below >= 1) applyCpu(below);
   }
 
   if (look.left != 0) caseFans->setLeftInstalled(look.left);

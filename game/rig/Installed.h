@@ -70,6 +70,8 @@ class Installed : public runtime::Component {
   // Shows cooler n (1..50) on the processor, the all-in-one cooler and the case fans.
   enum class Moment { Purchase, Restore };
   void applyCooler(std::int32_t n, Moment moment);
+  void applyCpu(std::int32_t n);
+  std::int32_t coolerBelow(std::int32_t n);
   void showCard(runtime::Image* image, std::int32_t n);
 
   std::optional<persistence::InstalledData> installedData;

@@ -111,7 +111,7 @@ TEST(CPUFan, ACoolingRecordOfAnotherLengthIsBroughtToTheCatalogueWithALogLine) {
   }
 }
 
-TEST(CaseFans, ARestoredRecordShowsTheOwnedFansOnTheFirstFrameButNotTheirModels) {
+TEST(CaseFans, ARestoredRecordShowsTheOwnedFansAndTheirModelsOnTheFirstFrame) {
   ScriptHarness harness;
   writeRecord(harness, persistence::CaseFanData{true, false, true, 3, 7, 8});
   auto r = harness.run(
@@ -126,9 +126,12 @@ TEST(CaseFans, ARestoredRecordShowsTheOwnedFansOnTheFirstFrameButNotTheirModels)
   EXPECT_TRUE(r.out("element top_fan", 1)["activeSelf"]);
   EXPECT_TRUE(r.out("element left_fan")["activeSelf"]);
   EXPECT_FALSE(r.out("element right_fan")["activeSelf"]);
-  // The models come back with the saved cooler, not from this record.
-  EXPECT_EQ(fans["top_fan"]["picture"], nullptr);
-  EXPECT_EQ(fans["left_fan_anim"]["enabled"], false);
+  // The models come back from this record, whatever the saved cooler names.
+  EXPECT_EQ(fans["top_fan"]["picture"], "CaseFans/casefan_3");
+  EXPECT_EQ(fans["top_fan_anim"]["enabled"], false);
+  EXPECT_EQ(fans["left_fan_anim"]["enabled"], true);
+  EXPECT_EQ(fans["left_fan_anim"]["index"], 8);
+  EXPECT_EQ(fans["right_fan"]["picture"], "CaseFans/casefan_7_vertical");
 }
 
 TEST(CaseFans, TheSavedStateSurvivesTheCoolersRestoreWhicheverActivatesFirst) {

@@ -124,6 +124,17 @@ TEST(CaseRestart, CardsKeepTheirPictures) {
   }
 }
 
+// Every cooler row as the saved one, bought in the shop's order: a row that names no fans
+// (14, 15, 17 to 19) follows rows that installed some, which must stay in the case.
+TEST(CaseRestart, EveryCoolerRowKeepsTheFans) {
+  std::vector<std::string> buttons;
+  for (int row = 0; row < 50; ++row) {
+    buttons.push_back("cooling_" + std::to_string(row));
+    SCOPED_TRACE("cooler rows 1 to " + std::to_string(row + 1));
+    expectCaseComesBack(buying(buttons));
+  }
+}
+
 // Random purchases over every shop; even seeds never buy the slot-two unlock.
 class CaseRestartRandom : public ::testing::TestWithParam<unsigned> {};
 
