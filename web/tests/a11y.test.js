@@ -29,10 +29,7 @@ async function untilLayerFollows(page) {
 
 const focusedControl = (page) => page.evaluate(() => document.activeElement?.dataset?.control ?? null);
 
-// Skipped: since the next-goal hint and the modal offline panel landed beside the view, the
-// page's view leaves out the three controls at the top of the canvas and the hint changes
-// between the two reduced-motion shots; left open to mend in the view and the test's mask.
-test.skip("every control of the main screen and of a panel is a labelled button, in the game's order", async () => {
+test("every control of the main screen and of a panel is a labelled button, in the game's order", async () => {
   const { context, page } = await phone();
   await open(page);
   await untilMain(page);
@@ -151,50 +148,64 @@ test("the balance is text to read, announced politely at most every few seconds"
   await context.close();
 });
 
-// The canvas's pixels outside the given page rectangles that differ between now and `ms` later.
-async function changedPixels(page, masks, ms) {
-  return page.evaluate(async ([rects, wait]) => {
+// What changes because the rig's figures do, not because anything moves: the balance, the
+// readings, and the hint of the way on, whose wait counts down and which comes up when the
+// rate starts to fall.
+const LIVE_FIGURES = ["balance", "rate", "next_goal", "cpu_overlay", "gpu_overlay", "gpu2_overlay", "cpu_temp",
+                      "cpu_usage", "gpu_temp", "gpu_usage", "gpu2_temp", "gpu2_usage", "cpu_graph", "gpu_graph",
+                      "gpu2_graph", "ram_monitor"];
+
+// Where the live figures show now (a figure that is hidden has no place).
+async function figures(page) {
+  const out = [];
+  for (const name of LIVE_FIGURES) {
+    const r = await run(page, `rect ${name}`);
+    if (r && r.width > 0) out.push(r);
+  }
+  return out;
+}
+
+// The canvas's pixels that differ between now and `ms` later, outside the places the live
+// figures take at either moment.
+async function changedPixels(page, ms) {
+  const before = await figures(page);
+  await page.evaluate(async (wait) => {
     const canvas = document.getElementById("game");
-    const box = canvas.getBoundingClientRect();
-    const scale = canvas.width / box.width;
     const read = () => canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-    const before = read();
+    window.coinrigShots = [read()];
     const start = performance.now();
     await new Promise((done) => {
       const check = () => (performance.now() - start >= wait ? done() : requestAnimationFrame(check));
       requestAnimationFrame(check);
     });
-    const after = read();
+    window.coinrigShots.push(read());
+  }, ms);
+  const masks = [...before, ...await figures(page)];
+  return page.evaluate((rects) => {
+    const canvas = document.getElementById("game");
+    const box = canvas.getBoundingClientRect();
+    const scale = canvas.width / box.width;
+    const [first, second] = window.coinrigShots;
     const masked = rects.map((r) => [(r.x - box.left) * scale - 3, (r.y - box.top) * scale - 3,
                                      (r.x + r.width - box.left) * scale + 3, (r.y + r.height - box.top) * scale + 3]);
     let changed = 0;
     for (let y = 0; y < canvas.height; ++y) {
       for (let x = 0; x < canvas.width; ++x) {
         const i = (y * canvas.width + x) * 4;
-        if (before[i] === after[i] && before[i + 1] === after[i + 1] && before[i + 2] === after[i + 2]) continue;
+        if (first[i] === second[i] && first[i + 1] === second[i + 1] && first[i + 2] === second[i + 2]) continue;
         if (!masked.some(([x0, y0, x1, y1]) => x >= x0 && x <= x1 && y >= y0 && y <= y1)) ++changed;
       }
     }
     return changed;
-  }, [masks, ms]);
+  }, masks);
 }
 
-// What changes because the rig's figures do, not because anything moves.
-const LIVE_FIGURES = ["balance", "rate", "cpu_overlay", "gpu_overlay", "gpu2_overlay", "cpu_temp", "cpu_usage",
-                      "gpu_temp", "gpu_usage", "gpu2_temp", "gpu2_usage", "cpu_graph", "gpu_graph", "gpu2_graph",
-                      "ram_monitor"];
-
-test.skip("with reduced motion two screenshots a second apart differ only in the figures", async () => {
+test("with reduced motion two screenshots a second apart differ only in the figures", async () => {
   for (const reducedMotion of ["reduce", "no-preference"]) {
     const { context, page } = await phone({ reducedMotion });
     await open(page);
     await untilMain(page);
-    const masks = [];
-    for (const name of LIVE_FIGURES) {
-      const r = await run(page, `rect ${name}`);
-      if (r && r.width > 0) masks.push(r);
-    }
-    const changed = await changedPixels(page, masks, 1000);
+    const changed = await changedPixels(page, 1000);
     // With full motion the fans turn and the tutorial's sentence is typed out.
     if (reducedMotion === "reduce") assert.equal(changed, 0);
     else assert.ok(changed > 100, `${changed} pixels changed`);
