@@ -244,7 +244,8 @@ class Driver {
 
   // The virtual clock starts at the host's time, but a run before this one may have moved it
   // further (`advance 60` is a minute no host clock saw): it starts no earlier than the UTC
-  // stamp that run stored, or the game would read the gap as a clock set back.
+  // stamp that run stored, or the game would read the gap as a clock set back. A stamp the
+  // game does not count (written with another "lastOn") moves nothing.
   void startNoEarlierThanTheLastRun() {
     const std::optional<std::int64_t> stored = game::OfflineIncome::savedUtcStamp(host_.prefs());
     if (!stored || *stored > kLastDay.ticks / platform::kTicksPerSecond) return;

@@ -38,14 +38,19 @@ std::optional<std::int64_t> parseUtcStamp(const std::string& text) {
   return value;
 }
 
+// Whether the UTC stamp was written with this "lastOn".
+bool utcStampBelongsTo(const platform::PreferenceStore& prefs, std::int32_t lastOn) {
+  // 0: written before the pair was kept, always together with "lastOn".
+  const std::int32_t writtenWith = prefs.getInt(kLastOnUtcForKey);
+  return writtenWith == 0 || writtenWith == lastOn;
+}
+
 // The UTC stamp, when there is a sound one written with this "lastOn".
 std::optional<std::int64_t> readUtcStamp(const platform::PreferenceStore& prefs, platform::Log& log,
                                          std::int32_t lastOn) {
   const std::string text = prefs.getString(kLastOnUtcKey);
   if (text.empty()) return std::nullopt;
-  // 0: written before the pair was kept, always together with "lastOn".
-  const std::int32_t writtenWith = prefs.getInt(kLastOnUtcForKey);
-  if (writtenWith != 0 && writtenWith != lastOn) {
+  if (!utcStampBelongsTo(prefs, lastOn)) {
     log.info(R"(Preference "lastOn" changed since "lastOnUtc" was written; the time away is read from "lastOn")");
     return std::nullopt;
   }
@@ -72,6 +77,7 @@ std::int64_t OfflineIncome::utcStamp(const platform::Clock& clock) {
 }
 
 std::optional<std::int64_t> OfflineIncome::savedUtcStamp(const platform::PreferenceStore& prefs) {
+  if (!utcStampBelongsTo(prefs, prefs.getInt(kLastOnKey))) return std::nullopt;
   return parseUtcStamp(prefs.getString(kLastOnUtcKey));
 }
 

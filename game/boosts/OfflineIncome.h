@@ -64,7 +64,8 @@ class OfflineIncome : public runtime::Component {
   static std::int32_t stampDifference(std::int32_t later, std::int32_t earlier);
   // UTC whole seconds since 0001-01-01: what "lastOnUtc" holds.
   static std::int64_t utcStamp(const platform::Clock& clock);
-  // The "lastOnUtc" stamp in `prefs`, when it holds a sound one.
+  // The "lastOnUtc" stamp in `prefs`, when it holds a sound one written with the "lastOn"
+  // beside it: only then is the time away read from it.
   static std::optional<std::int64_t> savedUtcStamp(const platform::PreferenceStore& prefs);
 
   void created() override;

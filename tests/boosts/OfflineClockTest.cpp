@@ -11,6 +11,7 @@
 #include <string>
 
 #include "BoostScript.h"
+#include "coinrig/platform/Clock.h"
 
 namespace coinrig::app {
 namespace {
@@ -163,6 +164,35 @@ TEST(OfflineClock, AUtcStampWrittenWithAnotherLocalStampGivesWayToTheLocalOne) {
     const json& stored = r.out("prefs")["prefs"];
     EXPECT_EQ(stored["lastOnUtcFor"], stored["lastOn"]);
     EXPECT_EQ(stored["lastOn"], stampOf(now));
+  }
+}
+
+// The next run starts no earlier than the UTC stamp only when the game counts that stamp: one
+// a day ahead beside its own "lastOn" moves the clock that day on; beside another "lastOn" it
+// moves nothing, and the time away is the 100 s since "lastOn".
+TEST(OfflineClock, ARunStartsNoEarlierThanOnlyAUtcStampTheGameCounts) {
+  const Zone zone("UTC0");
+  const DateTime now = platform::SystemClock().utcNow();
+  const DateTime before{now.ticks - 100 * platform::kTicksPerSecond};
+  const DateTime dayAhead{now.ticks + 86400 * platform::kTicksPerSecond};
+  struct Case {
+    const char* what;
+    std::int32_t writtenWith;  // "lastOnUtcFor"
+    std::int64_t leastAway;    // the run takes a few seconds more
+  };
+  for (const Case& c : {Case{"its own lastOn", stampOf(before), 0}, Case{"another lastOn", stampOf(dayAhead), 100}}) {
+    SCOPED_TRACE(c.what);
+    ScriptHarness harness;
+    writeTwoCoinsPerSecondOffline(harness);
+    writePrefs(harness, {{"lastOn", stampOf(before)},
+                         {"lastOnUtc", std::to_string(seconds(dayAhead))},
+                         {"lastOnUtcFor", c.writtenWith}});
+    auto r = harness.run(kLook);
+    ASSERT_EQ(r.status, 0) << r.lines.back();
+    const json& offline = fields(r, "OfflineIncome");
+    EXPECT_EQ(offline["cheat"], false);
+    EXPECT_GE(offline["timeDiff"], c.leastAway);
+    EXPECT_LT(offline["timeDiff"], c.leastAway + 60);
   }
 }
 
