@@ -76,8 +76,8 @@ GameWindow::GameWindow(const WindowOptions& options) : options_(options), host_(
     throw WindowError(error);
   }
   SDL_SetWindowMinimumSize(window_, 180, 320);
-  const char* chosenRenderer = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  if ((chosenRenderer == nullptr || *chosenRenderer == '\0') && !graphicsHardwareBehind(window_)) {
+  const auto hardwareBehind = [this] { return graphicsHardwareBehind(window_); };
+  if (drawsWithSoftwareRenderer(SDL_GetHint(SDL_HINT_RENDER_DRIVER), hardwareBehind)) {
     // GL emulated on the processor would hold about 100 MB more than SDL's own software
     // renderer, and draw no faster; that one draws straight into the window's pixels.
     host_.log().info("No graphics hardware behind the display: drawing with the software renderer");

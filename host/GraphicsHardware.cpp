@@ -8,6 +8,19 @@
 
 namespace coinrig::app {
 
+bool xServerHasGraphicsHardware(const std::function<bool(const char* extension)>& offers) {
+  bool hardware = false;
+  for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
+    if (offers(extension)) hardware = true;
+  }
+  return hardware;
+}
+
+bool drawsWithSoftwareRenderer(const char* chosenRenderer, const std::function<bool()>& hardwareBehind) {
+  const bool chosen = chosenRenderer != nullptr && *chosenRenderer != '\0';
+  return !chosen && !hardwareBehind();
+}
+
 bool graphicsHardwareBehind(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
@@ -18,12 +31,14 @@ bool graphicsHardwareBehind(SDL_Window* window) {
   if (xlib == nullptr) return true;
   using QueryExtension = Bool (*)(Display*, const char*, int*, int*, int*);
   const auto query = reinterpret_cast<QueryExtension>(SDL_LoadFunction(xlib, "XQueryExtension"));
-  bool hardware = query == nullptr;
-  for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
-    int opcode = 0;
-    int event = 0;
-    int error = 0;
-    if (query != nullptr && query(info.info.x11.display, extension, &opcode, &event, &error)) hardware = true;
+  bool hardware = true;
+  if (query != nullptr) {
+    hardware = xServerHasGraphicsHardware([&](const char* extension) {
+      int opcode = 0;
+      int event = 0;
+      int error = 0;
+      return query(info.info.x11.display, extension, &opcode, &event, &error) != False;
+    });
   }
   SDL_UnloadObject(xlib);
   return hardware;
