@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Catalogue.h"
@@ -295,13 +296,12 @@ TEST(Catalogue, EachEffectLineSaysWhatItsNumbersDo) {
   const Catalogue cooling("cooling");
   for (std::size_t i = 0; i < cooling.size(); ++i) {
     SCOPED_TRACE(cooling.name(i));
-    const float cpu = cooling.number(i, "cpu");
-    const float gpu = cooling.number(i, "gpu");
-    if (cpu > 0) {
-      EXPECT_NE(cooling.effect(i).find("CPU max -" + number(cpu) + "\u00b0C"), std::string::npos) << cooling.effect(i);
-    }
-    if (gpu > 0) {
-      EXPECT_NE(cooling.effect(i).find("GPU max -" + number(gpu) + "\u00b0C"), std::string::npos) << cooling.effect(i);
+    for (const auto& [column, part] : {std::pair{"cpu", "CPU"}, std::pair{"gpu", "GPU"}}) {
+      const float degrees = cooling.number(i, column);
+      if (degrees > 0) {
+        const std::string ceiling = std::string(part) + " max -" + number(degrees) + "\u00b0C";
+        EXPECT_NE(cooling.effect(i).find(ceiling), std::string::npos) << cooling.effect(i);
+      }
     }
   }
   const Catalogue psu("psu");
@@ -315,27 +315,22 @@ TEST(Catalogue, EachEffectLineSaysWhatItsNumbersDo) {
   }
 }
 
+// A column of a catalogue summed in its order.
+float total(const Catalogue& data, const std::string& column) {
+  float sum = 0;
+  for (std::size_t i = 0; i < data.size(); ++i) sum += data.number(i, column);
+  return sum;
+}
+
 // The ceilings and the countdown add up: everything bought takes every ceiling from 100 to 20
 // and the clearing period from 30 s to nothing, and the offline share to 0.9.
 TEST(Catalogue, TheCoolersAndSuppliesAddUp) {
   const Catalogue cooling("cooling");
-  float cpu = 0;
-  float gpu = 0;
-  for (std::size_t i = 0; i < cooling.size(); ++i) {
-    cpu += cooling.number(i, "cpu");
-    gpu += cooling.number(i, "gpu");
-  }
-  EXPECT_EQ(cpu, 80);
-  EXPECT_EQ(gpu, 80);
+  EXPECT_EQ(total(cooling, "cpu"), 80);
+  EXPECT_EQ(total(cooling, "gpu"), 80);
   const Catalogue psu("psu");
-  float timer = 0;
-  float offline = 0;
-  for (std::size_t i = 0; i < psu.size(); ++i) {
-    timer += psu.number(i, "timer");
-    offline += psu.number(i, "offline");
-  }
-  EXPECT_EQ(timer, 30);
-  EXPECT_FLOAT_EQ(offline, 0.9f);
+  EXPECT_EQ(total(psu, "timer"), 30);
+  EXPECT_FLOAT_EQ(total(psu, "offline"), 0.9f);
 }
 
 }  // namespace
