@@ -83,6 +83,15 @@ std::map<int, fs::path> screenFiles(const fs::path& contentDir, platform::Log& l
   return files;
 }
 
+// The desktop's libcurl where the build has it.
+std::unique_ptr<platform::HttpTransport> builtInTransport([[maybe_unused]] const std::string& server) {
+#ifdef COINRIG_ONLINE_CLIENT
+  return platform::makeCurlTransport(server);
+#else
+  return nullptr;
+#endif
+}
+
 }  // namespace
 
 GameHost::GameHost(const HostOptions& options)
@@ -101,17 +110,21 @@ GameHost::GameHost(const HostOptions& options)
       games_(loop_, files_, log_, dataDir_ / "games.json"),
       appServices_(loop_),
       resources_(options.contentDir, encodedSoundsDir(options.contentDir)) {
-#ifdef COINRIG_ONLINE_CLIENT
   if (!options.server.empty()) {
-    auto online = std::make_unique<platform::OnlineGamesService>(
-        loop_, log_, platform::OnlineGamesService::Options{options.server, dataDir_, options.device});
-    online_ = online.get();
-    onlineService_ = std::move(online);
-    screens_ = std::make_unique<platform::OnlineServiceScreens>(ads_, *online_);
+    std::unique_ptr<platform::HttpTransport> transport =
+        options.onlineTransport ? options.onlineTransport(options.server) : builtInTransport(options.server);
+    if (transport) {
+      auto online = std::make_unique<platform::OnlineGamesService>(
+          loop_, log_, platform::OnlineGamesService::Options{options.server, dataDir_, options.device},
+          std::move(transport));
+      online_ = online.get();
+      onlineService_ = std::move(online);
+      screens_ = std::make_unique<platform::OnlineServiceScreens>(ads_, *online_,
+                                                                  [this](bool ours) { chooseCloudRig(ours); });
+    } else {
+      log_.error("This build has no online games service; playing offline");
+    }
   }
-#else
-  if (!options.server.empty()) log_.error("This build has no online games service; playing offline");
-#endif
   if (!screens_) screens_ = std::make_unique<platform::SimulatedServiceScreens>(ads_, games_);
   platform::GamesService& games = onlineService_ ? *onlineService_ : games_;
   platform::DeploymentSettings settings = platform::loadDeploymentSettings(
@@ -128,9 +141,7 @@ GameHost::GameHost(const HostOptions& options)
   // A frame's saves (a purchase's balance, shop record and installed parts) land together.
   runtime_->setFrameEnd([this] {
     files_.endGroup();
-#ifdef COINRIG_ONLINE_CLIENT
     if (online_) uploadSaveIfChanged(true);
-#endif
   });
   files_.reportOnlyAtFlush(options.reportSavesAtFlush);
 }
@@ -138,13 +149,11 @@ GameHost::GameHost(const HostOptions& options)
 GameHost::~GameHost() {
   input_.reset();
   runtime_.reset();
-#ifdef COINRIG_ONLINE_CLIENT
   if (online_) {
     files_.flush();
     uploadSaveIfChanged(false);
     online_->finish(3.0);
   }
-#endif
   // The games service and the preferences write on their way out; the writer, ending last
   // of them, writes that and everything else still waiting.
 }
@@ -165,12 +174,10 @@ void GameHost::endForExit() {
   } catch (...) {
   }
   files_.flush();
-#ifdef COINRIG_ONLINE_CLIENT
   if (online_) {
     uploadSaveIfChanged(false);
     online_->finish(3.0);
   }
-#endif
   log_.flush();
 }
 
@@ -179,7 +186,6 @@ bool GameHost::flushSaves() {
   return files_.flush();
 }
 
-#ifdef COINRIG_ONLINE_CLIENT
 // After purchases (a shop's file changed), at most once a minute; at the end, whatever changed.
 void GameHost::uploadSaveIfChanged(bool shopsOnly) {
   constexpr platform::Ticks kCloudEvery = 60 * platform::kTicksPerSecond;
@@ -203,10 +209,32 @@ void GameHost::uploadSaveIfChanged(bool shopsOnly) {
     if (decoded.record) balance = decoded.record->score.value_or(0);
   }
   const platform::DateTime epoch = platform::DateTime::fromCivil(1970, 1, 1);
-  online_->uploadSave(persistence::writeArchive(set, (wallClock().utcNow().ticks - epoch.ticks) / platform::kTicksPerSecond),
-                      balance);
+  const std::int64_t seconds = (wallClock().utcNow().ticks - epoch.ticks) / platform::kTicksPerSecond;
+  online_->uploadSave(persistence::writeArchive(set, seconds), balance, seconds * 1000);
 }
-#endif
+
+void GameHost::chooseCloudRig(bool ours) {
+  if (!online_) return;
+  if (ours) {
+    online_->keepOurs([this](std::vector<std::uint8_t> theirs) {
+      std::string error;
+      const std::optional<persistence::FileSet> set = persistence::readArchive(theirs, error);
+      if (set && persistence::keepBackupOf(beneath_, dataDir_, *set, wallClock().localNow(), "cloud", error)) {
+        log_.info("Cloud save: the other device's rig kept as a backup");
+      } else {
+        log_.error("Cloud save: the other device's rig was not kept as a backup: " + error);
+      }
+    });
+    return;
+  }
+  // Checked whole before anything changes; the rig it replaces is kept as a backup.
+  online_->takeTheirs([this](std::vector<std::uint8_t> archive) {
+    std::string error;
+    if (importSaveArchive(archive, error)) return true;
+    log_.error("Cloud save not taken: " + error);
+    return false;
+  });
+}
 
 std::vector<std::uint8_t> GameHost::exportSaveArchive(std::string& error) {
   const platform::DateTime epoch = platform::DateTime::fromCivil(1970, 1, 1);

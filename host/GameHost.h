@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -62,6 +63,8 @@ struct HostOptions {
   std::string server = {};
   // The name this device's cloud saves carry.
   std::string device = "desktop";
+  // How the online games service reaches `server`; none: libcurl, where the build has it.
+  std::function<std::unique_ptr<platform::HttpTransport>(const std::string& server)> onlineTransport = {};
 };
 
 // Another game process has the data directory: this one must not touch its files.
@@ -119,6 +122,13 @@ class GameHost {
   // kept as a backup) and starts the main screen again on it: the window's dropped file, the
   // browser's upload. False with `error`, having changed nothing.
   bool importSaveArchive(std::span<const std::uint8_t> archive, std::string& error);
+  // The player's choice in a cloud save conflict: this device's rig (the other one kept as a
+  // backup) or the other's (checked whole, then swapped in, this one kept as a backup).
+  void chooseCloudRig(bool ours);
+  // The save set to the cloud now when it changed: the page being hidden or closed.
+  void uploadCloudSave() {
+    if (online_) uploadSaveIfChanged(false);
+  }
   // The shown screen's export and import controls, whose requests the front end answers;
   // null when the screen has none.
   game::SaveTransfer* saveTransfer();
@@ -141,7 +151,6 @@ class GameHost {
   platform::SimulatedAdService ads_;
   platform::SimulatedGamesService games_;
   platform::SimulatedAppServices appServices_;
-  // Owned through its interface: the browser build has no online client to destroy.
   std::unique_ptr<platform::GamesService> onlineService_;
   platform::OnlineGamesService* online_ = nullptr;
   std::unique_ptr<platform::ServiceScreens> screens_;

@@ -428,27 +428,19 @@ class Driver {
   }
 
   void games(const std::string& mode) {
-#ifdef COINRIG_ONLINE_CLIENT
     if (platform::OnlineGamesService* online = host_.online()) return onlineGames(*online, mode);
-#endif
     if (mode == "signedin") host_.games().setSignedIn(true);
     else if (mode == "signedout") host_.games().setSignedIn(false);
     else if (mode == "fail") host_.games().setFailing(true);
     else throw CommandError("'games' takes signedin, signedout or fail");
   }
 
-#ifdef COINRIG_ONLINE_CLIENT
   // With --server: `games wait` lets the requests sent so far finish (in real time, at most
   // ten seconds) and prints the service's state; `games ours` and `games theirs` settle a
   // cloud save conflict.
   void onlineGames(platform::OnlineGamesService& online, const std::string& mode) {
-    if (mode == "ours") {
-      online.keepOurs();
-    } else if (mode == "theirs") {
-      online.takeTheirs([this](std::vector<std::uint8_t> archive) {
-        std::string error;
-        if (!host_.importSaveArchive(archive, error)) host_.log().error("Cloud save not taken: " + error);
-      });
+    if (mode == "ours" || mode == "theirs") {
+      host_.chooseCloudRig(mode == "ours");
     } else if (mode != "wait") {
       throw CommandError("with --server, 'games' takes wait, ours or theirs");
     }
@@ -462,7 +454,6 @@ class Driver {
     }
     print(Json{{"games", std::move(state)}});
   }
-#endif
 
   void screenshot(const std::string& file) {
     std::string error;

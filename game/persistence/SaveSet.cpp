@@ -540,7 +540,11 @@ std::vector<BackupInfo> listBackups(const fs::path& dir) {
 
 bool keepBackup(platform::FileSystem& files, const fs::path& dir, platform::DateTime now, std::string_view reason,
                 std::string& error) {
-  const FileSet set = soundSet(files, dir);
+  return keepBackupOf(files, dir, soundSet(files, dir), now, reason, error);
+}
+
+bool keepBackupOf(platform::FileSystem& files, const fs::path& dir, const FileSet& set, platform::DateTime now,
+                  std::string_view reason, std::string& error) {
   if (set.empty()) {
     error = "there is no save set to keep";
     return false;

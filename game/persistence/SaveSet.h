@@ -96,6 +96,10 @@ std::vector<BackupInfo> listBackups(const std::filesystem::path& dir);
 bool keepBackup(platform::FileSystem& files, const std::filesystem::path& dir, platform::DateTime now,
                 std::string_view reason, std::string& error);
 
+// The same for a set from elsewhere (another device's rig, checked whole already).
+bool keepBackupOf(platform::FileSystem& files, const std::filesystem::path& dir, const FileSet& set,
+                  platform::DateTime now, std::string_view reason, std::string& error);
+
 // Before the first save of each local day: a backup of the set as it is on disk, unless one
 // was made that day already. Cheap after the first call of a day.
 class DailyBackup {

@@ -1,23 +1,20 @@
 #include "coinrig/platform/OnlineGames.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
+#include <cstring>
 #include <fstream>
-#include <mutex>
-#include <thread>
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "coinrig/platform/Ads.h"
 #include "coinrig/platform/Log.h"
 #include "coinrig/platform/Scheduler.h"
-#include "coinrig/platform/Ads.h"
 #include "coinrig/platform/ServiceScreens.h"
 
 namespace coinrig::platform {
@@ -34,24 +31,21 @@ double steadySeconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, size * count);
-  return size * count;
+json objectOf(const HttpResponse& response) {
+  json parsed = json::parse(response.body, nullptr, false);
+  return parsed.is_object() ? parsed : json::object();
 }
 
-std::size_t collectHeader(char* data, std::size_t size, std::size_t count, void* out) {
-  const std::string line(data, size * count);
-  const auto colon = line.find(':');
-  if (colon != std::string::npos) {
-    std::string name = line.substr(0, colon);
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    std::string value = line.substr(colon + 1);
-    value.erase(0, value.find_first_not_of(' '));
-    while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.pop_back();
-    (*static_cast<std::map<std::string, std::string>*>(out))[name] = value;
-  }
-  return size * count;
+// The server not reached, or unable to answer now: the same request again, later.
+// The version a downloaded save names, else `fallback`.
+std::int64_t savedVersion(const HttpResponse& response, std::int64_t fallback) {
+  const auto version = response.headers.find("x-save-version");
+  if (version == response.headers.end()) return fallback;
+  const std::int64_t value = std::atoll(version->second.c_str());
+  return value > 0 ? value : fallback;
 }
+
+bool worthRetrying(long status) { return status == 0 || status == 502 || status == 503 || status == 504; }
 
 // Written whole to a new file readable by its owner only, then renamed over the old one.
 bool writePrivate(const std::filesystem::path& file, const std::string& text, std::string& error) {
@@ -74,157 +68,13 @@ bool writePrivate(const std::filesystem::path& file, const std::string& text, st
 
 }  // namespace
 
-struct OnlineGamesService::Response {
-  long status = 0;  // 0: the server was not reached
-  std::string body;
-  std::map<std::string, std::string> headers;
-  std::string error;
-  json object() const {
-    json parsed = json::parse(body, nullptr, false);
-    return parsed.is_object() ? parsed : json::object();
-  }
-};
-
-struct OnlineGamesService::Request {
-  std::string method;
-  std::string path;
-  std::string body;
-  std::string contentType = "application/json";
-  std::string token;
-  Handler handler;
-};
-
-// The thread that talks to the server, one request at a time, over one kept connection.
-struct OnlineGamesService::Worker {
-  struct Done {
-    Handler handler;
-    Response response;
-    std::string notice;  // a line for the log, from the frame's thread
-  };
-
-  explicit Worker(std::string server) : server_(std::move(server)) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    thread_ = std::thread([this] { run(); });
-  }
-  ~Worker() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-
-  void push(Request request) {
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(request));
-      ++busy_;
-    }
-    wake_.notify_all();
-  }
-  std::deque<Done> take() {
-    std::lock_guard lock(mutex_);
-    std::deque<Done> out;
-    out.swap(done_);
-    return out;
-  }
-  std::size_t busy() const {
-    std::lock_guard lock(mutex_);
-    return busy_;
-  }
-  bool waitIdle(double seconds) {
-    std::unique_lock lock(mutex_);
-    return idle_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return queue_.empty() && running_ == 0; });
-  }
-
- private:
-  void run() {
-    CURL* curl = curl_easy_init();
-    std::unique_lock lock(mutex_);
-    while (true) {
-      wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-      if (stopping_) break;
-      Request request = std::move(queue_.front());
-      queue_.pop_front();
-      ++running_;
-      lock.unlock();
-      Response response = perform(curl, request);
-      double retry = kFirstRetrySeconds;
-      // The server not reached, or unable to answer now: the same request again, later.
-      while (response.status == 0 || response.status == 502 || response.status == 503 || response.status == 504) {
-        {
-          std::lock_guard notice(mutex_);
-          done_.push_back({nullptr, {}, fmt::format("Games service: {} {} failed ({}); trying again in {} s",
-                                                    request.method, request.path,
-                                                    response.status == 0 ? response.error : std::to_string(response.status),
-                                                    retry)});
-        }
-        std::unique_lock sleep(mutex_);
-        if (wake_.wait_for(sleep, std::chrono::duration<double>(retry), [&] { return stopping_; })) break;
-        sleep.unlock();
-        retry = std::min(retry * 2, kLastRetrySeconds);
-        response = perform(curl, request);
-      }
-      lock.lock();
-      if (stopping_) break;
-      done_.push_back({std::move(request.handler), std::move(response), {}});
-      --running_;
-      --busy_;
-      idle_.notify_all();
-    }
-    lock.unlock();
-    curl_easy_cleanup(curl);
-  }
-
-  Response perform(CURL* curl, const Request& request) {
-    Response response;
-    curl_easy_reset(curl);
-    const std::string url = server_ + request.path;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 3000L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 15000L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response.headers);
-    curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, ("Content-Type: " + request.contentType).c_str());
-    if (!request.token.empty()) headers = curl_slist_append(headers, ("Authorization: Bearer " + request.token).c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    if (request.method != "GET") {
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    }
-    const CURLcode code = curl_easy_perform(curl);
-    curl_slist_free_all(headers);
-    if (code != CURLE_OK) {
-      response.status = 0;
-      response.error = curl_easy_strerror(code);
-      return response;
-    }
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
-    return response;
-  }
-
-  std::string server_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable idle_;
-  std::deque<Request> queue_;
-  std::deque<Done> done_;
-  std::size_t running_ = 0;
-  std::size_t busy_ = 0;
-  bool stopping_ = false;
-  std::thread thread_;
-};
-
-OnlineGamesService::OnlineGamesService(Scheduler& scheduler, Log& log, Options options)
-    : scheduler_(scheduler), log_(log), options_(std::move(options)), file_(options_.dataDir / kFileName) {
+OnlineGamesService::OnlineGamesService(Scheduler& scheduler, Log& log, Options options,
+                                       std::unique_ptr<HttpTransport> transport)
+    : scheduler_(scheduler),
+      log_(log),
+      options_(std::move(options)),
+      file_(options_.dataDir / kFileName),
+      transport_(std::move(transport)) {
   while (!options_.server.empty() && options_.server.back() == '/') options_.server.pop_back();
   std::ifstream in(file_);
   if (in) {
@@ -239,7 +89,6 @@ OnlineGamesService::OnlineGamesService(Scheduler& scheduler, Log& log, Options o
       log_.error(fmt::format("Online account file {} is unusable; starting signed out", file_.string()));
     }
   }
-  worker_ = std::make_unique<Worker>(options_.server);
   if (signedIn_) fetchSaveInfo();
 }
 
@@ -247,10 +96,16 @@ OnlineGamesService::~OnlineGamesService() = default;
 
 bool OnlineGamesService::isAuthenticated() const { return signedIn_; }
 
-std::size_t OnlineGamesService::pending() const { return worker_->busy(); }
+std::size_t OnlineGamesService::pending() const { return inFlight_.size() + retries_.size(); }
 
-void OnlineGamesService::send(Request request) {
-  worker_->push(std::move(request));
+void OnlineGamesService::send(HttpRequest http, Handler handler) {
+  start({std::move(http), std::move(handler), kFirstRetrySeconds});
+}
+
+void OnlineGamesService::start(Request request) {
+  const std::uint64_t id = nextId_++;
+  transport_->start(id, request.http);
+  inFlight_.emplace(id, std::move(request));
   if (!polling_) {
     polling_ = true;
     scheduler_.schedule(kPollTicks, [this] { poll(); });
@@ -259,7 +114,8 @@ void OnlineGamesService::send(Request request) {
 
 void OnlineGamesService::poll() {
   deliver();
-  if (worker_->busy() == 0) {
+  startDueRetries();
+  if (pending() == 0) {
     polling_ = false;
     return;
   }
@@ -267,19 +123,53 @@ void OnlineGamesService::poll() {
 }
 
 void OnlineGamesService::deliver() {
-  for (Worker::Done& done : worker_->take()) {
-    if (!done.notice.empty()) log_.info(done.notice);
-    if (done.handler) done.handler(done.response);
+  for (auto& [id, response] : transport_->take()) {
+    const auto found = inFlight_.find(id);
+    if (found == inFlight_.end()) continue;
+    Request request = std::move(found->second);
+    inFlight_.erase(found);
+    if (worthRetrying(response.status)) {
+      log_.info(fmt::format("Games service: {} {} failed ({}); trying again in {} s", request.http.method,
+                            request.http.path, response.status == 0 ? response.error : std::to_string(response.status),
+                            request.retry));
+      const double due = steadySeconds() + request.retry;
+      request.retry = std::min(request.retry * 2, kLastRetrySeconds);
+      retries_.emplace_back(due, std::move(request));
+      continue;
+    }
+    if (request.handler) request.handler(response);
   }
 }
 
+void OnlineGamesService::startDueRetries() {
+  const double now = steadySeconds();
+  std::vector<Request> due;
+  for (auto it = retries_.begin(); it != retries_.end();) {
+    if (it->first <= now) {
+      due.push_back(std::move(it->second));
+      it = retries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (Request& request : due) start(std::move(request));
+}
+
 void OnlineGamesService::finish(double seconds) {
-  // An outcome may send the next request (an account made asks for its cloud save).
+  // An answer may send the next request (an account made asks for its cloud save), and a
+  // failed one is tried again while there is time.
   const double deadline = steadySeconds() + seconds;
-  do {
-    worker_->waitIdle(std::max(0.0, deadline - steadySeconds()));
+  while (true) {
     deliver();
-  } while (worker_->busy() > 0 && steadySeconds() < deadline);
+    startDueRetries();
+    const double now = steadySeconds();
+    if (pending() == 0 || now >= deadline) return;
+    double until = deadline;
+    if (inFlight_.empty()) {
+      for (const auto& [due, request] : retries_) until = std::min(until, due);
+    }
+    if (!transport_->wait(std::max(0.0, until - now))) return;
+  }
 }
 
 void OnlineGamesService::store() {
@@ -291,7 +181,7 @@ void OnlineGamesService::store() {
 }
 
 // False (and signed out) when the server no longer knows the token.
-bool OnlineGamesService::signedInRequest(const Response& response) {
+bool OnlineGamesService::signedInRequest(const HttpResponse& response) {
   if (response.status != 401) return true;
   if (signedIn_) log_.info("Games service: the account's token was refused; signed out");
   token_.clear();
@@ -303,11 +193,11 @@ bool OnlineGamesService::signedInRequest(const Response& response) {
 void OnlineGamesService::authenticate(bool silent, std::function<void(bool success)> done) {
   if (!silent && !signedIn_) screen_ = SimulatedGamesService::Screen::SignIn;
   if (signedIn_) {
-    send({"GET", "/v1/account", {}, "application/json", token_, [this, done](const Response& response) {
+    send({"GET", "/v1/account", {}, "application/json", token_}, [this, done](const HttpResponse& response) {
             const bool known = signedInRequest(response) && response.status == 200;
-            if (known) name_ = response.object().value("name", name_);
+            if (known) name_ = objectOf(response).value("name", name_);
             if (done) done(known);
-          }});
+          });
     return;
   }
   // A device signed out stays so until the player asks: no account made behind their back.
@@ -321,16 +211,16 @@ void OnlineGamesService::authenticate(bool silent, std::function<void(bool succe
 }
 
 void OnlineGamesService::createAccount(std::function<void(bool)> done) {
-  send({"POST", "/v1/accounts", "{}", "application/json", {}, [this, done = std::move(done)](const Response& response) {
+  send({"POST", "/v1/accounts", "{}", "application/json", {}}, [this, done = std::move(done)](const HttpResponse& response) {
           const bool made = adoptAccount(response, 201);
           if (done) done(made);
-        }});
+        });
 }
 
 // An answer that signs this device into an account ({"token", "account": {"name"}}): kept,
 // and the account's cloud save looked up. False for any other answer.
-bool OnlineGamesService::adoptAccount(const Response& response, long status) {
-  const json body = response.object();
+bool OnlineGamesService::adoptAccount(const HttpResponse& response, long status) {
+  const json body = objectOf(response);
   if (response.status != status || !body.contains("token") || !body["token"].is_string()) return false;
   token_ = body["token"].get<std::string>();
   name_ = body.contains("account") && body["account"].is_object() ? body["account"].value("name", "") : "";
@@ -353,10 +243,10 @@ void OnlineGamesService::signOut() {
 }
 
 void OnlineGamesService::link(const std::string& code, std::function<void(bool success)> done) {
-  send({"POST", "/v1/link", json{{"code", code}}.dump(), "application/json", {}, [this, done = std::move(done)](const Response& response) {
+  send({"POST", "/v1/link", json{{"code", code}}.dump(), "application/json", {}}, [this, done = std::move(done)](const HttpResponse& response) {
           const bool linked = adoptAccount(response, 200);
           if (done) done(linked);
-        }});
+        });
 }
 
 void OnlineGamesService::showLeaderboard() {
@@ -380,9 +270,9 @@ void OnlineGamesService::fetchBoard(BoardPeriod period) {
   if (!signedIn_ || lastBoard_.empty()) return;
   const std::string path = "/v1/boards/" + lastBoard_ + "?period=" + (period == BoardPeriod::Week ? "week" : "all") +
                            "&top=5&around=2";
-  send({"GET", path, {}, "application/json", token_, [this, period](const Response& response) {
+  send({"GET", path, {}, "application/json", token_}, [this, period](const HttpResponse& response) {
           if (!signedInRequest(response) || response.status != 200) return;
-          const json body = response.object();
+          const json body = objectOf(response);
           OnlineBoard next;
           next.period = period;
           next.loaded = true;
@@ -403,7 +293,7 @@ void OnlineGamesService::fetchBoard(BoardPeriod period) {
           }
           (period == BoardPeriod::Week ? week_ : allTime_) = std::move(next);
           ++revision_;
-        }});
+        });
 }
 
 void OnlineGamesService::reportScore(std::int64_t score, const std::string& leaderboardId,
@@ -425,13 +315,13 @@ void OnlineGamesService::sendScore(const std::string& board) {
   if (scoreInFlight_[board] || steadySeconds() < nextScoreAt_[board]) return;
   scoreInFlight_[board] = true;
   nextScoreAt_[board] = steadySeconds() + options_.scoreSeconds;
-  send({"POST", "/v1/scores", json{{"board", board}, {"score", score}}.dump(), "application/json", token_,
-        [this, board, score](const Response& response) {
+  send({"POST", "/v1/scores", json{{"board", board}, {"score", score}}.dump(), "application/json", token_},
+        [this, board, score](const HttpResponse& response) {
           scoreInFlight_[board] = false;
           if (!signedInRequest(response)) return;
           if (response.status == 200) {
             sent_[board] = score;
-            if (!response.object().value("verified", false)) {
+            if (!objectOf(response).value("verified", false)) {
               log_.info(fmt::format("Games service: score {} kept as unverified", score));
             }
             if (screen_ == SimulatedGamesService::Screen::Leaderboard) fetchBoard(period_);
@@ -439,76 +329,108 @@ void OnlineGamesService::sendScore(const std::string& board) {
             log_.info(fmt::format("Games service: score refused ({})", response.status));
             sent_[board] = score;  // the same score would be refused again
           }
-        }});
+        });
 }
 
 void OnlineGamesService::requestLinkCode() {
   if (!signedIn_) return;
-  send({"POST", "/v1/account/link-code", "{}", "application/json", token_, [this](const Response& response) {
+  send({"POST", "/v1/account/link-code", "{}", "application/json", token_}, [this](const HttpResponse& response) {
           if (!signedInRequest(response) || response.status != 200) return;
-          linkCode_ = response.object().value("code", "");
+          linkCode_ = objectOf(response).value("code", "");
           ++revision_;
-        }});
+        });
 }
 
 void OnlineGamesService::fetchSaveInfo() {
-  send({"GET", "/v1/save/info", {}, "application/json", token_, [this](const Response& response) {
+  send({"GET", "/v1/save/info", {}, "application/json", token_}, [this](const HttpResponse& response) {
           if (!signedInRequest(response)) return;
           if (response.status == 404) {
             saveVersionKnown_ = true;
           } else if (response.status == 200) {
-            const std::int64_t version = response.object().value("version", std::int64_t{0});
+            const std::int64_t version = objectOf(response).value("version", std::int64_t{0});
             // A version this device has not seen was saved elsewhere: the next upload names
             // the one it replaces as the last it knew, and the server answers with both.
             if (!saveVersionKnown_ && version < saveVersion_) saveVersion_ = version;
             saveVersionKnown_ = true;
           }
-        }});
+        });
 }
 
-void OnlineGamesService::uploadSave(std::vector<std::uint8_t> archive, double balance) {
+void OnlineGamesService::uploadSave(std::vector<std::uint8_t> archive, double balance, std::int64_t savedMs) {
   if (!signedIn_ || conflict_) return;
+  // One at a time: a second one sent beside the first would name the same version and be
+  // refused as if another device had saved. The newest waits for the answer.
+  if (uploading_) {
+    nextUpload_ = Upload{std::move(archive), balance, savedMs};
+    return;
+  }
+  uploading_ = true;
   std::string bytes(archive.begin(), archive.end());
   const std::string path = fmt::format("/v1/save?replaces={}&device={}", saveVersion_, options_.device);
-  send({"PUT", path, std::move(bytes), "application/x-tar", token_,
-        [this, archive = std::move(archive), balance](const Response& response) mutable {
-          if (!signedInRequest(response)) return;
-          const json body = response.object();
-          if (response.status == 200) {
-            saveVersion_ = body.value("version", saveVersion_);
-            store();
-            log_.info(fmt::format("Cloud save: version {} stored", saveVersion_));
-          } else if (response.status == 409 && body.contains("current") && body["current"].is_object()) {
-            const json& current = body["current"];
-            conflict_ = CloudSaveConflict{{current.value("version", std::int64_t{0}), current.value("balance", 0.0),
-                                           current.value("saved", std::int64_t{0}), current.value("device", "")},
-                                          balance, std::move(archive)};
-            log_.info(fmt::format("Cloud save: {} saved version {} since; choose a rig", conflict_->theirs.device,
-                                  conflict_->theirs.version));
-          } else {
-            log_.info(fmt::format("Cloud save refused ({}): {}", response.status, body.value("error", "")));
-          }
-        }});
+  send({"PUT", path, std::move(bytes), "application/x-tar", token_},
+       [this, upload = Upload{std::move(archive), balance, savedMs}](const HttpResponse& response) mutable {
+         uploading_ = false;
+         if (!signedInRequest(response)) return;
+         const json body = objectOf(response);
+         if (response.status == 200) {
+           saveVersion_ = body.value("version", saveVersion_);
+           store();
+           log_.info(fmt::format("Cloud save: version {} stored", saveVersion_));
+         } else if (response.status == 409 && body.contains("current") && body["current"].is_object()) {
+           const json& current = body["current"];
+           conflict_ = CloudSaveConflict{{current.value("version", std::int64_t{0}), current.value("balance", 0.0),
+                                          current.value("saved", std::int64_t{0}), current.value("device", "")},
+                                         upload.balance, upload.savedMs, options_.device, std::move(upload.archive)};
+           nextUpload_.reset();  // the player's choice decides what goes up next
+           ++revision_;
+           log_.info(fmt::format("Cloud save: {} saved version {} since; choose a rig", conflict_->theirs.device,
+                                 conflict_->theirs.version));
+         } else {
+           log_.info(fmt::format("Cloud save refused ({}): {}", response.status, body.value("error", "")));
+         }
+         if (nextUpload_ && !conflict_) {
+           Upload next = std::move(*nextUpload_);
+           nextUpload_.reset();
+           uploadSave(std::move(next.archive), next.balance, next.savedMs);
+         }
+       });
 }
 
-void OnlineGamesService::keepOurs() {
-  if (!conflict_) return;
-  CloudSaveConflict chosen = std::move(*conflict_);
-  conflict_.reset();
-  saveVersion_ = chosen.theirs.version;
-  uploadSave(std::move(chosen.ours), chosen.ourBalance);
+void OnlineGamesService::keepOurs(std::function<void(std::vector<std::uint8_t> theirs)> keepTheirs) {
+  if (!conflict_ || choosing_) return;
+  choosing_ = true;
+  // The other rig first, for this device to keep as a backup; then this one goes up over it.
+  send({"GET", "/v1/save", {}, "application/json", token_},
+       [this, keepTheirs = std::move(keepTheirs)](const HttpResponse& response) {
+         choosing_ = false;
+         if (!signedInRequest(response) || !conflict_) return;
+         if (response.status == 200 && keepTheirs) keepTheirs(std::vector<std::uint8_t>(response.body.begin(), response.body.end()));
+         CloudSaveConflict chosen = std::move(*conflict_);
+         conflict_.reset();
+         ++revision_;
+         saveVersion_ = std::max(saveVersion_, savedVersion(response, chosen.theirs.version));
+         uploadSave(std::move(chosen.ours), chosen.ourBalance, chosen.ourSavedMs);
+       });
 }
 
-void OnlineGamesService::takeTheirs(std::function<void(std::vector<std::uint8_t> archive)> take) {
-  if (!conflict_) return;
-  conflict_.reset();
-  send({"GET", "/v1/save", {}, "application/json", token_, [this, take = std::move(take)](const Response& response) {
-          if (!signedInRequest(response) || response.status != 200) return;
-          const auto version = response.headers.find("x-save-version");
-          if (version != response.headers.end()) saveVersion_ = std::atoll(version->second.c_str());
-          store();
-          if (take) take(std::vector<std::uint8_t>(response.body.begin(), response.body.end()));
-        }});
+void OnlineGamesService::takeTheirs(std::function<bool(std::vector<std::uint8_t> archive)> take) {
+  if (!conflict_ || choosing_) return;
+  choosing_ = true;
+  send({"GET", "/v1/save", {}, "application/json", token_}, [this, take = std::move(take)](const HttpResponse& response) {
+    choosing_ = false;
+    if (!signedInRequest(response) || !conflict_) return;
+    if (response.status != 200) {
+      log_.info(fmt::format("Cloud save: the other rig could not be fetched ({})", response.status));
+      return;
+    }
+    // The rig is taken only once the game has checked it whole and put it in place; until
+    // then the choice stays open.
+    if (!take || !take(std::vector<std::uint8_t>(response.body.begin(), response.body.end()))) return;
+    saveVersion_ = savedVersion(response, conflict_->theirs.version);
+    conflict_.reset();
+    ++revision_;
+    store();
+  });
 }
 
 const void* OnlineServiceScreens::playingAd() const { return ads_.playing().get(); }

@@ -87,7 +87,8 @@ class ClientTest : public ::testing::Test {
   std::unique_ptr<OnlineGamesService> device(const std::string& name, const std::string& server = {}) {
     fs::create_directories(root / name);
     return std::make_unique<OnlineGamesService>(
-        scheduler, log, OnlineGamesService::Options{server.empty() ? service->url() : server, root / name, name, 0});
+        scheduler, log, OnlineGamesService::Options{server.empty() ? service->url() : server, root / name, name, 0},
+        platform::makeCurlTransport(server.empty() ? service->url() : server));
   }
   // Runs the frame loop's part until `done` holds, for at most ten seconds of real time.
   template <class Condition>
@@ -188,20 +189,43 @@ TEST_F(ClientTest, ASaveFromAnotherDeviceIsAConflictWithBothRigs) {
   EXPECT_EQ(phone->conflict()->theirs.balance, 5000);
   EXPECT_EQ(phone->conflict()->ourBalance, 12);
 
+  // A rig the game refuses to install leaves the choice open and nothing adopted.
+  int offered = 0;
+  phone->takeTheirs([&](std::vector<std::uint8_t>) {
+    ++offered;
+    return false;
+  });
+  ASSERT_TRUE(until([&] { return offered == 1 && !phone->choosing(); }));
+  EXPECT_TRUE(phone->conflict());
+  EXPECT_EQ(phone->saveVersion(), 0);
+
   // The phone takes the desk's rig: the very bytes the desk sent, and its version.
   std::vector<std::uint8_t> taken;
-  phone->takeTheirs([&](std::vector<std::uint8_t> bytes) { taken = std::move(bytes); });
+  phone->takeTheirs([&](std::vector<std::uint8_t> bytes) {
+    taken = std::move(bytes);
+    return true;
+  });
   ASSERT_TRUE(until([&] { return !taken.empty(); }));
   EXPECT_EQ(taken, deskRig);
   EXPECT_FALSE(phone->conflict());
+  EXPECT_EQ(phone->saveVersion(), 1);
   phone->uploadSave(archive(5100), 5100);
   ASSERT_TRUE(until([&] { return phone->saveVersion() == 2; }));
 
   // The desk, behind now, chooses its own rig: it goes up over the phone's.
   desk->uploadSave(archive(5050), 5050);
   ASSERT_TRUE(until([&] { return desk->conflict().has_value(); }));
-  desk->keepOurs();
+  std::vector<std::uint8_t> kept;
+  desk->keepOurs([&](std::vector<std::uint8_t> theirs) { kept = std::move(theirs); });
   ASSERT_TRUE(until([&] { return desk->saveVersion() == 3; }));
+  EXPECT_EQ(kept, archive(5100)) << "the phone's rig, handed over to be kept as a backup";
+
+  // Uploads close together go one after the other: the second names the first's version.
+  desk->uploadSave(archive(6000), 6000);
+  desk->uploadSave(archive(6001), 6001);
+  ASSERT_TRUE(until([&] { return desk->pending() == 0; }));
+  EXPECT_FALSE(desk->conflict()) << "a device is never in conflict with itself";
+  EXPECT_EQ(desk->saveVersion(), 5);
 }
 
 TEST_F(ClientTest, AServerThatCannotBeReachedLeavesTheGamePlayingAndIsTriedAgain) {

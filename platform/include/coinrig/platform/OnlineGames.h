@@ -1,12 +1,14 @@
 #pragma once
 
-// The games service on our own server (coinrig-server), over HTTP. Requests run on a thread
-// of their own; their outcomes reach the game through the scheduler, on the frame's thread,
-// so nothing here ever waits inside a frame. A request the network fails is tried again
-// later (1 s, then twice as long each time, at most a minute); the game plays on meanwhile.
+// The games service on our own server (coinrig-server), over HTTP. Requests go out through a
+// transport that never waits (libcurl on a thread of its own on the desktop, the page's fetch
+// in the browser); their answers reach the game through the scheduler, on the frame's thread,
+// so nothing here ever waits inside a frame. A request the network fails (or that the server
+// cannot answer now: 502, 503, 504) is tried again later (1 s, then twice as long each time,
+// at most a minute); the game plays on meanwhile.
 //
 // The account's token lives in the data directory ("online.json", readable by its owner
-// only). Signing out forgets it on this device alone.
+// only; in the page, IndexedDB keeps the folder). Signing out forgets it on this device alone.
 
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "coinrig/platform/Games.h"
@@ -23,6 +26,38 @@ namespace coinrig::platform {
 
 class Log;
 class Scheduler;
+
+struct HttpRequest {
+  std::string method;
+  std::string path;  // "/v1/..." with its query
+  std::string body;
+  std::string contentType = "application/json";
+  std::string token;  // sent as a bearer token unless empty
+};
+
+struct HttpResponse {
+  long status = 0;  // 0: the server was not reached
+  std::string body;
+  std::map<std::string, std::string> headers;  // names in lower case
+  std::string error;  // why the server was not reached
+};
+
+// How the service reaches its server. start() only sends; the answer comes back from a later
+// take(), on the frame's thread.
+class HttpTransport {
+ public:
+  virtual ~HttpTransport() = default;
+  virtual void start(std::uint64_t id, HttpRequest request) = 0;
+  // The answers that came in since the last call, with their requests' ids.
+  virtual std::vector<std::pair<std::uint64_t, HttpResponse>> take() = 0;
+  // Waits at most `seconds` for an answer, for the desktop's way out; false at once where
+  // nothing may wait (the page, whose answers come between its frames).
+  virtual bool wait(double seconds) = 0;
+};
+
+// libcurl on a thread of its own, one request at a time over one kept connection (native
+// builds with the online client).
+std::unique_ptr<HttpTransport> makeCurlTransport(std::string server);
 
 struct OnlineBoardRow {
   std::int64_t rank = 0;
@@ -53,6 +88,8 @@ struct CloudSaveInfo {
 struct CloudSaveConflict {
   CloudSaveInfo theirs;
   double ourBalance = 0;
+  std::int64_t ourSavedMs = 0;  // when this device's rig was saved
+  std::string ourDevice;
   std::vector<std::uint8_t> ours;  // the archive that was refused
 };
 
@@ -65,7 +102,7 @@ class OnlineGamesService final : public GamesService {
     // Scores are sent at most this often (the game reports one every second).
     double scoreSeconds = 10;
   };
-  OnlineGamesService(Scheduler& scheduler, Log& log, Options options);
+  OnlineGamesService(Scheduler& scheduler, Log& log, Options options, std::unique_ptr<HttpTransport> transport);
   ~OnlineGamesService() override;
   OnlineGamesService(const OnlineGamesService&) = delete;
   OnlineGamesService& operator=(const OnlineGamesService&) = delete;
@@ -93,14 +130,19 @@ class OnlineGamesService final : public GamesService {
   // Signs this device into the account a link code belongs to.
   void link(const std::string& code, std::function<void(bool success)> done);
 
-  // Uploads a save archive over the version this device knows; a refusal because another
-  // device saved since leaves the two rigs in conflict().
-  void uploadSave(std::vector<std::uint8_t> archive, double balance);
+  // Uploads a save archive over the version this device knows (one at a time; the newest
+  // waits for the answer); a refusal because another device saved since leaves the two rigs
+  // in conflict(), and uploads wait for the player's choice. `savedMs`: when it was saved.
+  void uploadSave(std::vector<std::uint8_t> archive, double balance, std::int64_t savedMs = 0);
   const std::optional<CloudSaveConflict>& conflict() const { return conflict_; }
-  // The player's choice: keep this device's rig (uploaded over the other) ...
-  void keepOurs();
-  // ... or take the other's: its archive reaches `take`, which installs it (after checking it).
-  void takeTheirs(std::function<void(std::vector<std::uint8_t> archive)> take);
+  // The player's choice: keep this device's rig, uploaded over the other, which first
+  // reaches `keepTheirs` (to keep as a backup) ...
+  void keepOurs(std::function<void(std::vector<std::uint8_t> theirs)> keepTheirs = {});
+  // ... or take the other's: its archive reaches `take`, which checks it whole and installs it
+  // (the rig it replaces kept as a backup). The conflict ends when `take` says it did.
+  void takeTheirs(std::function<bool(std::vector<std::uint8_t> archive)> take);
+  // An answer to either choice is awaited.
+  bool choosing() const { return choosing_; }
   std::int64_t saveVersion() const { return saveVersion_; }
   // Counts the changes the screens show (the board, its period, the link code), from 1.
   std::uint64_t revision() const { return revision_; }
@@ -111,26 +153,33 @@ class OnlineGamesService final : public GamesService {
   std::size_t pending() const;
 
  private:
-  struct Worker;
-  struct Response;
-  struct Request;
-  using Handler = std::function<void(const Response&)>;
-  void send(Request request);
+  using Handler = std::function<void(const HttpResponse&)>;
+  struct Request {
+    HttpRequest http;
+    Handler handler;
+    double retry = 0;  // seconds before the next try, once the network failed it
+  };
+  void send(HttpRequest http, Handler handler);
+  void start(Request request);
   void deliver();
+  void startDueRetries();
   void poll();
   void store();
   void createAccount(std::function<void(bool)> done);
-  bool adoptAccount(const Response& response, long status);
+  bool adoptAccount(const HttpResponse& response, long status);
   void fetchBoard(BoardPeriod period);
   void fetchSaveInfo();
   void sendScore(const std::string& board);
-  bool signedInRequest(const Response& response);
+  bool signedInRequest(const HttpResponse& response);
 
   Scheduler& scheduler_;
   Log& log_;
   Options options_;
   std::filesystem::path file_;
-  std::unique_ptr<Worker> worker_;
+  std::unique_ptr<HttpTransport> transport_;
+  std::uint64_t nextId_ = 1;
+  std::map<std::uint64_t, Request> inFlight_;
+  std::vector<std::pair<double, Request>> retries_;  // steady seconds when due
 
   std::string token_;
   std::string name_;
@@ -148,6 +197,14 @@ class OnlineGamesService final : public GamesService {
   std::int64_t saveVersion_ = 0;
   bool saveVersionKnown_ = false;
   std::optional<CloudSaveConflict> conflict_;
+  bool choosing_ = false;
+  struct Upload {
+    std::vector<std::uint8_t> archive;
+    double balance = 0;
+    std::int64_t savedMs = 0;
+  };
+  bool uploading_ = false;
+  std::optional<Upload> nextUpload_;
   bool polling_ = false;
   std::uint64_t revision_ = 1;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -41,6 +42,11 @@ class ServiceScreens {
   virtual void choosePeriod(BoardPeriod) {}
   virtual std::string linkCode() const { return {}; }
   virtual void requestLinkCode() {}
+  // Another device saved since this one did: both rigs, until the player keeps one (`ours`,
+  // or the other's); an answer to the choice is awaited while choosingRig().
+  virtual const CloudSaveConflict* cloudConflict() const { return nullptr; }
+  virtual bool choosingRig() const { return false; }
+  virtual void chooseRig(bool /*ours*/) {}
   // Counts the changes to all of the above, from 1.
   virtual std::uint64_t onlineRevision() const { return 0; }
 };
@@ -66,7 +72,9 @@ class SimulatedServiceScreens final : public ServiceScreens {
 // The simulated ads beside the games service on our own server (native builds).
 class OnlineServiceScreens final : public ServiceScreens {
  public:
-  OnlineServiceScreens(SimulatedAdService& ads, OnlineGamesService& games) : ads_(ads), games_(games) {}
+  // `chooseRig` carries out the player's choice in a conflict (the host installs a rig).
+  OnlineServiceScreens(SimulatedAdService& ads, OnlineGamesService& games, std::function<void(bool ours)> chooseRig)
+      : ads_(ads), games_(games), chooseRig_(std::move(chooseRig)) {}
   const void* playingAd() const override;
   double adPlaySeconds() const override;
   void closeAd() override;
@@ -80,11 +88,17 @@ class OnlineServiceScreens final : public ServiceScreens {
   void choosePeriod(BoardPeriod period) override { games_.choosePeriod(period); }
   std::string linkCode() const override { return games_.linkCode(); }
   void requestLinkCode() override { games_.requestLinkCode(); }
+  const CloudSaveConflict* cloudConflict() const override { return games_.conflict() ? &*games_.conflict() : nullptr; }
+  bool choosingRig() const override { return games_.choosing(); }
+  void chooseRig(bool ours) override {
+    if (chooseRig_) chooseRig_(ours);
+  }
   std::uint64_t onlineRevision() const override { return games_.revision(); }
 
  private:
   SimulatedAdService& ads_;
   OnlineGamesService& games_;
+  std::function<void(bool ours)> chooseRig_;
 };
 
 }  // namespace coinrig::platform
