@@ -31,9 +31,10 @@ void NextGoal::check() {
   const float rate = score->getRate();
   const bool falling = lastRate >= 0 && rate < lastRate;
   lastRate = rate;
-  const ScoreFormat::Cheapest cheapest = scoreFormat->cheapestRow();
-  const bool stuck = cheapest.button != nullptr && score->getScore() < static_cast<double>(cheapest.price) &&
-                     (rate < kShownAsZero || falling);
+  // The rows are walked only for a rig that earns nothing or less and less: a goal needs both.
+  const bool slowing = rate < kShownAsZero || falling;
+  const ScoreFormat::Cheapest cheapest = slowing ? scoreFormat->cheapestRow() : ScoreFormat::Cheapest{};
+  const bool stuck = cheapest.button != nullptr && score->getScore() < static_cast<double>(cheapest.price);
   runtime::Element& shown = goalText->element();
   if (!stuck) {
     if (shown.activeSelf()) shown.setActive(false);

@@ -10,6 +10,7 @@
 #include "coinrig/platform/Preferences.h"
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
+#include "coinrig/runtime/Screen.h"
 #include "numbers/NumberPattern.h"
 
 namespace coinrig::game {
@@ -175,22 +176,22 @@ void ScoreFormat::pick(const std::vector<runtime::Element*>& buttons, std::size_
 // Whole lists, bit for bit: cheaper than reading them slot by slot, and a list that changed
 // anywhere only costs one whole pass.
 template <std::size_t... I>
-bool ScoreFormat::listsAsSeen(const auto& readers, std::index_sequence<I...>) const {
+bool ScoreFormat::listsAsSeen(const auto& readers, std::index_sequence<I...>, const SeenLists& seenLists) const {
   const auto same = [](const std::vector<float>* list, const std::vector<float>& seen) {
     if (list == nullptr) return seen.empty();
     return list->size() == seen.size() &&
            (seen.empty() || std::memcmp(list->data(), seen.data(), seen.size() * sizeof(float)) == 0);
   };
-  return (same(std::get<I>(readers).list, seenLists_[I]) && ...);
+  return (same(std::get<I>(readers).list, seenLists[I]) && ...);
 }
 
 template <std::size_t... I>
-void ScoreFormat::noteLists(const auto& readers, std::index_sequence<I...>) {
+void ScoreFormat::noteLists(const auto& readers, std::index_sequence<I...>, SeenLists& seenLists) {
   const auto note = [](const std::vector<float>* list, std::vector<float>& seen) {
     if (list == nullptr) seen.clear();
     else seen.assign(list->begin(), list->end());
   };
-  (note(std::get<I>(readers).list, seenLists_[I]), ...);
+  (note(std::get<I>(readers).list, seenLists[I]), ...);
 }
 
 void ScoreFormat::checkAffordable(double score) {
@@ -203,8 +204,8 @@ void ScoreFormat::checkAffordable(double score) {
   // taken out of their list are left alone either way.)
   const auto readers = priceReaders();
   constexpr auto lists = std::make_index_sequence<std::tuple_size_v<decltype(readers)>>();
-  if (score >= keepFrom_ && score < keepBelow_ && runtime().skipUnchanged() && listsAsSeen(readers, lists)) return;
-  noteLists(readers, lists);
+  if (score >= keepFrom_ && score < keepBelow_ && runtime().skipUnchanged() && listsAsSeen(readers, lists, seenLists_)) return;
+  noteLists(readers, lists, seenLists_);
   // A balance that is not a number gives no button a picture: it keeps no range.
   keepFrom_ = -std::numeric_limits<double>::infinity();
   keepBelow_ = std::isnan(score) ? keepFrom_ : std::numeric_limits<double>::infinity();
@@ -216,7 +217,17 @@ void ScoreFormat::checkAffordable(double score) {
 }
 
 ScoreFormat::Cheapest ScoreFormat::cheapestRow() {
-  Cheapest cheapest;
+  // The same prices and the same tree (a row taken out of the screen moves it) give the same
+  // row: the hint asks twice a second, the prices move only with purchases.
+  const auto readers = priceReaders();
+  constexpr auto lists = std::make_index_sequence<std::tuple_size_v<decltype(readers)>>();
+  const std::uint64_t tree = screen().treeRevision();
+  if (tree == cheapestTree_ && runtime().skipUnchanged() && listsAsSeen(readers, lists, cheapestLists_))
+    return cheapest_;
+  noteLists(readers, lists, cheapestLists_);
+  cheapestTree_ = tree;
+  Cheapest& cheapest = cheapest_;
+  cheapest = {};
   forEachSlot([&](const std::vector<runtime::Element*>& buttons, std::size_t n, const auto& price, const std::string&,
                   const std::string&, std::size_t) {
     runtime::Element* button = present(buttons, n);

@@ -110,11 +110,13 @@ class ScoreFormat : public runtime::Component {
   // for every slot, in slot order.
   template <class F>
   void forEachSlot(F f);
-  // Whether every price list reads as it did at the last whole pass, and noting them.
+  // The nine price lists as read, in the order of priceReaders.
+  using SeenLists = std::array<std::vector<float>, 9>;
+  // Whether every price list reads as it was noted, and noting them.
   template <std::size_t... I>
-  bool listsAsSeen(const auto& readers, std::index_sequence<I...>) const;
+  bool listsAsSeen(const auto& readers, std::index_sequence<I...>, const SeenLists& seenLists) const;
   template <std::size_t... I>
-  void noteLists(const auto& readers, std::index_sequence<I...>);
+  void noteLists(const auto& readers, std::index_sequence<I...>, SeenLists& seenLists);
 
   std::string engineering;
   std::string scientific;
@@ -151,10 +153,14 @@ class ScoreFormat : public runtime::Component {
   // What the last whole pass saw: the nine price lists, in the order of priceReaders, and
   // the balances that give every button the picture it has now, from keepFrom_ up to but not
   // including keepBelow_. A pass with a balance in there and the same prices changes nothing.
-  std::array<std::vector<float>, 9> seenLists_;
+  SeenLists seenLists_;
   double keepFrom_ = 0;
   double keepBelow_ = 0;
   const TapCost* tapCost_ = nullptr;
+  // The cheapest row's last answer, with the lists and the tree revision it was found in.
+  Cheapest cheapest_;
+  SeenLists cheapestLists_;
+  std::uint64_t cheapestTree_ = ~std::uint64_t{0};
 };
 
 }  // namespace coinrig::game

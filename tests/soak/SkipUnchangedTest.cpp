@@ -195,6 +195,20 @@ class SideBySide {
 
   int compared() const { return compared_; }
 
+  // What the way-on hint says in the skipping game; empty while it is hidden.
+  std::string hint() {
+    const Element* goal = screen(*skipping_).find("next_goal");
+    return goal != nullptr && goal->shown() && goal->label() != nullptr ? goal->label()->text() : "";
+  }
+  // A processor's price set in both games from outside: no tap moves a price without a
+  // purchase, and a purchase moves pictures too. (The shop's list is its own, not const.)
+  void setCpuPrice(int n, float price) {
+    for (GameHost* host : {skipping_.get(), full_.get()}) {
+      const game::CPUShop* shop = screen(*host).componentsOf<game::CPUShop>().at(0);
+      const_cast<std::vector<float>&>(shop->priceList(0)).at(static_cast<std::size_t>(n)) = price;
+    }
+  }
+
  private:
   static game::Score& score(GameHost& host) {
     auto* score = dynamic_cast<game::Score*>(host.runtime().screen()->findComponent("Score"));
@@ -314,6 +328,20 @@ TEST(SkipUnchangedTest, ARowBoughtBecomesDearerThanTheBalanceLeftOver) {
   game.tap(("cpu_" + std::to_string(row)).c_str());
   ASSERT_GT(game.cpuPrice(row), before) << "the row was not bought";
   game.seconds(1, 1.0 / 60);
+}
+
+// The hint names the cheapest row: a price that moves with no picture changing moves it too.
+TEST(SkipUnchangedTest, TheHintFollowsAPriceThatMovesNoPicture) {
+  SideBySide game(false);
+  game.seconds(2.2, 1.0 / 60);
+  const std::string before = game.hint();
+  ASSERT_NE(before.find("Next: "), std::string::npos) << "the hint is shown in a fresh game: " << before;
+  // The dearest processor, just above the balance: still out of reach, and now the cheapest.
+  game.setCpuPrice(49, static_cast<float>(game.balance() + 1));
+  game.seconds(1, 1.0 / 60);
+  const std::string after = game.hint();
+  EXPECT_NE(after, before);
+  EXPECT_NE(after.find("Next: "), std::string::npos) << after;
 }
 
 }  // namespace
