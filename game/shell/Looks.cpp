@@ -25,13 +25,11 @@ void TutorialOverlay::afterTap() {
 
 void TabSelect::activate() {
   gui();
-  listenGui();
+  // What it shows follows only the pages' visibility and the tabs' pictures.
+  listenGuiOnTreeChange();
 }
 
 void TabSelect::gui() {
-  // What it shows follows only the pages' visibility and the tabs' pictures.
-  const std::uint64_t revision = screen().treeRevision();
-  if (seen_ == revision && runtime().skipUnchanged()) return;
   const std::size_t n = std::min(tabs.size(), pages.size());
   for (std::size_t k = 0; k < n; ++k) {
     runtime::Image* image = tabs[k]->image();
@@ -39,22 +37,18 @@ void TabSelect::gui() {
     const std::string& wanted = pages[k]->activeSelf() ? selectedPicture : picture;
     if (image->picture() != wanted) image->setPicture(wanted);
   }
-  seen_ = screen().treeRevision();
 }
 
 void ShowWith::activate() {
   gui();
-  listenGui();
+  // Whether the source is shown, and its picture, change only with the tree.
+  listenGuiOnTreeChange();
 }
 
 void ShowWith::gui() {
-  // Whether the source is shown changes only with the tree.
-  if (seen_ == screen().treeRevision() && runtime().skipUnchanged()) return;
-  // A picture changes with the tree too.
   const bool shown = source->shown() && (!withPicture || (source->image() != nullptr && !source->image()->picture().empty()));
   for (runtime::Element* target : targets)
     if (target->activeSelf() != shown) target->setActive(shown);
-  seen_ = screen().treeRevision();
 }
 
 void KeepOnScreen::dragBegin(runtime::Vec2) {}

@@ -64,7 +64,6 @@ class TabSelect : public runtime::Component {
   std::vector<runtime::Element*> pages;
   std::string picture;
   std::string selectedPicture;
-  std::uint64_t seen_ = ~std::uint64_t{0};  // the screen's tree revision after the last pass
 };
 
 // Shows `targets` exactly while `source` is shown (and, with `withPicture`, while its image
@@ -86,7 +85,6 @@ class ShowWith : public runtime::Component {
   runtime::Element* source = nullptr;
   std::vector<runtime::Element*> targets;
   bool withPicture = false;
-  std::uint64_t seen_ = ~std::uint64_t{0};  // the screen's tree revision after the last pass
 };
 
 // Keeps its element's rectangle on the canvas while it is dragged: it acts after the

@@ -33,6 +33,8 @@ void Component::listenFixedStep() { screen().listenFixedStep(this); }
 
 void Component::listenGui() { screen().listenGui(this); }
 
+void Component::listenGuiOnTreeChange() { screen().listenGui(this, true); }
+
 float Component::fixedDeltaTime() const { return runtime().loop().fixedStepSeconds(); }
 
 }  // namespace coinrig::runtime

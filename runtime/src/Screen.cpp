@@ -160,8 +160,13 @@ void Screen::fixedPass() {
 }
 
 void Screen::guiPass() {
+  const bool skip = runtime_.skipUnchanged();
   // Index loop, as above.
-  for (std::size_t i = 0; i < guiListeners_.size(); ++i) guiListeners_[i]->gui();  // NOLINT(modernize-loop-convert)
+  for (std::size_t i = 0; i < guiListeners_.size(); ++i) {  // NOLINT(modernize-loop-convert)
+    if (guiListeners_[i].onTreeChange && skip && guiListeners_[i].seen == treeRevision_) continue;
+    guiListeners_[i].component->gui();
+    guiListeners_[i].seen = treeRevision_;
+  }
 }
 
 bool Screen::tap(Element& element) {

@@ -68,6 +68,10 @@ class Component {
   void cancel(TimerHandle handle);
   void listenFixedStep();
   void listenGui();
+  // For a look that follows only the screen's tree (Screen::treeRevision): `gui` is called
+  // only once the tree has changed since its last call (every pass, when unchanged refreshes
+  // are not skipped).
+  void listenGuiOnTreeChange();
   float fixedDeltaTime() const;
 
  private:

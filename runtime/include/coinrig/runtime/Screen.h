@@ -158,7 +158,10 @@ class Screen {
   void fixedPass();
   void guiPass();
   void listenFixedStep(Component* component) { fixedListeners_.push_back(component); }
-  void listenGui(Component* component) { guiListeners_.push_back(component); }
+  // `onTreeChange`: only once the tree revision moved since the component's last call.
+  void listenGui(Component* component, bool onTreeChange = false) {
+    guiListeners_.push_back({component, onTreeChange, ~std::uint64_t{0}});
+  }
 
   // A tap on a shown, bound element. Returns false when it is not.
   bool tap(Element& element);
@@ -206,7 +209,12 @@ class Screen {
   std::vector<Component*> componentOrder_;
   std::vector<Component*> activationOrder_;
   std::vector<Component*> fixedListeners_;
-  std::vector<Component*> guiListeners_;
+  struct GuiListener {
+    Component* component;
+    bool onTreeChange;
+    std::uint64_t seen;  // the tree revision after its last call
+  };
+  std::vector<GuiListener> guiListeners_;
   // Every binding's calls end to end; a binding is a range of them. Rebinding appends, so a
   // range read while its calls run stays as it was.
   std::vector<BoundCall> tapCalls_;
