@@ -94,18 +94,38 @@ void WindowGraph::ShowGraph(const std::vector<float>& values) {
   drawnSet_ = true;
   const float height = graphContainer->size().y;
   const std::size_t count = std::min(values.size(), GraphPool::kSize);
+  // Once drawn, every point and segment is in the container with its picture, colour and
+  // (for a point) size, as only this graph touches them: a redraw in the same container only
+  // moves them, and sizes and turns the segments.
+  const std::size_t drawnInFull = runtime().skipUnchanged() ? drawnInFull_ : 0;
   runtime::Vec2 previous;
   for (std::size_t i = 0; i < count; ++i) {
     const runtime::Vec2 position{static_cast<float>(i) * kStep, height * (values[i] / 100.0f)};
-    runtime::Element* point = CreateCircle(position, static_cast<int>(i));
-    point->image()->setColor(kTransparent);
-    if (i > 0) CreateDotConnection(previous, position, static_cast<int>(i));
+    if (i < drawnInFull) {
+      moveTo(*points.elements[i], position);
+      if (i > 0) {
+        runtime::Element& segment = *dotConnection.elements[i];
+        const Span span = spanFor(position.x - previous.x, position.y - previous.y, i);
+        segment.setSize({span.length, kLineWidth});
+        moveTo(segment, {previous.x + span.halfX, previous.y + span.halfY});
+        segment.setRotation(span.rotation);
+      }
+    } else {
+      runtime::Element* point = CreateCircle(position, static_cast<int>(i));
+      point->image()->setColor(kTransparent);
+      if (i > 0) CreateDotConnection(previous, position, static_cast<int>(i));
+    }
     previous = position;
   }
+  drawnInFull_ = std::max(drawnInFull_, count);
 }
 
 void WindowGraph::place(runtime::Element& element, runtime::Vec2 anchoredPosition) const {
   element.setParent(graphContainer);
+  moveTo(element, anchoredPosition);
+}
+
+void WindowGraph::moveTo(runtime::Element& element, runtime::Vec2 anchoredPosition) const {
   const runtime::Vec2 half = halfSize(graphContainer);
   element.setLocalPosition({anchoredPosition.x - half.x, anchoredPosition.y - half.y, 0});
 }
@@ -130,10 +150,14 @@ void WindowGraph::CreateDotConnection(runtime::Vec2 dotPositionA, runtime::Vec2 
 
 WindowGraph::Span WindowGraph::spanFor(float dx, float dy, std::size_t i) {
   // The same rise gives the same length and turn; after a shift each segment spans the rise
-  // its right neighbour spanned before.
+  // its right neighbour spanned before, so that one is looked at first. Whichever is found is
+  // kept as this segment's: the segments are drawn left to right, so the right neighbour's
+  // is still the one it last drew.
   if (runtime().skipUnchanged()) {
-    for (const Span& known : spans_)
-      if (known.set && sameBits(known.dx, dx) && sameBits(known.dy, dy)) return known;
+    const auto known = [&](const Span& s) { return s.set && sameBits(s.dx, dx) && sameBits(s.dy, dy); };
+    if (i + 1 < spans_.size() && known(spans_[i + 1])) return spans_[i] = spans_[i + 1];
+    for (const Span& s : spans_)
+      if (known(s)) return i < spans_.size() ? spans_[i] = s : s;
   }
   Span span{dx, dy};
   span.length = std::sqrt(dx * dx + dy * dy);

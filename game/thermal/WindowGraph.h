@@ -53,6 +53,8 @@ class WindowGraph : public runtime::Component {
   // Places `element` inside the container with its position measured from the container's
   // bottom-left corner.
   void place(runtime::Element& element, runtime::Vec2 anchoredPosition) const;
+  // The same, for an element already in the container.
+  void moveTo(runtime::Element& element, runtime::Vec2 anchoredPosition) const;
 
   std::string circleSprite;
   runtime::Element* graphContainer = nullptr;
@@ -76,6 +78,7 @@ class WindowGraph : public runtime::Component {
   std::vector<float> drawn_;
   runtime::Vec2 drawnContainer_;
   bool drawnSet_ = false;
+  std::size_t drawnInFull_ = 0;  // the points and segments drawn in full once, from the first
   runtime::Ticks redrawnAt_ = -1;  // when UpdateList last redrew
   std::array<Span, GraphPool::kSize> spans_{};
 };
