@@ -1,11 +1,14 @@
 #include "GameHost.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "GameComponents.h"
+#include "SaveTransferTexts.h"
 #include "coinrig/platform/Clock.h"
 #include "coinrig/platform/Settings.h"
 #include "persistence/SaveSet.h"
@@ -161,6 +164,7 @@ GameHost::~GameHost() {
 void GameHost::launch(int screen) { runtime_->loadScreen(screen); }
 
 void GameHost::quit() {
+  asked_.reset();  // a question goes with its screen, unanswered: nothing changes
   runtime_->closeScreen();
   files_.flush();
 }
@@ -203,11 +207,7 @@ void GameHost::uploadSaveIfChanged(bool shopsOnly) {
   const std::vector<std::uint8_t> compared = persistence::writeArchive(shopsOnly ? rig : set, 0);
   if (compared == cloudSent_) return;
   cloudSent_ = compared;
-  double balance = 0;
-  if (const auto score = set.find("score.data"); score != set.end()) {
-    const auto decoded = persistence::decodeRecord<persistence::ScoreData>(score->second);
-    if (decoded.record) balance = decoded.record->score.value_or(0);
-  }
+  const double balance = persistence::balanceOf(set).value_or(0);
   const platform::DateTime epoch = platform::DateTime::fromCivil(1970, 1, 1);
   const std::int64_t seconds = (wallClock().utcNow().ticks - epoch.ticks) / platform::kTicksPerSecond;
   online_->uploadSave(persistence::writeArchive(set, seconds), balance, seconds * 1000);
@@ -254,6 +254,13 @@ game::SaveTransfer* GameHost::saveTransfer() {
 bool GameHost::importSaveArchive(std::span<const std::uint8_t> archive, std::string& error) {
   const std::optional<persistence::FileSet> set = persistence::readArchive(archive, error);
   if (!set) return false;
+  const bool done = replaceRunningSet(*set, "import", error);
+  if (done) log_.info("Imported a save set");
+  return done;
+}
+
+// The set swapped in under a running game, the current one kept as a backup (`reason`).
+bool GameHost::replaceRunningSet(const persistence::FileSet& set, std::string_view reason, std::string& error) {
   const bool wasRunning = running();
   if (wasRunning) quit();  // the screen's last writes land in the old set
   // As `coinrig save import` does it, on the disk itself: a queued write would say it
@@ -263,14 +270,108 @@ bool GameHost::importSaveArchive(std::span<const std::uint8_t> archive, std::str
   if (!files_.flush()) {
     error = "the game's last saves are not on disk yet (is the disk full?)";
   } else {
-    done = persistence::replaceSet(beneath_, log_, dataDir_, *set, wallClock().localNow(), "import", error);
+    done = persistence::replaceSet(beneath_, log_, dataDir_, set, wallClock().localNow(), reason, error);
   }
-  if (done) {
-    prefs_.reload();
-    log_.info("Imported a save set");
-  }
+  if (done) prefs_.reload();
   if (wasRunning) launch(1);
   return done;
+}
+
+bool GameHost::ask(AskedChange change, std::string_view incoming, std::optional<double> balance,
+                   std::string_view when, const std::string& saved, std::string& error) {
+  game::SaveTransfer* transfer = saveTransfer();
+  if (transfer == nullptr) {
+    error = "the game is not on its main screen";
+    return false;
+  }
+  asked_ = std::move(change);
+  transfer->askToReplace(incoming, balance, when, saved);
+  return true;
+}
+
+bool GameHost::askImport(std::span<const std::uint8_t> archive, const std::string& name, std::string& error) {
+  std::int64_t savedAt = 0;
+  std::optional<persistence::FileSet> set = persistence::readArchive(archive, error, &savedAt);
+  if (!set) return false;
+  std::string saved;
+  if (savedAt > 0) {
+    // The archive's file times are UTC; the player reads the device's local time.
+    const platform::DateTime epoch = platform::DateTime::fromCivil(1970, 1, 1);
+    const platform::Ticks offset = wallClock().localNow().ticks - wallClock().utcNow().ticks;
+    saved = platform::DateTime{epoch.ticks + savedAt * platform::kTicksPerSecond + offset}.toIso();
+  }
+  const std::optional<double> balance = persistence::balanceOf(*set);
+  // The question names the file alone; the status line, as the player gave it.
+  const std::string file = fs::path(name).filename().string();
+  return ask({std::move(*set), "import", importOutcome(true, name, ""), importOutcome(false, name, "")},
+             "the one in " + (file.empty() ? name : file), balance, "saved", saved, error);
+}
+
+bool GameHost::askRestore(std::size_t number, std::string& error) {
+  const std::vector<persistence::BackupInfo> backups = persistence::listBackups(dataDir_);
+  if (number < 1 || number > backups.size()) {
+    error = "no backup " + std::to_string(number) + " (there are " + std::to_string(backups.size()) + ")";
+    return false;
+  }
+  const persistence::BackupInfo& chosen = backups[number - 1];
+  std::optional<persistence::FileSet> set = persistence::readBackup(beneath_, chosen, error);
+  if (!set) {
+    error = "backup " + std::to_string(number) + ": " + error;
+    return false;
+  }
+  const std::string date = game::SaveTransfer::shortDate(chosen.made);
+  const std::optional<double> balance = persistence::balanceOf(*set);
+  return ask({std::move(*set), "restore", "Restored the backup of " + date, "Not restored: "},
+             "the backup of " + date, balance, "kept", chosen.made, error);
+}
+
+bool GameHost::answerQuestion(bool yes, std::string& outcome) {
+  if (game::SaveTransfer* transfer = saveTransfer()) transfer->closeQuestion();
+  std::optional<AskedChange> change = std::exchange(asked_, std::nullopt);
+  if (!change) {
+    outcome.clear();
+    return false;
+  }
+  if (!yes) {
+    outcome = "Nothing changed: your rig is as it was";
+    return false;
+  }
+  std::string error;
+  if (!replaceRunningSet(change->set, change->reason, error)) {
+    outcome = change->failed + error;
+    return false;
+  }
+  log_.info(change->done);
+  outcome = change->done;
+  return true;
+}
+
+bool GameHost::answerSaveRequest(bool* changed) {
+  if (changed != nullptr) *changed = false;
+  game::SaveTransfer* transfer = saveTransfer();
+  if (transfer == nullptr) return false;
+  const std::string& request = transfer->pendingRequest();
+  std::string outcome;
+  if (request == "import_confirm" || request == "import_cancel") {
+    const bool yes = transfer->takeRequest() == "import_confirm";
+    const bool swapped = answerQuestion(yes, outcome);
+    if (changed != nullptr) *changed = swapped;
+  } else if (request.starts_with("restore ")) {
+    const std::string number = transfer->takeRequest().substr(8);
+    std::size_t n = 0;
+    const auto [end, failed] = std::from_chars(number.data(), number.data() + number.size(), n);
+    std::string error;
+    if (failed != std::errc() || end != number.data() + number.size()) {
+      outcome = "Not restored: no backup " + number;
+    } else if (!askRestore(n, error)) {
+      outcome = "Not restored: " + error;
+    }
+  } else {
+    return false;
+  }
+  // The screen may have started again on the new set: its own status line.
+  if (game::SaveTransfer* shown = saveTransfer(); shown != nullptr && !outcome.empty()) shown->showStatus(outcome);
+  return true;
 }
 
 }  // namespace coinrig::app

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,7 @@
 #include "coinrig/runtime/Registry.h"
 #include "coinrig/runtime/Resources.h"
 #include "coinrig/runtime/Runtime.h"
+#include "persistence/SaveSet.h"
 
 namespace coinrig::game {
 class SaveTransfer;
@@ -133,6 +135,22 @@ class GameHost {
   // null when the screen has none.
   game::SaveTransfer* saveTransfer();
 
+  // The question before a set replaces the player's: an archive the player dropped or picked
+  // (`name`, the file), checked whole, then kept while the screen asks "Replace this rig
+  // ...?". False with `error` when it is refused (nothing asked, nothing changed).
+  bool askImport(std::span<const std::uint8_t> archive, const std::string& name, std::string& error);
+  // The same for backup `number` (1 the newest), checked whole as an import is.
+  bool askRestore(std::size_t number, std::string& error);
+  // The player's answer: yes swaps the asked set in as importSaveArchive does (the current
+  // one kept as a backup), no drops it. True when the set changed; `outcome` is what the
+  // panel's status line says.
+  bool answerQuestion(bool yes, std::string& outcome);
+  // The requests of the save controls that the host answers itself: a backup's restore (the
+  // question asked) and the question's answers, with the outcome on the status line. True
+  // when one was taken; `changed`: the set was swapped (the page stores it). The front end
+  // takes what is left (export, import, its own).
+  bool answerSaveRequest(bool* changed = nullptr);
+
  private:
   std::filesystem::path dataDir_;
   platform::DataDirectoryLock lock_;
@@ -163,6 +181,17 @@ class GameHost {
   runtime::Resources resources_;
   std::unique_ptr<runtime::Runtime> runtime_;
   std::unique_ptr<runtime::InputDispatch> input_;
+  // A set checked and waiting for the player's answer, until it comes or the screen ends.
+  struct AskedChange {
+    persistence::FileSet set;
+    std::string reason;  // the kept backup's: "import", "restore"
+    std::string done;    // the status line once it is in
+    std::string failed;  // before the reason it failed for
+  };
+  std::optional<AskedChange> asked_;
+  bool ask(AskedChange change, std::string_view incoming, std::optional<double> balance, std::string_view when,
+           const std::string& saved, std::string& error);
+  bool replaceRunningSet(const persistence::FileSet& set, std::string_view reason, std::string& error);
 };
 
 // content/ beside the executable's source tree, or COINRIG_CONTENT_DIR.

@@ -193,6 +193,7 @@ void GameWindow::handle(const SDL_Event& event) {
 }
 
 void GameWindow::takeSaveRequest() {
+  if (host_.answerSaveRequest()) return;
   game::SaveTransfer* transfer = host_.saveTransfer();
   if (transfer == nullptr) return;
   const std::string request = transfer->takeRequest();
@@ -219,13 +220,12 @@ void GameWindow::takeSaveRequest() {
   }
 }
 
+// Asked first: the question shows what replaces what, and import_confirm swaps it in.
 void GameWindow::importDropped(const char* path) {
   std::string error;
   const auto bytes = host_.files().readAll(path, error);
-  const bool done = bytes && host_.importSaveArchive(*bytes, error);
-  if (game::SaveTransfer* transfer = host_.saveTransfer()) {
-    transfer->showStatus(importOutcome(done, path, error));
-  }
+  if (bytes && host_.askImport(*bytes, path, error)) return;
+  if (game::SaveTransfer* transfer = host_.saveTransfer()) transfer->showStatus(importOutcome(false, path, error));
 }
 
 bool GameWindow::step(platform::Ticks dt) {

@@ -154,25 +154,14 @@ int saveRestore(const std::string& number, const fs::path& dir, std::ostream& ou
   const persistence::BackupInfo& chosen = backups[n - 1];
   std::string error;
   // Read whole before the current set becomes a backup, which may retire the oldest one.
-  const FileSet set = persistence::readSet(data.files, chosen.dir, &error);
-  if (!error.empty()) return refuse(out, error);
-  if (set.empty()) return refuse(out, "backup " + number + " holds no save files");
-  for (const auto& [name, bytes] : set) {
-    if (const auto reason = persistence::unsoundReason(name, bytes)) {
-      std::string line = "backup " + number;
-      line += ": ";
-      line += name;
-      line += " ";
-      line += *reason;
-      return refuse(out, line);
-    }
-  }
+  const std::optional<FileSet> set = persistence::readBackup(data.files, chosen, error);
+  if (!set) return refuse(out, "backup " + number + ": " + error);
   const std::string made = chosen.made;
-  if (!persistence::replaceSet(data.files, data.log, dir, set, platform::SystemClock().localNow(), "restore", error)) {
+  if (!persistence::replaceSet(data.files, data.log, dir, *set, platform::SystemClock().localNow(), "restore", error)) {
     return refuse(out, error);
   }
   data.log.info("Restored the backup made " + made);
-  print(out, Line{{"restored", static_cast<int>(n)}, {"made", made}, {"files", names(set)}});
+  print(out, Line{{"restored", static_cast<int>(n)}, {"made", made}, {"files", names(*set)}});
   return 0;
 }
 

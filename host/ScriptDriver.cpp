@@ -24,7 +24,10 @@
 #include "coinrig/runtime/Access.h"
 #include "boosts/OfflineIncome.h"
 #include "coinrig/runtime/Inspect.h"
+#include "SaveTransferTexts.h"
 #include "WindowModule.h"
+#include "coinrig/platform/FileSystem.h"
+#include "shell/SaveTransfer.h"
 
 namespace coinrig::app {
 
@@ -178,7 +181,12 @@ class Driver {
 
   // Each command ends with its saves on disk, so that the files a script sees after a
   // command are those of the game's rules, whatever the writer's thread got to.
-  void endCommand() { host_.saves().flush(); }
+  // The host answers what the save controls asked for (a restore, the import question's
+  // answer) as the window does after a frame.
+  void endCommand() {
+    host_.answerSaveRequest();
+    host_.saves().flush();
+  }
   void endForExit() { host_.endForExit(); }
 
   void run(const std::vector<std::string>& w) {
@@ -204,6 +212,7 @@ class Driver {
     if (command == "ads") return expectArgs(w, 1), ads(w[1]);
     if (command == "games") return expectArgs(w, 1), games(w[1]);
     if (command == "screenshot") return expectArgs(w, 1), screenshot(w[1]);
+    if (command == "drop") return expectArgs(w, 1), drop(w[1]);
     throw CommandError("unknown command '" + command + "'");
   }
 
@@ -453,6 +462,22 @@ class Driver {
                                {"ours", conflict->ourBalance}};
     }
     print(Json{{"games", std::move(state)}});
+  }
+
+  // A file dropped on the window: a save archive is checked whole and the import question
+  // asked (import_confirm, import_cancel); one refused says why on the panel's status line.
+  void drop(const std::string& file) {
+    screenOrFail();
+    std::string error;
+    platform::RealFileSystem disk;
+    const auto bytes = disk.readAll(file, error);
+    const bool asked = bytes && host_.askImport(*bytes, file, error);
+    Json report{{"drop", file}, {"question", asked}};
+    if (!asked) {
+      report["refused"] = error;
+      if (game::SaveTransfer* transfer = host_.saveTransfer()) transfer->showStatus(importOutcome(false, file, error));
+    }
+    print(report);
   }
 
   void screenshot(const std::string& file) {

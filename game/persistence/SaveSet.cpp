@@ -324,12 +324,14 @@ std::vector<std::uint8_t> writeArchive(const FileSet& set, std::int64_t mtime) {
   return out;
 }
 
-std::optional<FileSet> readArchive(std::span<const std::uint8_t> archive, std::string& error) {
+std::optional<FileSet> readArchive(std::span<const std::uint8_t> archive, std::string& error, std::int64_t* savedAt) {
   auto members = readTarMembers(archive, error);
   if (!members) return std::nullopt;
   FileSet entries;
   std::vector<std::string> order;
+  std::int64_t newest = 0;
   for (TarMember& member : *members) {
+    if (inSet(member.name)) newest = std::max(newest, member.mtime);
     if (entries.contains(member.name)) {
       error = "the archive holds '" + member.name + "' twice";
       return std::nullopt;
@@ -382,7 +384,16 @@ std::optional<FileSet> readArchive(std::span<const std::uint8_t> archive, std::s
       return std::nullopt;
     }
   }
+  if (savedAt != nullptr) *savedAt = newest;
   return set;
+}
+
+std::optional<double> balanceOf(const FileSet& set) {
+  const auto score = set.find("score.data");
+  if (score == set.end()) return std::nullopt;
+  const auto decoded = decodeRecord<ScoreData>(score->second);
+  if (!decoded.record || !decoded.record->score) return std::nullopt;
+  return *decoded.record->score;
 }
 
 namespace {
@@ -536,6 +547,22 @@ std::vector<BackupInfo> listBackups(const fs::path& dir) {
   std::sort(backups.begin(), backups.end(),
             [](const BackupInfo& a, const BackupInfo& b) { return a.sequence > b.sequence; });
   return backups;
+}
+
+std::optional<FileSet> readBackup(platform::FileSystem& files, const BackupInfo& backup, std::string& error) {
+  FileSet set = readSet(files, backup.dir, &error);
+  if (!error.empty()) return std::nullopt;
+  if (set.empty()) {
+    error = "it holds no save files";
+    return std::nullopt;
+  }
+  for (const auto& [name, bytes] : set) {
+    if (const auto reason = unsoundReason(name, bytes)) {
+      error = name + " " + *reason;
+      return std::nullopt;
+    }
+  }
+  return set;
 }
 
 bool keepBackup(platform::FileSystem& files, const fs::path& dir, platform::DateTime now, std::string_view reason,

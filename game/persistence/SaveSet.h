@@ -49,7 +49,12 @@ std::vector<std::uint8_t> writeArchive(const FileSet& set, std::int64_t mtime);
 
 // The files of an archive made by writeArchive, each checked: against the manifest (no file
 // missing, none extra, sizes and CRC-32s equal) and for soundness. Any fault is `error`.
-std::optional<FileSet> readArchive(std::span<const std::uint8_t> archive, std::string& error);
+// `savedAt`: the newest file time of the set's members (seconds since 1970, 0 when none).
+std::optional<FileSet> readArchive(std::span<const std::uint8_t> archive, std::string& error,
+                                   std::int64_t* savedAt = nullptr);
+
+// The balance the set's score file holds, or nothing without a sound one.
+std::optional<double> balanceOf(const FileSet& set);
 
 // Replaces the set in `dir` by `set` as one change: files of the set that `set` lacks are
 // removed. Staged in "import.new" (every byte read back), committed by writing
@@ -90,6 +95,10 @@ struct BackupInfo {
 
 // Newest first.
 std::vector<BackupInfo> listBackups(const std::filesystem::path& dir);
+
+// A backup's set, checked as an import checks an archive: refused (nothing, with `error`)
+// when a file cannot be read, is damaged, or there is none.
+std::optional<FileSet> readBackup(platform::FileSystem& files, const BackupInfo& backup, std::string& error);
 
 // Copies the sound files of the set in `dir` into a new backup, then removes the oldest ones
 // beyond seven. False with `error` when there was nothing to keep or it could not be written.

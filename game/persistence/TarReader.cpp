@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #ifdef COINRIG_HAVE_ZLIB
 #include <zlib.h>
@@ -14,6 +15,8 @@ namespace coinrig::persistence {
 namespace {
 
 constexpr std::size_t kBlock = 512;
+// File times beyond this (about the year 36800) are read as none.
+constexpr std::uint64_t kLatestTime = std::uint64_t{1} << 40;
 
 std::string_view text(const std::uint8_t* field, std::size_t width) {
   const char* begin = reinterpret_cast<const char*>(field);
@@ -76,9 +79,22 @@ std::string plainName(std::string_view name) {
 struct Extended {
   std::optional<std::string> path;
   std::optional<std::uint64_t> size;
+  std::optional<std::int64_t> mtime;
 };
 
-// A pax extended header's records, "LENGTH key=value\n" each; the path and size kept.
+// A pax record's whole decimal digits (a fraction after them is dropped).
+std::optional<std::uint64_t> decimal(std::string_view value) {
+  if (const auto point = value.find('.'); point != std::string_view::npos) value = value.substr(0, point);
+  if (value.empty() || value.size() > 19) return std::nullopt;
+  std::uint64_t out = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    out = out * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return out;
+}
+
+// A pax extended header's records, "LENGTH key=value\n" each; the path, size and time kept.
 bool readPax(std::span<const std::uint8_t> data, Extended& out) {
   std::size_t at = 0;
   while (at < data.size()) {
@@ -102,13 +118,15 @@ bool readPax(std::span<const std::uint8_t> data, Extended& out) {
     if (key == "path") {
       out.path = std::string(value);
     } else if (key == "size") {
-      std::uint64_t size = 0;
-      if (value.empty() || value.size() > 19) return false;
-      for (char c : value) {
-        if (c < '0' || c > '9') return false;
-        size = size * 10 + static_cast<std::uint64_t>(c - '0');
+      if (value.find('.') != std::string_view::npos) return false;
+      const auto size = decimal(value);
+      if (!size) return false;
+      out.size = *size;
+    } else if (key == "mtime") {
+      // Only shown to the player: one that cannot be read is left out, not refused.
+      if (const auto mtime = decimal(value); mtime && *mtime <= kLatestTime) {
+        out.mtime = static_cast<std::int64_t>(*mtime);
       }
-      out.size = size;
     }
     at += length;
   }
@@ -187,14 +205,20 @@ std::optional<std::vector<TarMember>> walk(std::span<const std::uint8_t> archive
         break;
     }
     const std::string plain = plainName(name);
-    next = {};
+    const Extended extended = std::exchange(next, {});
     longName.reset();
     if (type == '5' && plain.empty()) continue;  // the archive's top folder
     if (!regular) {
       error = "the archive holds '" + name + "', which is not a plain file";
       return std::nullopt;
     }
-    members.push_back({plain, std::vector<std::uint8_t>(data.begin(), data.end())});
+    std::int64_t mtime = 0;
+    if (extended.mtime) {
+      mtime = *extended.mtime;
+    } else if (const auto stamp = number(header + 136, 12); stamp && *stamp <= kLatestTime) {
+      mtime = static_cast<std::int64_t>(*stamp);
+    }
+    members.push_back({plain, std::vector<std::uint8_t>(data.begin(), data.end()), mtime});
   }
   if (!ended) {
     error = "the archive is cut short (no end marker)";

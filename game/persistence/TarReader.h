@@ -16,6 +16,7 @@ namespace coinrig::persistence {
 struct TarMember {
   std::string name;  // "./" and the like taken off the front
   std::vector<std::uint8_t> bytes;
+  std::int64_t mtime = 0;  // seconds since 1970, as the header (or its pax record) says
 };
 
 // The archive's regular files in order, the folder entries of its top ("." or "./") left

@@ -7,6 +7,7 @@
 #include "DataPanel.h"
 #include "WindowHarness.h"
 #include "coinrig/platform/Ads.h"
+#include "persistence/SaveSet.h"
 
 namespace coinrig::app {
 namespace {
@@ -345,13 +346,53 @@ TEST_F(WindowTest, ExportWritesAnArchiveBesideTheDataAndADroppedArchiveImports) 
   };
   for (const Drop& d : {Drop{broken, false}, Drop{h.root() / "missing.tar", false}, Drop{archives[0], true}}) {
     h.drop(d.file);
+    EXPECT_EQ(h.element("import_question").shown(), d.imports) << d.file;
     if (d.imports) {
+      h.tap("import_confirm");  // asked first, as the next test shows
       EXPECT_EQ(status(), "Imported " + d.file.string());
     } else {
       EXPECT_EQ(status().rfind("Not imported: ", 0), 0U) << d.file << ": " << status();
       EXPECT_GT(status().size(), std::string("Not imported: ").size()) << "a reason follows";
     }
   }
+  EXPECT_TRUE(window.host().running());
+}
+
+// A dropped archive first asks, on the window, what replaces what: a click on import_cancel
+// (or Escape) keeps the rig as it was, import_confirm takes the other one.
+TEST_F(WindowTest, ADroppedArchiveAsksBeforeItReplacesTheRig) {
+  h.writeBalance(1e6);
+  GameWindow& window = h.open();
+  std::string error;
+  const std::vector<std::uint8_t> mine = window.host().exportSaveArchive(error);
+  ASSERT_FALSE(mine.empty()) << error;
+  // The other rig: the same set on a balance of 5.
+  persistence::FileSet other = *persistence::readArchive(mine, error);
+  other["score.data"] = persistence::encodeRecord(persistence::ScoreData{5.0, 5.0});
+  const std::filesystem::path archive = h.root() / "other.tar";
+  {
+    const std::vector<std::uint8_t> bytes = persistence::writeArchive(other, 0);
+    std::ofstream(archive, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  const auto balance = [&] { return window.host().runtime().screen()->find("balance")->label()->text(); };
+
+  h.drop(archive);
+  ASSERT_TRUE(h.element("import_question").shown());
+  const std::string question = h.element("import_question_text").label()->text();
+  EXPECT_EQ(question.substr(question.find(')')), ") with the one in other.tar (5.0)? Yours is kept as a backup.");
+  EXPECT_FALSE(h.drawnRect("import_confirm").empty()) << "drawn on the window";
+  h.tap("import_cancel");
+  EXPECT_FALSE(h.element("import_question").shown());
+  EXPECT_EQ(h.element("save_status").label()->text(), "Nothing changed: your rig is as it was");
+  EXPECT_EQ(balance().rfind("1000", 0), 0U) << balance();
+
+  h.drop(archive);
+  ASSERT_TRUE(h.element("import_question").shown());
+  h.tap("import_confirm");
+  EXPECT_FALSE(h.element("import_question").shown());
+  h.run(1.2);
+  EXPECT_LT(std::stod(balance()), 100.0) << "the other rig's balance of 5 plays on";
   EXPECT_TRUE(window.host().running());
 }
 

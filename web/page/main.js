@@ -12,7 +12,7 @@ import { AccessLayer } from "./a11y.js";
 const DATA_DIR = "/data";
 const POINTER = { down: 0, move: 1, up: 2, wheel: 3, cancel: 4 };
 const KEY_BYTES = 32, KEY_HANDLED = 1;
-const SAVE_EXPORT = 1, SAVE_IMPORT = 2, SAVE_UPDATE = 3;
+const SAVE_EXPORT = 1, SAVE_IMPORT = 2, SAVE_UPDATE = 3, SAVE_CHANGED = 4;
 const IMPORT_LIMIT = 16 << 20;  // the largest file the game reads
 const SCROLL_KEYS = new Set(["ArrowUp", "ArrowDown", "PageUp", "PageDown"]);
 // The focus keys belong to the page's buttons (a11y.js), not to the game.
@@ -206,8 +206,9 @@ async function startGame() {
   lessMotion?.addEventListener?.("change", followMotion);
 
   // The statistics panel's export and import. Export downloads the archive; import opens a
-  // file picker (a tap's user activation lets it), and a file dropped on the page imports too.
-  // What the game imported is stored at once.
+  // file picker (a tap's user activation lets it), and a file dropped on the page imports too,
+  // once the player said yes to the question. A set swapped in (an import, a restore) is
+  // stored at once.
   const picker = document.createElement("input");
   picker.type = "file";
   picker.accept = ARCHIVE_TYPES;
@@ -242,6 +243,7 @@ async function startGame() {
     status(`Saved to ${name}`);
     home.exported();
   }
+  // The archive checked, then the question asked (import_confirm, import_cancel).
   async function importSave(file) {
     if (paused) return;
     // One too large (once decompressed) is refused; the game says why.
@@ -251,10 +253,9 @@ async function startGame() {
     module.stringToUTF8(file.name, name, nameSize);
     const at = bytes ? module._malloc(Math.max(1, bytes.length)) : 0;
     if (bytes) module.HEAPU8.set(bytes, at);
-    const done = module._coinrig_import_save(at, bytes ? bytes.length : Math.max(file.size, IMPORT_LIMIT + 1), name);
+    module._coinrig_import_save(at, bytes ? bytes.length : Math.max(file.size, IMPORT_LIMIT + 1), name);
     module._free(at);
     module._free(name);
-    if (done) await flushSaves();
   }
   function takeSaveRequest() {
     const request = module._coinrig_save_request();
@@ -263,6 +264,8 @@ async function startGame() {
     } else if (request === SAVE_IMPORT) {
       status("Choose a save archive (.tar), or drop one on the page");
       picker.click();
+    } else if (request === SAVE_CHANGED) {
+      flushSaves();
     } else if (request === SAVE_UPDATE) {
       // Stopped and stored first; played on in this version when the saves cannot be stored.
       restartIntoUpdate(async () => {

@@ -179,8 +179,12 @@ EMSCRIPTEN_KEEPALIVE int coinrig_access_press(int index) {
 }
 
 // The request of a tap, taken: 1 export, 2 import (the statistics panel), 3 the page's
-// update notice, 0 none.
+// update notice, 4 the set was swapped (a restore or an import the player confirmed: the
+// page stores it), 0 none. The host answers restores and the import question itself.
 EMSCRIPTEN_KEEPALIVE int coinrig_save_request() {
+  if (!game) return 0;
+  bool changed = false;
+  if (game->host().answerSaveRequest(&changed)) return changed ? 4 : 0;
   coinrig::game::SaveTransfer* transfer = saveTransfer();
   if (transfer == nullptr) return 0;
   const std::string request = transfer->takeRequest();
@@ -203,20 +207,19 @@ EMSCRIPTEN_KEEPALIVE const void* coinrig_archive() { return archive.data(); }
 EMSCRIPTEN_KEEPALIVE void coinrig_archive_done() { std::vector<std::uint8_t>().swap(archive); }
 
 // An archive the player picked or dropped (`bytes` may be null for one too large to read):
-// checked whole and swapped in, the main screen started again on it. 1 when imported; the
-// outcome is shown on the panel either way.
+// checked whole, then the import question asked; import_confirm swaps it in. 1 when asked;
+// a refusal is shown on the panel.
 EMSCRIPTEN_KEEPALIVE int coinrig_import_save(const std::uint8_t* bytes, double size, const char* name) {
   if (!game) return 0;
   std::string error;
-  bool done = false;
   if (bytes == nullptr || size > static_cast<double>(coinrig::platform::kMaxReadSize)) {
     error = "cannot read " + std::string(name) + ": larger than " + std::to_string(coinrig::platform::kMaxReadSize) +
             " bytes";
-  } else {
-    done = game->host().importSaveArchive(std::span(bytes, static_cast<std::size_t>(size)), error);
+  } else if (game->host().askImport(std::span(bytes, static_cast<std::size_t>(size)), name, error)) {
+    return 1;
   }
-  showSaveStatus(coinrig::app::importOutcome(done, name, error));
-  return done ? 1 : 0;
+  showSaveStatus(coinrig::app::importOutcome(false, name, error));
+  return 0;
 }
 
 // An element only the page has news for: shown (1) or hidden (0), its text replaced unless

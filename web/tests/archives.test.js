@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { root, phone, run, open, untilMain, stored } from "./harness.js";
+import { root, phone, run, open, untilMain, until, touch, stored } from "./harness.js";
 
 const archives = join(root, "tests/fixtures/archives");
 
@@ -41,6 +41,8 @@ test("archives packed by other tools import in the page; a bzip2 file is named a
   await untilMain(page);
   for (const name of ["pax.tar", "gnu.tar", "dot.tar", "pax.tar.gz"]) {
     await drop(page, name);
+    await until(page, "import_question").catch(async () => assert.fail(`${name}: ${await status(page)}`));
+    await touch(page, "import_confirm");
     await page.waitForFunction((n) => window.coinrig.run("element save_status").text === `Imported ${n}`, name,
                                { timeout: 20000 }).catch(async () => assert.fail(`${name}: ${await status(page)}`));
     await untilMain(page);
@@ -51,6 +53,7 @@ test("archives packed by other tools import in the page; a bzip2 file is named a
   await drop(page, "dot.tar.bz2");
   await page.waitForFunction(() => window.coinrig.run("element save_status").text.startsWith("Not imported"));
   assert.match(await status(page), /bzip2-compressed/);
+  assert.equal((await run(page, "element import_question")).shown, false, "nothing to ask about");
   assert.deepEqual((await stored(page))["cpuShop.data"], before["cpuShop.data"]);
   await context.close();
 });

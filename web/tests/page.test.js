@@ -418,6 +418,8 @@ test("the statistics panel exports the saves as a download and imports a picked 
     await until(page, "stats_panel");
     const [chooser] = await Promise.all([page.waitForEvent("filechooser"), touch(page, "save_import")]);
     await chooser.setFiles(archivePath);
+    await until(page, "import_question");
+    await touch(page, "import_confirm");
     await page.waitForFunction((n) => window.coinrig.run("element save_status").text === `Imported ${n}`, name);
     await untilMain(page);
     assert.deepEqual((await fields(page, "CPUShop")).owned, owned);
