@@ -44,8 +44,8 @@ export async function phone(options = {}) {
 
 export const run = (page, line) => page.evaluate((l) => window.coinrig.run(l), line);
 
-export async function open(page) {
-  await page.goto(origin);
+export async function open(page, at = origin) {
+  await page.goto(at);
   await page.waitForFunction(() => window.coinrig !== undefined, null, { timeout: 30000 });
 }
 
@@ -101,11 +101,17 @@ export async function shot(page, name) {
   await page.screenshot({ path: join(shots, `${name}.png`) });
 }
 
-// Files put into the page's storage before the game loads, as IDBFS keeps them.
+// Files put into the page's storage before the game loads, as IDBFS keeps them; a name
+// with folders ("backups/backup-000001/score.data") brings its folders along.
 export async function seed(page, files, at = origin) {
   await page.goto(`${at}manifest.webmanifest`);
   const entries = Object.entries(files).map(([name, bytes]) => [name, Array.from(bytes)]);
   await page.evaluate((list) => new Promise((done, fail) => {
+    const folders = new Set();
+    for (const [name] of list) {
+      const parts = name.split("/");
+      for (let i = 1; i < parts.length; ++i) folders.add(parts.slice(0, i).join("/"));
+    }
     const request = indexedDB.open("/data", 21);
     request.onupgradeneeded = () => {
       const store = request.result.createObjectStore("FILE_DATA");
@@ -116,6 +122,7 @@ export async function seed(page, files, at = origin) {
       const tx = request.result.transaction(["FILE_DATA"], "readwrite");
       const store = tx.objectStore("FILE_DATA");
       store.put({ timestamp: new Date(), mode: 0o40777 }, "/data");
+      for (const folder of folders) store.put({ timestamp: new Date(), mode: 0o40777 }, `/data/${folder}`);
       for (const [name, bytes] of list)
         store.put({ timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(bytes) }, `/data/${name}`);
       tx.oncomplete = () => done();
@@ -205,3 +212,34 @@ export const pixel = (page, x, y) => page.evaluate(([px, py]) => {
   return [data[0], data[1], data[2]];
 }, [x, y]);
 
+
+// Until the element's rectangle on the page has a size: shown and not scrolled out of view.
+export const visible = (page, name) =>
+  page.waitForFunction((n) => window.coinrig.run(`rect ${n}`).width > 0, name);
+
+// One more processor, bought as a finger buys it: the shop menu and the CPU list opened
+// first when they are not, and the list at rest before its first row is tapped.
+export async function buyCpu(page) {
+  if (!(await run(page, "rect cpu_0")).width) {
+    await touch(page, "menu_button");
+    await visible(page, "shop_cpu");
+    await touch(page, "shop_cpu");
+    await visible(page, "cpu_0");
+    await quiet(page);  // the list's slide
+  }
+  const count = (owned) => owned.reduce((sum, n) => sum + Number(n), 0);
+  const before = count((await fields(page, "CPUShop")).owned);
+  const tapped = await run(page, "tap cpu_0");
+  assert.ok(!tapped?.error, JSON.stringify(tapped));
+  await page.waitForFunction((n) => window.coinrig.run("inspect CPUShop").fields.owned
+    .reduce((sum, k) => sum + Number(k), 0) > n, before);
+}
+
+// The page opened on a balance that buys anything, the tutorial closed. `started` waits for
+// the page to be ready (by default, for its main screen).
+export async function readyToBuy(page, { coins = 1e6, at = origin, started = untilMain } = {}) {
+  await seed(page, balance(coins), at);
+  await open(page, at);
+  await started(page);
+  await touch(page, "tutorial_close");
+}

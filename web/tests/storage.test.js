@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { serve } from "./server.js";
-import { origin, site, phone, run, open, untilMain, touch, fields, stored, seed, balance } from "./harness.js";
+import { origin, site, phone, run, open, untilMain, fields, stored, buyCpu, readyToBuy } from "./harness.js";
 
 const PURCHASE_FILES = ["cpuShop.data", "installed.data", "score.data"];
 
@@ -11,28 +11,6 @@ async function jsHeap(page, cdp) {
   await cdp.send("HeapProfiler.collectGarbage");
   await cdp.send("HeapProfiler.collectGarbage");
   return (await cdp.send("Runtime.getHeapUsage")).usedSize;
-}
-
-async function buyCpu(page) {
-  const visible = (name) => page.waitForFunction((n) => window.coinrig.run(`rect ${n}`).width > 0, name);
-  await touch(page, "menu_button");
-  await visible("shop_cpu");
-  await touch(page, "shop_cpu");
-  await visible("cpu_0");
-  await page.waitForTimeout(600);  // the list's slide
-  const count = (owned) => owned.reduce((sum, n) => sum + Number(n), 0);
-  const before = count((await fields(page, "CPUShop")).owned);
-  const tapped = await run(page, "tap cpu_0");
-  assert.ok(!tapped?.error, JSON.stringify(tapped));
-  await page.waitForFunction((n) => window.coinrig.run("inspect CPUShop").fields.owned
-    .reduce((sum, k) => sum + Number(k), 0) > n, before);
-}
-
-async function readyToBuy(page, coins = 1e6) {
-  await seed(page, balance(coins));
-  await open(page);
-  await untilMain(page);
-  await touch(page, "tutorial_close");
 }
 
 test("ten game hours of saves leave the JavaScript heap where the first hour left it", async () => {

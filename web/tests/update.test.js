@@ -8,26 +8,9 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { serve } from "./server.js";
 import { precache } from "../tools/precache.mjs";
-import { site, phone, run, untilMain, touch, fields, stored, seed, balance } from "./harness.js";
+import { site, phone, run, untilMain, fields, stored, buyCpu, readyToBuy } from "./harness.js";
 
 const RIG_FILES = ["cpuShop.data", "installed.data", "gpuShop.data", "ramShopOne.data"];
-
-async function buyCpu(page) {
-  const visible = (name) => page.waitForFunction((n) => window.coinrig.run(`rect ${n}`).width > 0, name);
-  if (!(await run(page, "rect cpu_0")).width) {
-    await touch(page, "menu_button");
-    await visible("shop_cpu");
-    await touch(page, "shop_cpu");
-    await visible("cpu_0");
-    await page.waitForTimeout(600);  // the list's slide
-  }
-  const count = (owned) => owned.reduce((sum, n) => sum + Number(n), 0);
-  const before = count((await fields(page, "CPUShop")).owned);
-  const tapped = await run(page, "tap cpu_0");
-  assert.ok(!tapped?.error, JSON.stringify(tapped));
-  await page.waitForFunction((n) => window.coinrig.run("inspect CPUShop").fields.owned
-    .reduce((sum, k) => sum + Number(k), 0) > n, before);
-}
 
 async function started(page) {
   await page.waitForFunction(() => window.coinrig !== undefined && navigator.serviceWorker.controller !== null,
@@ -70,10 +53,7 @@ test("a new build is fetched alone, announced, and started on a tap with the rig
   const address = `http://127.0.0.1:${server.address().port}/`;
   const { context, page } = await phone();
   try {
-    await seed(page, balance(1e6), address);
-    await page.goto(address);
-    await started(page);
-    await touch(page, "tutorial_close");
+    await readyToBuy(page, { at: address, started });
     await buyCpu(page);
 
     // One script changed: only it is downloaded; a purchase made while the update waits is kept.
