@@ -19,26 +19,7 @@ namespace {
 using nlohmann::json;
 using platform::DateTime;
 
-// The device's zone for one scope, as a traveller's phone changes it between two launches.
-// POSIX zone texts need no zone files: "JST-9" is nine hours east of UTC.
-class Zone {
- public:
-  explicit Zone(const char* tz) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    ::setenv("TZ", tz, 1);
-    ::tzset();
-  }
-  ~Zone() {
-    if (old_) ::setenv("TZ", old_->c_str(), 1);
-    else ::unsetenv("TZ");
-    ::tzset();
-  }
-  Zone(const Zone&) = delete;
-  Zone& operator=(const Zone&) = delete;
-
- private:
-  std::optional<std::string> old_;
-};
+using Zone = platform::test::ZoneOverride;
 
 // Launch, let the payout decision and the first stamp happen, close again.
 const std::string kVisit = "launch main\nadvance 0.2\nquit\n";

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <optional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -179,31 +177,8 @@ std::vector<std::uint8_t> archiveOf(double balance) {
   return persistence::writeArchive(persistence::readSet(files, other.dir()), kArchiveTime);
 }
 
-// A zone one hour east of UTC for one test, the old one put back after it.
-class ZoneOneHourEast {
- public:
-  ZoneOneHourEast() {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", "XYZ-1", 1);
-    tzset();
-  }
-  ~ZoneOneHourEast() {
-    if (old_) {
-      setenv("TZ", old_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  ZoneOneHourEast(const ZoneOneHourEast&) = delete;
-  ZoneOneHourEast& operator=(const ZoneOneHourEast&) = delete;
-
- private:
-  std::optional<std::string> old_;
-};
-
 TEST(BackupPanel, ADroppedArchiveAsksWithBothRigsAndANoChangesNothing) {
-  const ZoneOneHourEast zone;
+  const platform::test::ZoneOverride zone("XYZ-1");  // an hour east of UTC
   ScriptHarness harness;
   writeBalance(harness, 1234.5);
   const fs::path archive = harness.dir().parent_path() / (harness.dir().filename().string() + "-rig.tar");

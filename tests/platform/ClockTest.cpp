@@ -7,31 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "TestSupport.h"
+
 namespace coinrig::platform {
 namespace {
 
 constexpr Ticks kUnixEpoch = 621'355'968'000'000'000;
 
-// Sets TZ for one test and puts the old value back.
-class ZoneOverride {
- public:
-  explicit ZoneOverride(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneOverride() {
-    if (old_) {
-      setenv("TZ", old_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
+using test::ZoneOverride;
 
 TEST(SystemClock, UtcAgreesWithTheCLibrary) {
   const SystemClock clock;

@@ -2,12 +2,15 @@
 
 #include <stdlib.h>
 
+#include <time.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -26,6 +29,31 @@ inline std::filesystem::path makeFreshDirectory(const std::string& prefix) {
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
   return pattern;
 }
+
+// The device's zone for one scope (TZ), the old one put back after it, as a traveller's phone
+// changes it. POSIX zone texts need no zone files: "JST-9" is nine hours east of UTC. The
+// WebAssembly build's C library takes its zone from the JavaScript engine instead.
+class ZoneOverride {
+ public:
+  explicit ZoneOverride(const char* zone) {
+    if (const char* old = getenv("TZ")) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneOverride() {
+    if (old_) {
+      setenv("TZ", old_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  ZoneOverride(const ZoneOverride&) = delete;
+  ZoneOverride& operator=(const ZoneOverride&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
 
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class TempDir {

@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { root, phone, run, open, untilMain, until, touch, stored } from "./harness.js";
+import { root, phone, run, open, untilMain, until, touch, stored, dropFile } from "./harness.js";
 
 const archives = join(root, "tests/fixtures/archives");
 
@@ -22,15 +22,7 @@ function members(tar) {
   return out;
 }
 
-async function drop(page, name) {
-  const bytes = Array.from(readFileSync(join(archives, name)));
-  const transfer = await page.evaluateHandle(([n, b]) => {
-    const t = new DataTransfer();
-    t.items.add(new File([new Uint8Array(b)], n));
-    return t;
-  }, [name, bytes]);
-  await page.dispatchEvent("#game", "drop", { dataTransfer: transfer });
-}
+const drop = (page, name) => dropFile(page, name, readFileSync(join(archives, name)));
 
 const status = (page) => page.evaluate(() => window.coinrig.run("element save_status").text);
 

@@ -7,7 +7,7 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { desktop, phone, run, open, untilMain, until, touch, fields, stored, seed, balance, shot } from "./harness.js";
+import { desktop, phone, run, open, untilMain, until, touch, fields, stored, seed, balance, shot, dropFile } from "./harness.js";
 
 const PHONE_360 = { viewport: { width: 360, height: 740 }, deviceScaleFactor: 3 };
 
@@ -149,12 +149,7 @@ test("a dropped or picked archive asks with both rigs side by side; no and Escap
   await touch(page, "tutorial_close");
   const before = await stored(page);
   const drop = async () => {
-    const transfer = await page.evaluateHandle((bytes) => {
-      const t = new DataTransfer();
-      t.items.add(new File([new Uint8Array(bytes)], "other-rig.tar"));
-      return t;
-    }, Array.from(archive));
-    await page.dispatchEvent("#game", "drop", { dataTransfer: transfer });
+    await dropFile(page, "other-rig.tar", archive);
     await until(page, "import_question");
   };
 

@@ -243,3 +243,13 @@ export async function readyToBuy(page, { coins = 1e6, at = origin, started = unt
   await started(page);
   await touch(page, "tutorial_close");
 }
+
+// A file dropped on the game, as a file manager drops one.
+export async function dropFile(page, name, bytes) {
+  const transfer = await page.evaluateHandle(([n, b]) => {
+    const t = new DataTransfer();
+    t.items.add(new File([new Uint8Array(b)], n));
+    return t;
+  }, [name, Array.from(bytes)]);
+  await page.dispatchEvent("#game", "drop", { dataTransfer: transfer });
+}
