@@ -1,8 +1,8 @@
 // What the game shows and saves, frame after frame, for comparing two builds: the late-game
 // rig (tests/soak/LateGame.h) with an overclock running, played for a while (idling at the
-// heat's ceiling, the menu and every shop opened, rows bought, the format switched), and at
-// every EVERY-th frame one line with a hash of every element's state as the script's
-// `element` prints it (labels, pictures, positions, animations), one of every component's
+// heat's ceiling, the menu and every shop opened, rows bought, the format switched; past 600 s
+// the bulk amounts too), and at every EVERY-th frame one line with a hash of every element's
+// state as the script's `element` prints it (labels, pictures, positions, animations), one of every component's
 // fields as `inspect` prints them, and one of the data directory's saved files (the log
 // left out), byte for byte, once the frame's saves are written. The wall clock starts at a
 // fixed date; run both builds with the same TZ.
@@ -128,6 +128,12 @@ int main(int argc, char** argv) {
       {33, "shop_psu"}, {35, "shop_cooling"}, {37, "format_button"}, {45, "menu_button"},
       {120, "format_button"}, {200, "menu_button"}, {202, "shop_cpu"}, {204, "cpu_2"},
       {206, "menu_button"}, {300, "stats_button"}, {304, "stats_button"},
+      // Past the default run, so its lines stay comparable with older builds: the bulk
+      // amounts, with purchases and the format switched under them.
+      {610, "menu_button"}, {612, "shop_cpu"}, {614, "buy_amount"}, {616, "cpu_13"}, {618, "cpu_31"},
+      {620, "shop_ram"}, {622, "buy_amount"}, {624, "ram1_5"}, {626, "format_button"},
+      {628, "buy_amount"}, {630, "ram1_6"}, {632, "shop_gpu"}, {634, "gpu1_3"}, {636, "format_button"},
+      {638, "buy_amount"}, {640, "gpu2_2"}, {642, "menu_button"},
   };
   const long long total = static_cast<long long>(seconds) * 60;
   for (long long f = 1; f <= total; ++f) {
