@@ -8,26 +8,16 @@
 #include <vector>
 
 #include "coinrig/runtime/Component.h"
+#include "economy/Affordability.h"
+#include "economy/PriceLabel.h"
 #include "economy/PriceSource.h"
 
 namespace coinrig::game {
 
-// What one tap on an entry of a counted list costs when it buys more than one unit (the
-// shops' bulk amount): the affordability pictures then judge that total, the price its label
-// shows, rather than one unit's price.
-class TapCost {
- public:
-  // The counted lists, in the order of the affordability pass.
-  enum CountedList : std::size_t { kCpu, kGpu1, kGpu2, kRam1, kRam2, kRam3, kRam4, kLines };
-  virtual double tapCost(CountedList list, std::size_t n, float unitPrice) const = 0;
-
- protected:
-  ~TapCost() = default;
-};
-
 // The player's choice of number format, normal or engineering: it picks the pattern of the
 // balance (through "formatString") and of every shop price label. Five times a second it
-// also gives every shop button its affordable or unaffordable background.
+// also runs the affordability pass over every shop button, whose lists it is given in the
+// screen data.
 class ScoreFormat : public runtime::Component {
  public:
   static constexpr std::string_view kTypeName = "ScoreFormat";
@@ -71,8 +61,8 @@ class ScoreFormat : public runtime::Component {
   static constexpr double kApplyDelay = 0.05;
   // Prices above these are written in "0.000E0", the rest as whole numbers. The normal
   // limit is 1e15 in single precision, 999999986991104.
-  static constexpr float kNormalLimit = 1e15f;
-  static constexpr float kEngineeringLimit = 10000.0f;
+  static constexpr float kNormalLimit = price_label::kNormalLimit;
+  static constexpr float kEngineeringLimit = price_label::kShortLimit;
 
   void activate() override;
 
@@ -86,37 +76,19 @@ class ScoreFormat : public runtime::Component {
 
   // The shop row on the screen with the lowest unit price, for the way-on hint: its button
   // (null when every row is gone) and that price.
-  struct Cheapest {
-    runtime::Element* button = nullptr;
-    float price = 0;
-  };
+  using Cheapest = AffordabilityPass::Cheapest;
   Cheapest cheapestRow();
 
   std::int32_t getFormat() const { return format; }
 
  private:
-  // The price readers of the nine button lists: psu, cooling, cpu, the two card lines and
-  // the four memory shops.
-  auto priceReaders() const;
+  // The nine button lists with their shops' prices, in the order of the pass, made at the
+  // first use (the references are wired by then, whatever the order of activations).
+  const AffordabilityPass::Lists& lists();
+  AffordabilityPass::Lists makeLists() const;
   // What both the delayed routine and a toggle do for formats 0 and 1.
   void apply();
   void refreshPrices(std::string_view shopFormat, float limit);
-  template <class Price>
-  void writePrices(const std::vector<runtime::Element*>& buttons, std::size_t n, float limit, Price price);
-  template <class Price>
-  void pick(const std::vector<runtime::Element*>& buttons, std::size_t n, double score, Price price,
-            const std::string& affordable, const std::string& unaffordable, std::size_t line, std::size_t slot);
-  // Calls f(buttons, n, price reader, affordable, unaffordable, counted line or kOneTime)
-  // for every slot, in slot order.
-  template <class F>
-  void forEachSlot(F f);
-  // The nine price lists as read, in the order of priceReaders.
-  using SeenLists = std::array<std::vector<float>, 9>;
-  // Whether every price list reads as it was noted, and noting them.
-  template <std::size_t... I>
-  bool listsAsSeen(const auto& readers, std::index_sequence<I...>, const SeenLists& seenLists) const;
-  template <std::size_t... I>
-  void noteLists(const auto& readers, std::index_sequence<I...>, SeenLists& seenLists);
 
   std::string engineering;
   std::string scientific;
@@ -147,20 +119,7 @@ class ScoreFormat : public runtime::Component {
   PriceSource* RAMShopFour = nullptr;
 
   std::string text_;  // every price label is written through this one buffer
-  // The picture each shop button was last given by a pass (null: none yet), so a pass that
-  // changes nothing leaves the pictures alone: only this component sets them.
-  std::vector<const std::string*> shownPicture_;
-  // What the last whole pass saw: the nine price lists, in the order of priceReaders, and
-  // the balances that give every button the picture it has now, from keepFrom_ up to but not
-  // including keepBelow_. A pass with a balance in there and the same prices changes nothing.
-  SeenLists seenLists_;
-  double keepFrom_ = 0;
-  double keepBelow_ = 0;
-  const TapCost* tapCost_ = nullptr;
-  // The cheapest row's last answer, with the lists and the tree revision it was found in.
-  Cheapest cheapest_;
-  SeenLists cheapestLists_;
-  std::uint64_t cheapestTree_ = ~std::uint64_t{0};
+  AffordabilityPass affordability_;
 };
 
 }  // namespace coinrig::game

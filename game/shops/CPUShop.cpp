@@ -3,6 +3,7 @@
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
 #include "coinrig/runtime/Table.h"
+#include "economy/PriceLabel.h"
 #include "economy/Score.h"
 #include "persistence/SaveLoad.h"
 #include "rig/Installed.h"
@@ -19,7 +20,7 @@ void CPUShop::created() {
   prices = shop::floats(catalogue, "price");
   mining = shop::floats(catalogue, "mining");
   heatIncrease = shop::floats(catalogue, "heat");
-  shop::writeLaunchPrices(cpuShopButtons, prices, text_);
+  price_label::writeLaunchPrices(cpuShopButtons, prices, text_);
 }
 
 void CPUShop::activate() {
@@ -39,7 +40,7 @@ void CPUShop::activate() {
       shop::writeCount(*cpuShopButtons[k], owned[k], text_);
     }
   }
-  shop::writeLaunchPrices(cpuShopButtons, prices, text_);
+  price_label::writeLaunchPrices(cpuShopButtons, prices, text_);
 }
 
 void CPUShop::buyItem(runtime::Element* button) {
@@ -56,7 +57,7 @@ void CPUShop::buyItem(runtime::Element* button) {
   if (installed->getCpu() < i + 1) installed->setCpu(i + 1);
   shop::countUnit({prices, bought, owned, mining}, i);
   shop::writeCount(*button, owned[k], text_);
-  shop::writePrice(*button, prices[k], services().prefs, text_);
+  price_label::writePurchasedPrice(*button, prices[k], services().prefs, text_);
   save();
 }
 

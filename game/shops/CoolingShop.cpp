@@ -3,6 +3,7 @@
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
 #include "coinrig/runtime/Table.h"
+#include "economy/PriceLabel.h"
 #include "economy/Score.h"
 #include "persistence/SaveLoad.h"
 #include "rig/CaseFans.h"
@@ -35,7 +36,7 @@ void CoolingShop::created() {
   prices = shop::floats(catalogue, "price");
   cpuCooling = shop::floats(catalogue, "cpu");
   gpuCooling = shop::floats(catalogue, "gpu");
-  shop::writeLaunchPrices(coolingShopButtons, prices, text_);
+  price_label::writeLaunchPrices(coolingShopButtons, prices, text_);
 }
 
 void CoolingShop::activate() {

@@ -7,6 +7,7 @@
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
 #include "coinrig/runtime/Table.h"
+#include "economy/PriceLabel.h"
 #include "economy/Score.h"
 #include "persistence/SaveLoad.h"
 #include "rig/GPUSlots.h"
@@ -36,8 +37,8 @@ void GPUShop::created() {
   prices2 = shop::floats(line2, "price");
   mining = shop::floats(line1, "mining");
   mining2 = shop::floats(line2, "mining");
-  shop::writeLaunchPrices(gpuShopButtons, prices, text_);
-  shop::writeLaunchPrices(gpuShop2Buttons, prices2, text_);
+  price_label::writeLaunchPrices(gpuShopButtons, prices, text_);
+  price_label::writeLaunchPrices(gpuShop2Buttons, prices2, text_);
 }
 
 void GPUShop::activate() {
@@ -81,8 +82,8 @@ void GPUShop::activate() {
       shop::writeCount(*gpuShop2Buttons[k], owned2[k], text_);
     }
   }
-  shop::writeLaunchPrices(gpuShopButtons, prices, text_);
-  shop::writeLaunchPrices(gpuShop2Buttons, prices2, text_);
+  price_label::writeLaunchPrices(gpuShopButtons, prices, text_);
+  price_label::writeLaunchPrices(gpuShop2Buttons, prices2, text_);
 }
 
 void GPUShop::buyItem(runtime::Element* button) {
@@ -128,7 +129,7 @@ void GPUShop::buyLineOne(runtime::Element& button, int i) {
     shop::removeRow(gpuShopButtons, kUnlockIndex, gpuShopContent, removeHeight);
   }
   shop::writeCount(button, owned[k], text_);
-  shop::writePrice(button, prices[k], services().prefs, text_);
+  price_label::writePurchasedPrice(button, prices[k], services().prefs, text_);
 }
 
 void GPUShop::buyLineTwo(runtime::Element& button, int i) {
@@ -145,7 +146,7 @@ void GPUShop::buyLineTwo(runtime::Element& button, int i) {
   if (installed->getGpu2() < i + 1) installed->setGpu2(i + 1);
   shop::countUnit({prices2, bought2, owned2, mining2}, i);
   shop::writeCount(button, owned2[k], text_);
-  shop::writePrice(button, prices2[k], services().prefs, text_);
+  price_label::writePurchasedPrice(button, prices2[k], services().prefs, text_);
   save();
 }
 

@@ -3,6 +3,7 @@
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
 #include "coinrig/runtime/Table.h"
+#include "economy/PriceLabel.h"
 #include "economy/Score.h"
 #include "persistence/SaveLoad.h"
 #include "rig/Installed.h"
@@ -21,7 +22,7 @@ void PSUShop::created() {
   prices = shop::floats(catalogue, "price");
   timer = shop::floats(catalogue, "timer");
   offline = shop::floats(catalogue, "offline");
-  shop::writeLaunchPrices(psuShopButtons, prices, text_);
+  price_label::writeLaunchPrices(psuShopButtons, prices, text_);
 }
 
 void PSUShop::activate() {

@@ -5,6 +5,7 @@
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
 #include "coinrig/runtime/Table.h"
+#include "economy/PriceLabel.h"
 #include "economy/Score.h"
 #include "persistence/SaveLoad.h"
 #include "rig/RamSlots.h"
@@ -22,7 +23,7 @@ void RAMShop<Record>::created() {
   items = catalogue.texts("name");
   prices = shop::floats(catalogue, "price");
   mining = shop::floats(catalogue, "mining");
-  shop::writeLaunchPrices(ramShopButtons, prices, text_);
+  price_label::writeLaunchPrices(ramShopButtons, prices, text_);
 }
 
 template <class Record>
@@ -46,7 +47,7 @@ void RAMShop<Record>::activate() {
       shop::writeCount(*ramShopButtons[k], owned[k], text_);
     }
   }
-  shop::writeLaunchPrices(ramShopButtons, prices, text_);
+  price_label::writeLaunchPrices(ramShopButtons, prices, text_);
 }
 
 template <class Record>
@@ -70,7 +71,7 @@ void RAMShop<Record>::buyItem(runtime::Element* button) {
     removeUnlockRow();
   }
   shop::writeCount(*button, owned[k], text_);
-  shop::writePrice(*button, prices[k], services().prefs, text_);
+  price_label::writePurchasedPrice(*button, prices[k], services().prefs, text_);
 }
 
 template <class Record>

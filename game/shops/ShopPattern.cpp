@@ -4,12 +4,10 @@
 #include <cmath>
 
 #include "coinrig/platform/Log.h"
-#include "coinrig/platform/Preferences.h"
 #include "coinrig/runtime/Element.h"
 #include "coinrig/runtime/Runtime.h"
 #include "coinrig/runtime/ScreenData.h"
 #include "coinrig/runtime/Table.h"
-#include "numbers/NumberPattern.h"
 #include "economy/Score.h"
 
 namespace coinrig::game::shop {
@@ -68,32 +66,6 @@ std::vector<float> floats(const runtime::Table& table, std::string_view column) 
   out.reserve(numbers.size());
   for (const double n : numbers) out.push_back(static_cast<float>(n));
   return out;
-}
-
-void writeLaunchPrices(const std::vector<runtime::Element*>& buttons, const std::vector<float>& prices,
-                       std::string& scratch) {
-  for (std::size_t k = 0; k < buttons.size() && k < prices.size(); ++k) {
-    runtime::Label* label = buttons[k] != nullptr ? childLabel(*buttons[k], 1) : nullptr;
-    if (label == nullptr) continue;
-    scratch.clear();
-    appendNumber(scratch, prices[k], Precision::Single, prices[k] > 1e15f ? "0.000E0" : "0");
-    label->setText(scratch);
-  }
-}
-
-void writePrice(runtime::Element& button, float price, const platform::PreferenceStore& prefs,
-                std::string& scratch) {
-  runtime::Label* label = childLabel(button, 1);
-  if (label == nullptr) return;
-  scratch.clear();
-  if (price < 10000.0f) {
-    appendNumber(scratch, price, Precision::Single, "0");
-  } else if (price > 1e15f) {
-    appendNumber(scratch, price, Precision::Single, "0.000E0");
-  } else {
-    appendNumber(scratch, price, Precision::Single, prefs.getString("shopFormat"));
-  }
-  label->setText(scratch);
 }
 
 void writeCount(runtime::Element& button, std::int32_t owned, std::string& scratch) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // What every shop shares: reading the entry index from a button's name, the affordability
-// test, the price and count labels, re-applying counted purchases at activation, adopting a
+// test, the count labels, re-applying counted purchases at activation, adopting a
 // record's arrays, and taking a bought row out of its list.
 
 #include <cstddef>
@@ -15,7 +15,6 @@
 
 namespace coinrig::platform {
 class Log;
-class PreferenceStore;
 }  // namespace coinrig::platform
 
 namespace coinrig::runtime {
@@ -49,15 +48,6 @@ bool affordable(const Score& score, float price);
 const runtime::Table& catalogue(runtime::Runtime& runtime, std::string_view name, int entries);
 // A number column as the single-precision values the shops keep.
 std::vector<float> floats(const runtime::Table& table, std::string_view column);
-// Every button's price label at launch, as the normal number format writes it ("0" up to
-// 1e15, "0.000E0" above) until the format's first pass writes the player's own.
-void writeLaunchPrices(const std::vector<runtime::Element*>& buttons, const std::vector<float>& prices,
-                       std::string& scratch);
-
-// Child 1 of a button: its price, in "0" below 10000, in "0.000E0" above 1e15, and in the
-// player's shop pattern ("shopFormat") in between.
-void writePrice(runtime::Element& button, float price, const platform::PreferenceStore& prefs,
-                std::string& scratch);
 // Child 2 of a button: the units bought, as a whole number.
 void writeCount(runtime::Element& button, std::int32_t owned, std::string& scratch);
 
