@@ -58,6 +58,12 @@ void writeUnitPrice(runtime::Element& button, float price, const PriceRule& rule
 // A bought entry's new price, by the purchase rule with the player's shop pattern.
 void writePurchasedPrice(runtime::Element& button, float price, const platform::PreferenceStore& prefs,
                          std::string& scratch);
+// What a tap buying `units` units charges, `total` being their prices summed as the balance
+// pays them: one unit as its price above; more by the same rule as coins, a double with
+// fifteen significant digits, so that the label shows what the tap takes (a float's seven
+// would show 27397340 for 27397342).
+void writePurchasedTotal(runtime::Element& button, int units, double total, const platform::PreferenceStore& prefs,
+                         std::string& scratch);
 // Every button's label at launch, entry by entry, in the normal format's terms until the
 // format's first rewrite writes the player's own.
 void writeLaunchPrices(const std::vector<runtime::Element*>& buttons, const std::vector<float>& prices,

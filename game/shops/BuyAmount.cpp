@@ -175,7 +175,7 @@ void BuyAmount::writeLabel(const Line& line, int i) {
   const Units units = i == line.unlockRow ? Units{1, static_cast<double>(price)}
                                           : unitsFor(amount, price, score->getScore());
   shownUnits_[line.firstSlot + static_cast<std::size_t>(i)] = amount == kMax ? units.count : 0;
-  price_label::writePurchasedPrice(*button, static_cast<float>(units.total), services().prefs, text_);
+  price_label::writePurchasedTotal(*button, units.count, units.total, services().prefs, text_);
 }
 
 void BuyAmount::writeAll() {

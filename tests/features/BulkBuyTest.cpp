@@ -182,5 +182,29 @@ TEST(BulkBuyLabels, ARowIsAffordableOnlyWhenTheWholeAmountIs) {
   EXPECT_EQ(r.out("element cpu_0", 1)["picture"], "ui/unafford1");
 }
 
+// A bulk label shows the coins the tap takes, every digit of the sum and not a float's
+// seven (27397340): ten of cpu_13 cost 27397342.125 together, and that is what one tap at
+// x10 takes from the balance.
+TEST(BulkBuyLabels, ATotalShowsWhatTheTapCharges) {
+  ScriptHarness harness;
+  writeBalance(harness, 27397342.125);
+  const auto r = harness.run(
+      "launch main\nadvance 1\ntap menu_button\nadvance 1\ntap buy_amount\nadvance 0.5\nelement cpu_13\n"
+      "element cpu_30\ntap buy_amount\nelement cpu_13\ntap buy_amount\nelement cpu_13\ntap buy_amount\n"
+      "element cpu_13\ntap buy_amount\ninspect Score\ntap cpu_13\ninspect Score\ninspect CPUShop\n");
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  const auto label = [&](std::size_t n) { return r.out("element cpu_13", n)["children"][1]["text"].get<std::string>(); };
+  EXPECT_EQ(label(0), "27397342") << "x10";
+  EXPECT_EQ(r.out("element cpu_13")["picture"], "ui/afford1") << "the balance covers the total shown";
+  EXPECT_EQ(r.out("element cpu_30")["children"][1]["text"], "3591024427008") << "x10";
+  EXPECT_EQ(label(1), "507356184003") << "x100";
+  EXPECT_EQ(label(2), "27397342") << "MAX: the ten units the balance covers";
+  EXPECT_EQ(label(3), "1638400") << "x1: one unit's price";
+  const double before = fields(r, "Score", 0)["score"].get<double>();
+  const double after = fields(r, "Score", 1)["score"].get<double>();
+  EXPECT_EQ(fields(r, "CPUShop")["owned"][13], 10);
+  EXPECT_EQ(before - after, 27397342.125);
+}
+
 }  // namespace
 }  // namespace coinrig::app
