@@ -627,11 +627,11 @@ bool replaceSet(platform::FileSystem& files, platform::Log& log, const fs::path&
   return installSet(files, dir, set, backup, error);
 }
 
-std::uintmax_t roomFor(const FileSet& set) {
-  // Each file takes whole blocks of the volume, a directory one more.
-  constexpr std::uintmax_t kBlockGuess = 4096;
-  std::uintmax_t room = kBlockGuess;
-  for (const auto& [name, bytes] : set) room += (bytes.size() + kBlockGuess - 1) / kBlockGuess * kBlockGuess + kBlockGuess;
+// The room a copy of `set` takes on a volume of `block`-byte blocks: each file whole blocks
+// and one more, the directory one.
+std::uintmax_t roomFor(const FileSet& set, std::uintmax_t block) {
+  std::uintmax_t room = block;
+  for (const auto& [name, bytes] : set) room += (bytes.size() + block - 1) / block * block + block;
   return room;
 }
 
@@ -647,11 +647,14 @@ void DailyBackup::beforeSave(platform::DateTime now) {
   if (set.empty()) return;
   // The saves come first: a backup only where, once it is written, a whole round of saves
   // (each file's temporary copy and the journal of a group) still has room.
-  const std::uintmax_t need = roomFor(set) * 3;
-  if (const auto free = files_.freeSpace(dir_); free && *free < need) {
-    log_.info("Skipped the backup of " + today + ": " + std::to_string(*free) + " bytes free, " +
-              std::to_string(need) + " needed, and the saves come first");
-    return;
+  if (const auto space = files_.volumeSpace(dir_)) {
+    // A volume that does not say its block size is taken to have the usual 4 KiB.
+    const std::uintmax_t need = roomFor(set, space->block > 0 ? space->block : 4096) * 3;
+    if (space->free < need) {
+      log_.info("Skipped the backup of " + today + ": " + std::to_string(space->free) + " bytes free, " +
+                std::to_string(need) + " needed, and the saves come first");
+      return;
+    }
   }
   std::string error;
   if (keepBackup(files_, dir_, now, "daily", error)) {

@@ -28,6 +28,19 @@ void FaultyFileSystem::clearFaults() {
   writesUntilFault_ = 0;
 }
 
+void FaultyFileSystem::reportSpace(std::optional<VolumeSpace> space) {
+  const std::lock_guard lock(mutex_);
+  space_ = space;
+}
+
+std::optional<VolumeSpace> FaultyFileSystem::volumeSpace(const std::filesystem::path& dir) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (space_) return space_;
+  }
+  return inner_.volumeSpace(dir);
+}
+
 std::optional<WriteFault> FaultyFileSystem::faultForThisWrite() {
   const std::lock_guard lock(mutex_);
   if (!stage_) return std::nullopt;

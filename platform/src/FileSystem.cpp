@@ -347,10 +347,11 @@ std::vector<FileEntry> RealFileSystem::list(const fs::path& dir) {
   return entries;
 }
 
-std::optional<std::uintmax_t> RealFileSystem::freeSpace(const fs::path& dir) {
+std::optional<VolumeSpace> RealFileSystem::volumeSpace(const fs::path& dir) {
   struct statvfs info {};
   if (::statvfs(dir.c_str(), &info) != 0) return std::nullopt;
-  return static_cast<std::uintmax_t>(info.f_bavail) * info.f_frsize;
+  // The free count is in fragments, the unit files are given space in.
+  return VolumeSpace{static_cast<std::uintmax_t>(info.f_bavail) * info.f_frsize, info.f_frsize};
 }
 
 std::optional<fs::path> keepAside(FileSystem& files, const fs::path& file, std::string_view suffix,

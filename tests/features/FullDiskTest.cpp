@@ -21,6 +21,7 @@
 #include "GameHost.h"
 #include "RecordScript.h"
 #include "SaveArchive.h"
+#include "coinrig/platform/FaultyFileSystem.h"
 #include "coinrig/platform/FileSystem.h"
 #include "coinrig/platform/Log.h"
 #include "persistence/SaveSet.h"
@@ -247,6 +248,33 @@ TEST_F(FullDisk, TheDailyBackupNeverCostsTheDaysFirstPurchase) {
   }
   EXPECT_GT(backedUp, 0);
   EXPECT_GT(skipped, 0);
+}
+
+// The room a backup needs is counted in the volume's own blocks: with 64 KiB ones each small
+// file takes 64 KiB, and room that holds a 4 KiB volume's backup and its saves holds neither.
+TEST(BackupRoom, IsCountedInTheVolumesOwnBlocks) {
+  struct Case {
+    std::uintmax_t block;
+    bool kept;
+  };
+  for (const Case& c : {Case{4096, true}, Case{65536, false}}) {
+    SCOPED_TRACE(std::to_string(c.block) + "-byte blocks");
+    ScriptHarness harness;
+    writeBalance(harness, 100);
+    platform::RealFileSystem real;
+    const std::size_t files = persistence::readSet(real, harness.dir()).size();
+    ASSERT_GT(files, 0u);
+    platform::FaultyFileSystem volume(real);
+    // One 64 KiB block short of three copies of the set, a block per file and one for the folder.
+    volume.reportSpace(platform::VolumeSpace{3 * (files + 1) * 65536 - 65536, c.block});
+    platform::MemoryLog log;
+    persistence::DailyBackup daily(volume, log, harness.dir());
+    daily.beforeSave(platform::DateTime::fromCivil(2026, 3, 10, 9));
+    EXPECT_EQ(persistence::listBackups(harness.dir()).size(), c.kept ? 1u : 0u);
+    bool skipped = false;
+    for (const std::string& line : log.lines) skipped = skipped || line.starts_with("Skipped the backup of 2026-03-10");
+    EXPECT_EQ(skipped, !c.kept);
+  }
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ class FaultyFileSystem final : public FileSystem {
   void clearFaults();
   // Every writeAtomic from now waits this long first, as a slow disk would (0: no wait).
   void slowWrites(std::chrono::milliseconds delay) { delay_ = delay; }
+  // From now, the room every volume reports, as a nearly full disk or one of larger blocks
+  // would (nothing: the inner file system's answer).
+  void reportSpace(std::optional<VolumeSpace> space);
   // writeAtomic calls seen so far, failed ones included.
   int writeCalls() const { return writeCalls_; }
   int failedWrites() const { return failedWrites_; }
@@ -53,7 +56,7 @@ class FaultyFileSystem final : public FileSystem {
   bool remove(const std::filesystem::path& path, std::string& error) override;
   bool createDirectories(const std::filesystem::path& path, std::string& error) override;
   std::vector<FileEntry> list(const std::filesystem::path& dir) override;
-  std::optional<std::uintmax_t> freeSpace(const std::filesystem::path& dir) override { return inner_.freeSpace(dir); }
+  std::optional<VolumeSpace> volumeSpace(const std::filesystem::path& dir) override;
 
  private:
   // The fault that strikes this write, if any; a one-off fault is spent by striking.
@@ -66,6 +69,7 @@ class FaultyFileSystem final : public FileSystem {
   std::optional<WriteFault> stage_;
   bool everyWrite_ = false;
   int writesUntilFault_ = 0;
+  std::optional<VolumeSpace> space_;
   std::atomic<std::chrono::milliseconds> delay_{std::chrono::milliseconds(0)};
   std::atomic<int> writeCalls_ = 0;
   std::atomic<int> failedWrites_ = 0;

@@ -20,6 +20,13 @@ struct FileEntry {
 inline constexpr std::uintmax_t kMaxReadSize = 16u << 20;
 
 // File operations the game needs. Every failure is reported through `error`, never thrown.
+// The room on a volume: bytes free for new files, and the size of the blocks it gives them
+// in (a file takes whole blocks).
+struct VolumeSpace {
+  std::uintmax_t free = 0;
+  std::uintmax_t block = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -44,8 +51,8 @@ class FileSystem {
   virtual bool createDirectories(const std::filesystem::path& path, std::string& error) = 0;
   // Regular files directly in `dir`, sorted by name.
   virtual std::vector<FileEntry> list(const std::filesystem::path& dir) = 0;
-  // Bytes free for new files on the volume that holds `dir`, where that can be told.
-  virtual std::optional<std::uintmax_t> freeSpace(const std::filesystem::path& /*dir*/) { return std::nullopt; }
+  // The room on the volume that holds `dir`, where that can be told.
+  virtual std::optional<VolumeSpace> volumeSpace(const std::filesystem::path& /*dir*/) { return std::nullopt; }
 };
 
 class RealFileSystem final : public FileSystem {
@@ -64,7 +71,7 @@ class RealFileSystem final : public FileSystem {
   bool remove(const std::filesystem::path& path, std::string& error) override;
   bool createDirectories(const std::filesystem::path& path, std::string& error) override;
   std::vector<FileEntry> list(const std::filesystem::path& dir) override;
-  std::optional<std::uintmax_t> freeSpace(const std::filesystem::path& dir) override;
+  std::optional<VolumeSpace> volumeSpace(const std::filesystem::path& dir) override;
 
  private:
   bool sync_;

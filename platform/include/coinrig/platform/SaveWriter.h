@@ -73,7 +73,7 @@ class SaveWriter : public FileSystem {
   bool remove(const std::filesystem::path& path, std::string& error) override;
   bool createDirectories(const std::filesystem::path& path, std::string& error) override;
   std::vector<FileEntry> list(const std::filesystem::path& dir) override;
-  std::optional<std::uintmax_t> freeSpace(const std::filesystem::path& dir) override { return inner_.freeSpace(dir); }
+  std::optional<VolumeSpace> volumeSpace(const std::filesystem::path& dir) override { return inner_.volumeSpace(dir); }
 
  protected:
   // A group has ended; `flush` asks for the writing to happen before the call returns.
