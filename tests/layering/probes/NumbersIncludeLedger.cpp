@@ -1,2 +1,2 @@
-// The number library sees its own header only, not the ledger beside it in economy/.
+// The number library sees its own folder only, not the ledger that uses it.
 #include "economy/Score.h"
