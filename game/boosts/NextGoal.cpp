@@ -48,7 +48,11 @@ void NextGoal::check() {
 std::string NextGoal::goal(const runtime::Element& row, float price, float rate) const {
   // One unit's price, whatever the bulk amount makes the row's label show.
   std::string cost;
-  appendNumber(cost, price, Precision::Single, price > ScoreFormat::kNormalLimit ? "0.000E0" : "0");
+  const PriceRule rule = scoreFormat->getNotation() == ScoreFormat::kLetters
+                             ? price_label::formatRule(ScoreFormat::kEngineeringLimit, kLettersPattern)
+                             : price_label::formatRule(ScoreFormat::kNormalLimit, "0.000E0");
+  const auto amount = static_cast<double>(price);
+  appendNumber(cost, amount, Precision::Single, rule.patternFor(amount));
   const std::string next = "Next: " + nameOf(row) + " for " + cost + " coins";
   const float heat = systemHeat->getSystemHeat();
   if (!(heat / 100.0f < 1.0f)) {

@@ -147,7 +147,9 @@ void OfflineIncome::waitForLoad() {
 
 void OfflineIncome::showAmount() {
   text_.clear();
-  appendNumber(text_, scoreToAdd, Precision::Double, scoreToAdd >= 10000 ? "0.000E0" : "##.#");
+  const bool letters = services().prefs.getString("formatString") == kLettersPattern;
+  appendNumber(text_, scoreToAdd, Precision::Double,
+               scoreToAdd >= 10000 ? (letters ? kLettersPattern : "0.000E0") : std::string_view("##.#"));
   text_ += " Coins";
   offlineCoins->setText(text_);
 

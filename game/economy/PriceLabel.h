@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "numbers/NumberPattern.h"
+
 namespace coinrig::platform {
 class PreferenceStore;
 }  // namespace coinrig::platform
@@ -48,9 +50,10 @@ constexpr PriceRule formatRule(float limit, std::string_view above) {
   return {-std::numeric_limits<float>::infinity(), "0", limit, above};
 }
 // After a purchase, and for a bulk tap's total: whole numbers below 10000, "0.000E0" past
-// 1e15, the player's shop pattern ("shopFormat") between.
+// 1e15, the player's shop pattern ("shopFormat") between. Letters name every size, so they
+// go on past 1e15.
 constexpr PriceRule purchaseRule(std::string_view shopPattern) {
-  return {kShortLimit, shopPattern, kNormalLimit, "0.000E0"};
+  return {kShortLimit, shopPattern, kNormalLimit, shopPattern == kLettersPattern ? kLettersPattern : "0.000E0"};
 }
 
 // One unit's price, a float: written with a float's seven significant digits.

@@ -93,13 +93,17 @@ void Score::scoreText() {
     rateShown_.forget();
   } else if (heat < 100) {
     const float rate = increment(heat);
+    // In letters a large rate is in letters too; the other formats keep "0.0" at any size.
+    const bool letters = rate >= 10000 && (score >= 10000 ? pattern == kLettersPattern
+                                                          : services().prefs.getString("formatString") == kLettersPattern);
+    const std::string_view ratePattern = letters ? kLettersPattern : "0.0";
     const std::uint64_t rateBits = runtime::ShownValue::bits(rate);
-    if (!skip || !rateShown_.unchanged(*perSec, rateBits, "0.0")) {
+    if (!skip || !rateShown_.unchanged(*perSec, rateBits, ratePattern)) {
       text_.clear();
-      appendNumber(text_, rate, Precision::Single, "0.0");
+      appendNumber(text_, rate, Precision::Single, ratePattern);
       text_ += "/S";
       perSec->setText(text_);
-      rateShown_.note(*perSec, rateBits, "0.0");
+      rateShown_.note(*perSec, rateBits, ratePattern);
     }
   }
 

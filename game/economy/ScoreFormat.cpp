@@ -1,17 +1,24 @@
 #include "economy/ScoreFormat.h"
 
+#include <string>
+
+#include "coinrig/platform/Log.h"
 #include "coinrig/platform/Preferences.h"
 #include "coinrig/platform/Services.h"
 #include "coinrig/runtime/Runtime.h"
 #include "coinrig/runtime/Screen.h"
+#include "numbers/NumberPattern.h"
 
 namespace coinrig::game {
 
 namespace {
 
 constexpr const char* kFormatKey = "format";
+constexpr const char* kNotationKey = "notation";
 constexpr const char* kFormatStringKey = "formatString";
 constexpr const char* kShopFormatKey = "shopFormat";
+// A value no notation has: the labels are left as they are.
+constexpr std::int32_t kNoNotation = -1;
 
 // Some shops take a button out of the screen once its item is bought.
 runtime::Element* present(const std::vector<runtime::Element*>& buttons, std::size_t n) {
@@ -56,37 +63,73 @@ const AffordabilityPass::Lists& ScoreFormat::lists() {
 void ScoreFormat::activate() {
   delay(kApplyDelay, [this] {
     format = services().prefs.getInt(kFormatKey);
+    notation_ = storedNotation();
     apply();
   });
 }
 
+std::int32_t ScoreFormat::storedNotation() const {
+  // "notation" is ours; builds before the letters know only "format", kept at 0 or 1 for them.
+  // Letters come from "notation" alone: a "format" of 2 is one that changes nothing.
+  const std::int32_t fromFormat = format == kLetters ? kNoNotation : format;
+  const platform::Services& s = services();
+  if (!s.prefs.all().contains(kNotationKey)) return fromFormat;
+  const std::int32_t notation = s.prefs.getInt(kNotationKey);
+  if (notation >= kNormal && notation <= kLetters) return notation;
+  s.log.info("Preference 'notation' holds " + std::to_string(notation) + ", no notation: 'format' decides");
+  return fromFormat;
+}
+
 void ScoreFormat::changeFormat() {
+  // Alternates normal and engineering, from letters too (to the other of the two "format"
+  // holds), so the button and the settings agree.
   format = format == kEngineering ? kNormal : format + 1;
-  services().prefs.setInt(kFormatKey, format);
+  platform::PreferenceStore& prefs = services().prefs;
+  prefs.setInt(kFormatKey, format);
+  if (prefs.all().contains(kNotationKey)) prefs.setInt(kNotationKey, format);
+  notation_ = format;
+  apply();
+}
+
+void ScoreFormat::setNotation(std::int32_t notation) {
+  if (notation < kNormal || notation > kLetters) return;
+  platform::PreferenceStore& prefs = services().prefs;
+  prefs.setInt(kNotationKey, notation);
+  if (notation != kLetters) {
+    format = notation;
+    prefs.setInt(kFormatKey, format);
+  }
+  notation_ = notation;
   apply();
 }
 
 void ScoreFormat::apply() {
   // A stored value we never write leaves everything as it is.
   platform::PreferenceStore& prefs = services().prefs;
-  if (format == kNormal) {
+  if (notation_ == kNormal) {
     if (buttonImage != nullptr) buttonImage->setPicture(normal);
     shopNormal();
     prefs.setString(kFormatStringKey, "0.0");
-  } else if (format == kEngineering) {
+  } else if (notation_ == kEngineering) {
     if (buttonImage != nullptr) buttonImage->setPicture(engineering);
     shopEngineering();
     prefs.setString(kFormatStringKey, "0.000E0");
+  } else if (notation_ == kLetters) {
+    shopLetters();
+    prefs.setString(kFormatStringKey, kLettersPattern);
   }
 }
 
-void ScoreFormat::shopNormal() { refreshPrices("0", kNormalLimit); }
+void ScoreFormat::shopNormal() { refreshPrices("0", price_label::formatRule(kNormalLimit, "0.000E0")); }
 
-void ScoreFormat::shopEngineering() { refreshPrices("0.000E0", kEngineeringLimit); }
+void ScoreFormat::shopEngineering() { refreshPrices("0.000E0", price_label::formatRule(kEngineeringLimit, "0.000E0")); }
 
-void ScoreFormat::refreshPrices(std::string_view shopFormat, float limit) {
+void ScoreFormat::shopLetters() {
+  refreshPrices(kLettersPattern, price_label::formatRule(kEngineeringLimit, kLettersPattern));
+}
+
+void ScoreFormat::refreshPrices(std::string_view shopFormat, const PriceRule& rule) {
   services().prefs.setString(kShopFormatKey, shopFormat);
-  const PriceRule rule = price_label::formatRule(limit, "0.000E0");
   const AffordabilityPass::Lists& all = lists();
   const auto write = [&](const AffordabilityPass::List& list, std::size_t n) {
     runtime::Element* button = present(*list.buttons, n);

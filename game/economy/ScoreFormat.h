@@ -14,7 +14,7 @@
 
 namespace coinrig::game {
 
-// The player's choice of number format, normal or engineering: it picks the pattern of the
+// The player's choice of number format, normal, engineering or letters: it picks the pattern of the
 // balance (through "formatString") and of every shop price label. Five times a second it
 // also runs the affordability pass over every shop button, whose lists it is given in the
 // screen data.
@@ -52,10 +52,17 @@ class ScoreFormat : public runtime::Component {
     v.op("changeFormat", &ScoreFormat::changeFormat);
     v.op("shopNormal", &ScoreFormat::shopNormal);
     v.op("shopEngineering", &ScoreFormat::shopEngineering);
+    v.op("shopLetters", &ScoreFormat::shopLetters);
+    v.op("notationNormal", &ScoreFormat::notationNormal);
+    v.op("notationEngineering", &ScoreFormat::notationEngineering);
+    v.op("notationLetters", &ScoreFormat::notationLetters);
   }
 
   static constexpr std::int32_t kNormal = 0;
   static constexpr std::int32_t kEngineering = 1;
+  // Thousands, millions, ... in letters (1.23K, 4.56M, 1.00aa): a notation kept under
+  // "notation" only, which older builds do not read; "format" keeps 0 or 1 for them.
+  static constexpr std::int32_t kLetters = 2;
   // Seconds after activation at which the stored format is applied: the shops have set
   // their prices by then.
   static constexpr double kApplyDelay = 0.05;
@@ -67,8 +74,16 @@ class ScoreFormat : public runtime::Component {
   void activate() override;
 
   void changeFormat();
+  // The settings' choice, 0 to 2: written to "notation" (and to "format" for 0 and 1, so an
+  // older build shows the last of those) and applied at once. Others are ignored. The
+  // bulk totals follow with BuyAmount's refresh, as after changeFormat.
+  void setNotation(std::int32_t notation);
+  void notationNormal() { setNotation(kNormal); }
+  void notationEngineering() { setNotation(kEngineering); }
+  void notationLetters() { setNotation(kLetters); }
   void shopNormal();
   void shopEngineering();
+  void shopLetters();
   void checkAffordable(double score);
   // Null (the start): every button is judged by one unit's price. Called again whenever
   // what the cost gives has changed.
@@ -80,6 +95,8 @@ class ScoreFormat : public runtime::Component {
   Cheapest cheapestRow();
 
   std::int32_t getFormat() const { return format; }
+  // What the labels follow: "notation" when it holds one of the three, else "format".
+  std::int32_t getNotation() const { return notation_; }
 
  private:
   // The nine button lists with their shops' prices, in the order of the pass, made at the
@@ -88,7 +105,9 @@ class ScoreFormat : public runtime::Component {
   AffordabilityPass::Lists makeLists() const;
   // What both the delayed routine and a toggle do for formats 0 and 1.
   void apply();
-  void refreshPrices(std::string_view shopFormat, float limit);
+  // "notation" when it holds one of the three, else `format`.
+  std::int32_t storedNotation() const;
+  void refreshPrices(std::string_view shopFormat, const PriceRule& rule);
 
   std::string engineering;
   std::string scientific;
@@ -118,6 +137,7 @@ class ScoreFormat : public runtime::Component {
   PriceSource* RAMShopThree = nullptr;
   PriceSource* RAMShopFour = nullptr;
 
+  std::int32_t notation_ = kNormal;
   std::string text_;  // every price label is written through this one buffer
   AffordabilityPass affordability_;
 };

@@ -39,7 +39,7 @@ struct Decimal {
     int exponent = 0;
 };
 
-enum class Pattern { Fixed, Whole, Scientific, Compact, General };
+enum class Pattern { Fixed, Whole, Scientific, Compact, Letters, General };
 
 Pattern parsePattern(std::string_view text)
 {
@@ -54,6 +54,9 @@ Pattern parsePattern(std::string_view text)
     }
     if (text == "##.#") {
         return Pattern::Compact;
+    }
+    if (text == kLettersPattern) {
+        return Pattern::Letters;
     }
     // The empty pattern and any unknown text, such as a damaged preference.
     return Pattern::General;
@@ -354,6 +357,47 @@ void appendScientific(std::string& out, Decimal number, bool negative,
     appendUnsigned(out, std::abs(number.exponent));
 }
 
+// The letters after a number of thousands: K, M, B and T, then two letters for each further
+// thousand, aa to az, ba to bz, and so on (the largest double is in "dt").
+void appendGroupLetters(std::string& out, int group)
+{
+    static constexpr std::array<std::string_view, 5> kNamed{"", "K", "M", "B", "T"};
+    if (group < static_cast<int>(kNamed.size())) {
+        out += kNamed[static_cast<std::size_t>(group)];
+        return;
+    }
+    constexpr int kAlphabet = 26;
+    const int pair = group - static_cast<int>(kNamed.size());
+    out += static_cast<char>('a' + pair / kAlphabet);
+    out += static_cast<char>('a' + pair % kAlphabet);
+}
+
+// "0.00L": the value in its largest whole power of a thousand, with exactly two decimals and
+// that power's letters (1234.5 -> 1.23K); below 1000 the number itself (999.99). A value
+// that rounds up to the next thousand goes there (999999.5 -> 1.00M).
+void appendLetters(std::string& out, Decimal number, bool negative, const NumberConventions& conventions)
+{
+    constexpr int kDecimals = 2;
+    int group = 0;
+    // Twice: the rounding at the second decimal may carry into the next group.
+    for (int pass = 0; pass < 2; ++pass) {
+        group = number.count > 0 && number.exponent >= 3 ? number.exponent / 3 : 0;
+        roundToDigits(number, number.exponent - 3 * group + 1 + kDecimals);
+    }
+    const bool zero = number.count == 0;
+    if (negative && !zero) {
+        out += conventions.minusSign;
+    }
+    const int top = zero ? 0 : std::max(number.exponent - 3 * group, 0);
+    for (int place = top; place >= -kDecimals; --place) {
+        if (place == -1) {
+            out += conventions.decimalSeparator;
+        }
+        out += zero ? '0' : digitAtPlace(number, 3 * group + place);
+    }
+    appendGroupLetters(out, group);
+}
+
 // The general form: the significant digits without trailing zeros, in exponent form when
 // the value has more integer digits than its precision or lies below 0.0001.
 void appendGeneral(std::string& out, const Decimal& number, bool negative, int significantDigits,
@@ -474,6 +518,9 @@ void appendNumberInFull(std::string& out, double value, Precision precision, std
         return;
     case Pattern::Scientific:
         appendScientific(out, number, negative, conventions);
+        return;
+    case Pattern::Letters:
+        appendLetters(out, number, negative, conventions);
         return;
     case Pattern::General:
         appendGeneral(out, number, negative, significantDigits, conventions);

@@ -7,6 +7,9 @@
 //   "0.000E0"  scientific, three decimals, bare exponent (12345.6 -> 1.235E4, 0.04 -> 4.000E-2)
 //   "##.#"     compact: no leading zero, the decimal only when it is not 0 (0.5 -> .5,
 //              12.04 -> 12, a value that rounds to 0 -> empty text)
+//   "0.00L"    letters: thousands, millions, ... with two decimals and the power's letters,
+//              K, M, B, T, then aa, ab, ... az, ba, ... (1234.5 -> 1.23K, 1e15 -> 1.00aa,
+//              999.99 -> 999.99, 999.995 -> 1.00K, 0 -> 0.00)
 //   ""         general form: up to 15 or 7 significant digits without trailing zeros,
 //              exponent form (1E+15, 5E-05) for more integer digits than that or below 0.0001
 // Any other text, such as a damaged preference, is written in the general form: a number
@@ -23,6 +26,9 @@
 #include <string_view>
 
 namespace coinrig {
+
+// The letters notation's pattern, as the preferences hold it.
+inline constexpr std::string_view kLettersPattern = "0.00L";
 
 // Significant decimal digits kept from the value: 15 for doubles, 7 for floats.
 enum class Precision { Double, Single };

@@ -66,7 +66,7 @@ TEST(NumberPatternAllocation, AppendIntoReservedBufferAllocatesNothing)
         std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
         5e-05, 1600.0, 5360480.5, 3.2362534999847412, kInfinity, -kInfinity,
         std::numeric_limits<double>::quiet_NaN()};
-    const std::string_view patterns[] = {"0.0", "0", "0.000E0", "##.#", "", "damaged"};
+    const std::string_view patterns[] = {"0.0", "0", "0.000E0", "##.#", kLettersPattern, "", "damaged"};
 
     std::string out;
     out.reserve(4096);

@@ -281,11 +281,54 @@ TEST(NumberPattern, NegativesAndZeros)
     });
 }
 
+// The letters notation: two decimals in the largest power of a thousand, K, M, B and T, then
+// aa to az, ba, ... A rounding that carries moves to the next power.
+TEST(NumberPattern, LettersNotation)
+{
+    constexpr std::string_view L = kLettersPattern;
+    expectCases({
+        dbl("below a thousand", 999.99, L, "999.99"),
+        dbl("below a thousand, rounded down", 999.994, L, "999.99"),
+        dbl("a half below a thousand carries into K", 999.995, L, "1.00K"),
+        dbl("a thousand", 1000.0, L, "1.00K"),
+        dbl("K, rounded down", 1234.5, L, "1.23K"),
+        dbl("K, a half away from zero", 1235.0, L, "1.24K"),
+        dbl("tens of K", 12345.6, L, "12.35K"),
+        dbl("hundreds of K", 123456.7, L, "123.46K"),
+        dbl("the last of K", 999994.0, L, "999.99K"),
+        dbl("K carries into M", 999995.0, L, "1.00M"),
+        dbl("M", 4.56e6, L, "4.56M"),
+        dbl("B", 7.89e9, L, "7.89B"),
+        dbl("T", 1e12, L, "1.00T"),
+        dbl("the last of T", 999.99e12, L, "999.99T"),
+        dbl("T carries into aa", 999.995e12, L, "1.00aa"),
+        dbl("aa: the balance the leaderboard tops out near", 1e15, L, "1.00aa"),
+        dbl("ab", 1e18, L, "1.00ab"),
+        dbl("hundreds of ab", 2.5e20, L, "250.00ab"),
+        dbl("az", 1e90, L, "1.00az"),
+        dbl("after az, ba", 1e93, L, "1.00ba"),
+        dbl("bz", 1e168, L, "1.00bz"),
+        dbl("after bz, ca", 1e171, L, "1.00ca"),
+        dbl("the largest double", std::numeric_limits<double>::max(), L, "179.77dt"),
+        single("a float price", 123456789.0f, L, "123.46M"),
+        single("a float rounded to seven digits first", 1004999.9375f, L, "1.01M"),
+        dbl("the same value as a double", 1004999.9375, L, "1.00M"),
+        dbl("a fraction", 12.5, L, "12.50"),
+        dbl("below one", 0.25, L, "0.25"),
+        dbl("a half of the last decimal", 0.005, L, "0.01"),
+        dbl("zero", 0.0, L, "0.00"),
+        dbl("negative zero", -0.0, L, "0.00"),
+        dbl("a negative that shows only zeros", -0.001, L, "0.00"),
+        dbl("negative K", -1234.0, L, "-1.23K"),
+        dbl("negative below a thousand", -999.99, L, "-999.99"),
+    });
+}
+
 TEST(NumberPattern, NonFiniteValues)
 {
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
     const double negativeNan = -std::numeric_limits<double>::quiet_NaN();
-    for (const std::string_view pattern : {"0.0", "0", "0.000E0", "##.#", ""}) {
+    for (const std::string_view pattern : {"0.0", "0", "0.000E0", "##.#", "0.00L", ""}) {
         expectCases({
             dbl("NaN", std::numeric_limits<double>::quiet_NaN(), pattern, "NaN"),
             dbl("NaN with the sign bit", negativeNan, pattern, "NaN"),
@@ -354,6 +397,7 @@ TEST(NumberPattern, UsesThePlatformConventions)
             dbl("general exponent mantissa", 1.7592186044416e15, "", "1,7592186044416E+15"),
             single("compact", -0.5f, "##.#", "\u2212,5"),
             dbl("zero keeps its separator", 0.0, "0.000E0", "0,000E0"),
+            dbl("letters", -1234.56, kLettersPattern, "\u22121,23K"),
             dbl("negative infinity", -std::numeric_limits<double>::infinity(), "0", "\u2212Infinity"),
         });
     }

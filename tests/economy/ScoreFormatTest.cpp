@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <string_view>
 
 #include "RecordScript.h"
 #include "numbers/NumberPattern.h"
@@ -67,17 +69,19 @@ std::vector<Button> buttons(const ScriptHarness::Result& r, const ButtonLines& l
   return out;
 }
 
-// Every price label by the format's rule: whole numbers up to the limit, "0.000E0" above.
-void expectPriceLabels(const std::vector<Button>& all, bool engineering) {
-  const float limit = engineering ? 10000.0f : 1e15f;
+// Every price label by the format's rule: whole numbers up to the limit, `above` past it.
+void expectPriceLabels(const std::vector<Button>& all, float limit, std::string_view above) {
   for (const Button& b : all) {
     SCOPED_TRACE(b.name);
     const std::string text = b.element["children"][1]["text"];
-    EXPECT_EQ(text, formatNumber(b.price, b.price > limit ? "0.000E0" : "0"));
+    EXPECT_EQ(text, formatNumber(b.price, b.price > limit ? above : "0"));
     if (!(b.price > limit)) {
       EXPECT_EQ(text.find_first_not_of("0123456789"), std::string::npos);
     }
   }
+}
+void expectPriceLabels(const std::vector<Button>& all, bool engineering) {
+  expectPriceLabels(all, engineering ? 10000.0f : 1e15f, "0.000E0");
 }
 
 void expectPictures(const std::vector<Button>& all, double balance) {
@@ -235,6 +239,84 @@ TEST(ScoreFormat, ARemovedPowerSupplyButtonIsSkippedWhileTheOthersStillChange) {
   expectPictures(all, balance);
   EXPECT_EQ(all[0].name, "psu_1");
   EXPECT_EQ(all[0].element["picture"], "ui/unafford2");
+}
+
+// The letters notation, chosen under "notation": the balance, every price label, a bulk
+// total and the rate read in letters, while "format" keeps the older builds' choice.
+TEST(ScoreFormat, UnderTheLettersNotationEveryNumberLabelReadsInLetters) {
+  ScriptHarness harness;
+  writeBalance(harness, 123456.7);
+  persistence::GPUShopData cards;  // 400 of the last card: a rate past ten thousand
+  cards.bought = persistence::BoolArray(50, false);
+  cards.owned = persistence::Int32Array(50, 0);
+  (*cards.bought)[49] = true;
+  (*cards.owned)[49] = 400;
+  writeRecord(harness, cards);
+  writePrefs(harness, {{"notation", 2}, {"format", 1}, {"formatString", "0.000E0"}, {"shopFormat", "0.000E0"}});
+  Script s;
+  s.run("launch main\nadvance 0.3\nprefs\ninspect ScoreFormat\nelement balance\nelement rate");
+  const ButtonLines lines = printButtons(s);
+  s.run("tap menu_button\nadvance 1\ntap buy_amount\nelement cpu_13");
+  auto r = harness.run(s.text());
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  EXPECT_EQ(prefsOf(r.out("prefs")),
+            json({{"notation", 2}, {"format", 1}, {"formatString", "0.00L"}, {"shopFormat", "0.00L"}}));
+  EXPECT_EQ(fields(r, "ScoreFormat")["format"], 1);
+  EXPECT_EQ(r.out("element balance")["text"], "123.46K");
+  const std::string rate = r.out("element rate")["text"];
+  EXPECT_TRUE(rate.size() > 3 && rate.substr(rate.size() - 3) == "K/S") << rate;
+  const auto all = buttons(r, lines);
+  expectPriceLabels(all, 10000.0f, "0.00L");
+  EXPECT_EQ(all[17 + 50 + 13].element["children"][1]["text"], "1.64M");
+  EXPECT_EQ(all[17 + 50 + 49].element["children"][1]["text"], "112.59aa");  // past 1e15 too
+  EXPECT_EQ(r.out("element cpu_13", 1)["children"][1]["text"], "27.40M");  // x10 of it
+}
+
+// "notation" decides when it holds 0, 1 or 2; otherwise "format" does, as before.
+TEST(ScoreFormat, TheNotationFallsBackToTheFormat) {
+  struct Case {
+    json prefs;
+    const char* balance;
+    const char* cpu13;
+  };
+  const Case cases[] = {
+      {{{"format", 1}}, "1.235E5", "1.638E6"},
+      {{{"notation", 0}, {"format", 1}}, "123457.5", "1638400"},
+      {{{"notation", 1}, {"format", 0}}, "1.235E5", "1.638E6"},
+      {{{"notation", 7}, {"format", 1}}, "1.235E5", "1.638E6"},
+      // Letters from "format" alone are a value no build writes: nothing is rewritten.
+      {{{"format", 2}, {"formatString", "0.000E0"}}, "1.235E5", "1638400"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefs.dump());
+    ScriptHarness harness;
+    writeBalance(harness, 123456.7);
+    writePrefs(harness, c.prefs);
+    auto r = harness.run("launch main\nadvance 0.3\nelement balance\nelement cpu_13\nlog\n");
+    ASSERT_EQ(r.status, 0) << r.lines.back();
+    EXPECT_EQ(r.out("element balance")["text"], c.balance);
+    EXPECT_EQ(r.out("element cpu_13")["children"][1]["text"], c.cpu13);
+    const bool noted = r.out("log").dump().find("'notation' holds 7") != std::string::npos;
+    EXPECT_EQ(noted, c.prefs.contains("notation") && c.prefs["notation"] == 7);
+  }
+}
+
+// The format button still alternates normal and engineering; from letters it goes to the one
+// "format" does not hold, and "notation" follows it.
+TEST(ScoreFormat, TheFormatButtonLeavesTheLettersAndTheNotationFollows) {
+  ScriptHarness harness;
+  writeBalance(harness, 123456.7);
+  writePrefs(harness, {{"notation", 2}, {"format", 0}});
+  auto r = harness.run("launch main\nadvance 0.3\nelement balance\ntap format_button\nadvance 0.2\nprefs\n"
+                       "element balance\ntap format_button\nadvance 0.2\nprefs\nelement balance\n");
+  ASSERT_EQ(r.status, 0) << r.lines.back();
+  EXPECT_EQ(r.out("element balance", 0)["text"], "123.46K");
+  EXPECT_EQ(prefsOf(r.out("prefs", 0)), json({{"notation", 1}, {"format", 1}, {"formatString", "0.000E0"},
+                                              {"shopFormat", "0.000E0"}}));
+  EXPECT_EQ(r.out("element balance", 1)["text"], "1.235E5");
+  EXPECT_EQ(prefsOf(r.out("prefs", 1)),
+            json({{"notation", 0}, {"format", 0}, {"formatString", "0.0"}, {"shopFormat", "0"}}));
+  EXPECT_EQ(r.out("element balance", 2)["text"], "123457.5");
 }
 
 }  // namespace
