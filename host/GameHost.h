@@ -82,6 +82,7 @@ class GameHost {
   ~GameHost();
 
   runtime::Runtime& runtime() { return *runtime_; }
+  const runtime::Runtime& runtime() const { return *runtime_; }
   runtime::FrameLoop& loop() { return loop_; }
   // The script's virtual clock; the game reads `wallClock()`, which is this one unless a
   // device clock was given.

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 
 #include "GraphicsHardware.h"
@@ -95,6 +96,7 @@ GameWindow::GameWindow(const WindowOptions& options) : options_(options), host_(
   }
   renderer_ = std::make_unique<frontend::Renderer>(sdlRenderer_, host_.runtime().resources(), host_.log());
   if (options.sound) audio_ = std::make_unique<frontend::Audio>(host_.runtime().resources(), host_.log());
+  fitShape();
   try {
     host_.launch(options.startScreen);
   } catch (const std::exception& e) {
@@ -123,7 +125,7 @@ GameWindow::Sizes GameWindow::sizes() const {
 
 Vec2 GameWindow::toInterface(int windowX, int windowY) const {
   const Sizes s = sizes();
-  const frontend::Viewport view = frontend::Viewport::letterbox(s.pixelWidth, s.pixelHeight);
+  const frontend::Viewport view = frontend::Viewport::letterbox(s.pixelWidth, s.pixelHeight, host_.runtime().shape().canvas);
   return view.toInterface(
       {static_cast<float>(windowX) * static_cast<float>(s.pixelWidth) / static_cast<float>(std::max(s.windowWidth, 1)),
        static_cast<float>(windowY) * static_cast<float>(s.pixelHeight) / static_cast<float>(std::max(s.windowHeight, 1))});
@@ -131,7 +133,7 @@ Vec2 GameWindow::toInterface(int windowX, int windowY) const {
 
 Vec2 GameWindow::toWindow(Vec2 interfacePoint) const {
   const Sizes s = sizes();
-  const Vec2 pixel = frontend::Viewport::letterbox(s.pixelWidth, s.pixelHeight).toPixels(interfacePoint);
+  const Vec2 pixel = frontend::Viewport::letterbox(s.pixelWidth, s.pixelHeight, host_.runtime().shape().canvas).toPixels(interfacePoint);
   return {pixel.x * static_cast<float>(s.windowWidth) / static_cast<float>(std::max(s.pixelWidth, 1)),
           pixel.y * static_cast<float>(s.windowHeight) / static_cast<float>(std::max(s.pixelHeight, 1))};
 }
@@ -140,7 +142,7 @@ std::array<int, 4> GameWindow::pixelAt(Vec2 interfacePoint) const {
   int pw = 1;
   int ph = 1;
   SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph);
-  const Vec2 p = frontend::Viewport::letterbox(pw, ph).toPixels(interfacePoint);
+  const Vec2 p = frontend::Viewport::letterbox(pw, ph, host_.runtime().shape().canvas).toPixels(interfacePoint);
   const SDL_Rect one{static_cast<int>(p.x), static_cast<int>(p.y), 1, 1};
   Uint32 value = 0;
   if (SDL_RenderReadPixels(sdlRenderer_, &one, SDL_PIXELFORMAT_ARGB8888, &value, 4) != 0) return {-1, -1, -1, -1};
@@ -228,9 +230,18 @@ void GameWindow::importDropped(const char* path) {
   if (game::SaveTransfer* transfer = host_.saveTransfer()) transfer->showStatus(importOutcome(false, path, error));
 }
 
+void GameWindow::fitShape() {
+  // The screen is laid out for the window's shape, as a phone's page is for the phone's.
+  int width = 1;
+  int height = 1;
+  SDL_GetWindowSize(window_, &width, &height);
+  host_.runtime().setShape(runtime::ScreenShape::ofPixels(static_cast<float>(width), static_cast<float>(height)));
+}
+
 bool GameWindow::step(platform::Ticks dt) {
   for (SDL_Event event; SDL_PollEvent(&event) != 0;) handle(event);
   if (quit_) return false;
+  fitShape();
 
   gameTime_ += std::clamp<platform::Ticks>(dt, 0, kMaxFrameStep);
   if (host_.running()) host_.runtime().runFrame(std::max(gameTime_, host_.loop().now()));
@@ -301,8 +312,8 @@ int runWindow(const WindowOptions& options, std::ostream& err) {
 
 bool screenshot(GameHost& host, const std::string& file, std::string& error) {
   return frontend::saveScreenshot(host.runtime().screen(), host.loop().now(), host.runtime().resources(), host.log(),
-                                  file, static_cast<int>(frontend::kCanvasSize.x),
-                                  static_cast<int>(frontend::kCanvasSize.y), error);
+                                  file, static_cast<int>(std::lround(host.runtime().shape().canvas.x)),
+                                  static_cast<int>(std::lround(host.runtime().shape().canvas.y)), error);
 }
 
 namespace {

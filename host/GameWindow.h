@@ -60,6 +60,7 @@ class GameWindow {
   };
   Sizes sizes() const;
   void handle(const SDL_Event& event);
+  void fitShape();
   frontend::Vec2 toInterface(int windowX, int windowY) const;
   void takeScreenshot();
   // The statistics panel's export and import controls: the archive goes beside the data

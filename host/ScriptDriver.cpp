@@ -48,6 +48,7 @@ constexpr double kMaxAdvanceSeconds = 1e7;       // about 116 days of game time
 constexpr double kMaxFrames = 1e9;
 constexpr double kMaxClockShiftSeconds = 1e11;   // about 3,000 years either way
 constexpr double kMaxCoordinate = 1e6;           // drag points, interface units
+constexpr double kMaxViewport = 100000;           // viewport sides, pixels
 constexpr int kMaxSteps = 100000;
 constexpr std::size_t kMaxLineBytes = 65536;
 // The wall clock stays within the dates it can print.
@@ -213,6 +214,8 @@ class Driver {
     if (command == "games") return expectArgs(w, 1), games(w[1]);
     if (command == "screenshot") return expectArgs(w, 1), screenshot(w[1]);
     if (command == "drop") return expectArgs(w, 1), drop(w[1]);
+    if (command == "viewport") return viewport(w);
+    if (command == "rect") return expectArgs(w, 1), rect(w[1]);
     throw CommandError("unknown command '" + command + "'");
   }
 
@@ -320,9 +323,45 @@ class Driver {
   }
 
   // A point of the canvas, as a finger can touch it.
-  static runtime::Vec2 canvasPoint(const std::string& x, const std::string& y) {
-    return {static_cast<float>(numberWithin(x, "x", 0, runtime::kCanvasSize.x)),
-            static_cast<float>(numberWithin(y, "y", 0, runtime::kCanvasSize.y))};
+  runtime::Vec2 canvasPoint(const std::string& x, const std::string& y) const {
+    const runtime::Vec2 canvas = host_.runtime().shape().canvas;
+    return {static_cast<float>(numberWithin(x, "x", 0, canvas.x)),
+            static_cast<float>(numberWithin(y, "y", 0, canvas.y))};
+  }
+
+  // The device's shape: a window or page of W x H pixels, with its safe-area insets.
+  void viewport(const std::vector<std::string>& w) {
+    if (w.size() != 3 && w.size() != 7) throw CommandError("'viewport' takes W H [TOP RIGHT BOTTOM LEFT]");
+    const auto width = static_cast<float>(numberWithin(w[1], "width", 1, kMaxViewport));
+    const auto height = static_cast<float>(numberWithin(w[2], "height", 1, kMaxViewport));
+    runtime::Insets insets;
+    if (w.size() == 7) {
+      const float limit = std::min(width, height) / 2;
+      insets.top = static_cast<float>(numberWithin(w[3], "top", 0, limit));
+      insets.right = static_cast<float>(numberWithin(w[4], "right", 0, limit));
+      insets.bottom = static_cast<float>(numberWithin(w[5], "bottom", 0, limit));
+      insets.left = static_cast<float>(numberWithin(w[6], "left", 0, limit));
+    }
+    host_.runtime().setShape(runtime::ScreenShape::ofPixels(width, height, insets));
+    const runtime::ScreenShape& shape = host_.runtime().shape();
+    print(Json{{"viewport",
+                {{"width", shape.canvas.x},
+                 {"height", shape.canvas.y},
+                 {"safe", {{"top", shape.safe.top}, {"right", shape.safe.right}, {"bottom", shape.safe.bottom},
+                           {"left", shape.safe.left}}}}}});
+  }
+
+  // Where a finger can touch the element: its hit area in interface units, or that it is
+  // not visible (hidden, or scrolled out of its list).
+  void rect(const std::string& name) {
+    runtime::Element& target = element(name);
+    runtime::Rect r;
+    runtime::SceneWalk walk;
+    if (!target.shown() || !runtime::visibleHitArea(walk.walk(screenOrFail().root()), target, r)) {
+      print(Json{{"rect", name}, {"visible", false}});
+      return;
+    }
+    print(Json{{"rect", name}, {"visible", true}, {"x0", r.x0}, {"y0", r.y0}, {"x1", r.x1}, {"y1", r.y1}});
   }
 
   static int steps(const std::vector<std::string>& w, std::size_t at) {

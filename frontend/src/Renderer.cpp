@@ -1,5 +1,7 @@
 #include "coinrig/frontend/Renderer.h"
 
+#include "coinrig/runtime/Runtime.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -36,7 +38,6 @@ SDL_Rect pixelRect(const Viewport& viewport, const Rect& r) {
   return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
-const Rect kCanvas{0, 0, kCanvasSize.x, kCanvasSize.y};
 
 // More changed rectangles than this in a frame are merged, the closest first.
 constexpr std::size_t kMaxDirty = 12;
@@ -163,7 +164,10 @@ void Renderer::draw(runtime::Screen* screen, platform::Ticks now) {
   int width = 0;
   int height = 0;
   SDL_GetRendererOutputSize(sdl_, &width, &height);
-  viewport_ = Viewport::letterbox(width, height);
+  const Vec2 units = screen != nullptr ? screen->runtime().shape().canvas : kCanvasSize;
+  if (!(units == Vec2{canvas_.x1, canvas_.y1})) sceneValid_ = false;
+  canvas_ = Rect{0, 0, units.x, units.y};
+  viewport_ = Viewport::letterbox(width, height, units);
   beginScreen(screen);
   const double dt = haveLastNow_ && now > lastNow_ ? platform::secondsFromTicks(now - lastNow_) : 0.0;
   lastNow_ = now;
@@ -453,13 +457,13 @@ void Renderer::replay(const DrawOp& op, const PixelRect& clip) {
 }
 
 void Renderer::resetClip() {
-  const SDL_Rect canvas = pixelRect(viewport_, kCanvas);
+  const SDL_Rect canvas = pixelRect(viewport_, canvas_);
   clip_ = {canvas.x, canvas.y, canvas.w, canvas.h};
 }
 
 void Renderer::applyClip(const DrawItem& item) {
   // Most neighbours share their clip; the clip is set again only where it changes.
-  const SDL_Rect r = pixelRect(viewport_, item.clipped ? item.clip.intersect(kCanvas) : kCanvas);
+  const SDL_Rect r = pixelRect(viewport_, item.clipped ? item.clip.intersect(canvas_) : canvas_);
   clip_ = {r.x, r.y, r.w, r.h};
 }
 
@@ -474,7 +478,7 @@ void Renderer::drawItem(const DrawItem& item, double dt) {
   if (!local.empty()) {
     // Nothing of it can show: skip the work (rows scrolled out of a list, mostly).
     const Rect bounds = boundsOf(item.world, local);
-    const Rect visible = item.clipped ? item.clip.intersect(kCanvas) : kCanvas;
+    const Rect visible = item.clipped ? item.clip.intersect(canvas_) : canvas_;
     if (bounds.intersect(visible).empty()) return;
   }
   applyClip(item);

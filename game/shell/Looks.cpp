@@ -70,8 +70,9 @@ void KeepOnScreen::keepInside() {
   };
   const float x0 = at.x - self.pivot().x * w;
   const float y0 = at.y - self.pivot().y * h;
-  const float nx = place(x0, w, canvas.x);
-  const float ny = place(y0, h, canvas.y);
+  const runtime::Vec2 room = canvas.x > 0 && canvas.y > 0 ? runtime::Vec2{canvas.x, canvas.y} : runtime().shape().canvas;
+  const float nx = place(x0, w, room.x);
+  const float ny = place(y0, h, room.y);
   if (nx != x0 || ny != y0) self.setPosition({at.x + (nx - x0), at.y + (ny - y0), at.z});
 }
 

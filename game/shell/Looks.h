@@ -105,7 +105,7 @@ class KeepOnScreen : public runtime::Component, public runtime::DragHandler {
  private:
   void keepInside();
 
-  runtime::Vec3 canvas{1080, 1920, 0};  // width and height of the canvas
+  runtime::Vec3 canvas{0, 0, 0};  // the room it keeps to; none: the visible area
 };
 
 }  // namespace coinrig::game

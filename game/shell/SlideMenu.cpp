@@ -1,5 +1,6 @@
 #include "shell/SlideMenu.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -30,6 +31,7 @@ bool SlideMenu::Placement::samePlace(const runtime::Element& e) const {
 void SlideMenu::activate() {
   placement_ = &element();
   startPos = placement_->position();
+  closedLocal_ = placement_->localPosition();
   if (endingObject != nullptr) endPos = endingObject->position();
   // The menus on screen now, this one always among them: a downward drag closes them all.
   for (SlideMenu* menu : screen().componentsOf<SlideMenu>()) {
@@ -75,6 +77,21 @@ void SlideMenu::fixedStep() {
     else resting_ = false;
   }
   if (mainMenu && slideArrow != nullptr) slideArrow->setRotation(open ? 180.0f : 0.0f);
+}
+
+void SlideMenu::relaid() {
+  // Where it rests closed for the new shape: where the layout put it, or where it was
+  // authored when the layout moves only what is around it. Both ends are found with the menu
+  // there, so an end that moves with the menu counts from its closed place.
+  const auto& rules = screen().layoutRules();
+  if (std::any_of(rules.begin(), rules.end(), [&](const runtime::LayoutRule& r) { return r.element == placement_; }))
+    closedLocal_ = placement_->localPosition();
+  placement_->setLocalPosition(closedLocal_);
+  startPos = placement_->position();
+  if (endingObject != nullptr) endPos = endingObject->position();
+  touching = false;
+  placement_->setPosition(open ? endPos : startPos);
+  resting_ = false;
 }
 
 void SlideMenu::dragBegin(runtime::Vec2) {

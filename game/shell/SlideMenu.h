@@ -36,6 +36,7 @@ class SlideMenu : public runtime::Component, public runtime::DragHandler {
 
   void activate() override;
   void fixedStep() override;
+  void relaid() override;
   void dragBegin(runtime::Vec2 pointer) override;
   void dragMove(runtime::Vec2 pointer) override;
   void dragEnd(runtime::Vec2 pointer) override;
@@ -53,6 +54,7 @@ class SlideMenu : public runtime::Component, public runtime::DragHandler {
   bool touching = false;
   runtime::Element* endingObject = nullptr;
   runtime::Vec3 startPos;
+  runtime::Vec3 closedLocal_;
   runtime::Vec3 endPos;
   float startRotate = 0;
   bool draggable = true;

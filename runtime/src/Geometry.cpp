@@ -53,6 +53,12 @@ Rect localRect(const Element& element) {
   return {x0, y0, x0 + size.x, y0 + size.y};
 }
 
+Rect hitRect(const Element& element) {
+  const Rect r = localRect(element);
+  const Vec2 pad = element.hitPadding();
+  return {r.x0 - pad.x, r.y0 - pad.y, r.x1 + pad.x, r.y1 + pad.y};
+}
+
 Rect boundsOf(const Affine& m, const Rect& r) {
   const Vec2 corners[4] = {m.apply({r.x0, r.y0}), m.apply({r.x1, r.y0}), m.apply({r.x0, r.y1}),
                            m.apply({r.x1, r.y1})};

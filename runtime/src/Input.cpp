@@ -6,7 +6,7 @@ namespace coinrig::runtime {
 
 namespace {
 
-bool onCanvas(Vec2 p) { return p.x >= 0 && p.y >= 0 && p.x <= kCanvasSize.x && p.y <= kCanvasSize.y; }
+bool onCanvas(Vec2 p, Vec2 canvas) { return p.x >= 0 && p.y >= 0 && p.x <= canvas.x && p.y <= canvas.y; }
 
 }  // namespace
 
@@ -25,7 +25,7 @@ void InputDispatch::pointerDown(Vec2 point) {
   if (current == nullptr) return;
   // Beyond the canvas (the window's side bars) nothing is drawn, so nothing is hit.
   static const std::vector<DrawItem> kNothing;
-  pointer_.press(onCanvas(point) ? walk_.walk(current->root()) : kNothing, point);
+  pointer_.press(onCanvas(point, runtime_.shape().canvas) ? walk_.walk(current->root()) : kNothing, point);
   pressed_ = ScreenIdentity::of(current);
 }
 
@@ -40,14 +40,14 @@ void InputDispatch::pointerUp(Vec2 point) {
 
 void InputDispatch::wheel(Vec2 point, float steps) {
   Screen* current = screen();
-  if (current == nullptr || !onCanvas(point)) return;
+  if (current == nullptr || !onCanvas(point, runtime_.shape().canvas)) return;
   PointerInput::wheel(walk_.walk(current->root()), point, steps);
 }
 
 TouchReach InputDispatch::reach(const Element& target) {
   Screen* current = screen();
   if (current == nullptr) return {};
-  return touchReach(walk_.walk(current->root()), target, kCanvasSize);
+  return touchReach(walk_.walk(current->root()), target, runtime_.shape().canvas);
 }
 
 }  // namespace coinrig::runtime

@@ -1,5 +1,7 @@
 #include "coinrig/runtime/Runtime.h"
 
+#include <algorithm>
+
 #include "coinrig/platform/Log.h"
 
 namespace coinrig::runtime {
@@ -40,6 +42,17 @@ Runtime::Runtime(platform::Services& services, FrameLoop& loop, const ComponentR
 
 Runtime::~Runtime() { closeScreen(); }
 
+namespace {
+
+ScreenShape shapeFor(const Screen& screen, const ScreenShape& device) {
+  if (!device.landscape()) return device;
+  const auto& rules = screen.layoutRules();
+  const bool sideways = std::any_of(rules.begin(), rules.end(), [](const LayoutRule& r) { return r.sideways.has_value(); });
+  return sideways ? device : ScreenShape{};
+}
+
+}  // namespace
+
 void Runtime::closeScreen() {
   pendingScreen_.reset();
   screen_.reset();
@@ -60,8 +73,18 @@ void Runtime::loadScreen(int number) {
   }
   auto screen = runtime::loadScreen(*this, it->second, number, nextOwner_++);
   screen_ = std::move(screen);
+  shape_ = shapeFor(*screen_, device_);
+  screen_->applyLayout(shape_);
   screen_->notifyCreated();
   screen_->activateAll();
+}
+
+void Runtime::setShape(const ScreenShape& device) {
+  device_ = device;
+  const ScreenShape shape = screen_ ? shapeFor(*screen_, device_) : device_;
+  if (shape == shape_) return;
+  shape_ = shape;
+  if (screen_) screen_->applyLayout(shape_);
 }
 
 void Runtime::runFrame(Ticks frameTime) {

@@ -52,7 +52,7 @@ Element* hitTest(const std::vector<DrawItem>& items, Vec2 point) {
     if (item.clipped && !item.clip.contains(point)) continue;
     Element& element = *item.element;
     if (!catchesPointer(element)) continue;
-    if (localRect(element).contains(item.world.inverse().apply(point))) return &element;
+    if (hitRect(element).contains(item.world.inverse().apply(point))) return &element;
   }
   return nullptr;
 }
@@ -69,7 +69,7 @@ TouchReach touchReach(const std::vector<DrawItem>& items, const Element& target,
   const auto drawn = std::find_if(items.begin(), items.end(),
                                   [&](const DrawItem& item) { return item.element == &target; });
   if (drawn == items.end()) return out;
-  Rect visible = boundsOf(drawn->world, localRect(target)).intersect({0, 0, canvas.x, canvas.y});
+  Rect visible = boundsOf(drawn->world, hitRect(target)).intersect({0, 0, canvas.x, canvas.y});
   if (drawn->clipped) visible = visible.intersect(drawn->clip);
   if (visible.empty()) return out;
   // The middle first, then a grid over what shows: enough to find an uncovered corner of
@@ -92,6 +92,16 @@ TouchReach touchReach(const std::vector<DrawItem>& items, const Element& target,
   out.kind = TouchReach::Kind::Covered;
   out.cover = hitTest(items, visible.centre());
   return out;
+}
+
+bool visibleHitArea(const std::vector<DrawItem>& items, const Element& element, Rect& out) {
+  for (const DrawItem& item : items) {
+    if (item.element != &element) continue;
+    out = boundsOf(item.world, hitRect(element));
+    if (item.clipped) out = out.intersect(item.clip);
+    return !out.empty() || (element.size().x == 0 && element.size().y == 0 && !item.clipped);
+  }
+  return false;
 }
 
 float maxScroll(const ScrollView& view) {

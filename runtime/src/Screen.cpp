@@ -139,6 +139,14 @@ int Screen::addTapBinding(Element& element, std::span<const BoundCall> calls) {
   return element.tapBinding_;
 }
 
+void Screen::applyLayout(const ScreenShape& shape) {
+  if (layoutRules_.empty()) return;
+  runtime::applyLayout(layoutRules_, *root_, shape);
+  noteTreeChange();
+  if (!activated_) return;
+  for (Component* c : componentOrder_) c->relaid();
+}
+
 void Screen::notifyCreated() {
   for (Component* c : componentOrder_) c->created();
 }

@@ -578,12 +578,14 @@ class Loader {
 
   // The keys an element may have, in the order they are applied.
   enum Key : std::uint8_t {
-    kFile, kName, kActive, kPosition, kSize, kPivot, kScale, kRotation, kLabel, kImage,
-    kAnimation, kSound, kScroll, kComponents, kTap, kCloses, kPressKey, kChildren, kRepeat, kKeyCount
+    kFile, kName, kActive, kPosition, kSize, kPivot, kScale, kRotation, kAnchor, kStretch, kBleed,
+    kLandscape, kHit, kLabel, kImage, kAnimation, kSound, kScroll, kComponents, kTap, kCloses, kPressKey,
+    kChildren, kRepeat, kKeyCount
   };
   static constexpr std::array<std::string_view, kKeyCount> kKeyNames = {
-      "$file", "name",  "active",    "position", "size",   "pivot",      "scale", "rotation", "label",
-      "image", "animation", "sound", "scroll",   "components", "tap", "closes", "key", "children", "repeat"};
+      "$file",  "name",    "active", "position", "size",   "pivot",      "scale", "rotation",
+      "anchor", "stretch", "bleed",  "landscape", "hit",   "label",      "image", "animation",
+      "sound",  "scroll",  "components", "tap",   "closes", "key",       "children", "repeat"};
   using Slots = std::array<const Value*, kKeyCount>;
 
   // Where each of an element's keys stands, and the first unknown one (reported once the
@@ -685,6 +687,14 @@ class Loader {
     if (field(kPivot, v)) element.setPivot({v.x, v.y});
     float rotation = 0;
     if (field(kRotation, rotation)) element.setRotation(rotation);
+    if (slots[kAnchor] != nullptr || slots[kStretch] != nullptr || slots[kBleed] != nullptr ||
+        slots[kLandscape] != nullptr)
+      layoutRule(slots, element);
+    if (slots[kHit] != nullptr) {
+      ctx_.push("hit");
+      element.setHitPadding(pair(*slots[kHit], "hit", 0, 1000));
+      ctx_.pop();
+    }
     const Substitutions* tokens = substitutions.empty() ? nullptr : &substitutions;
     if (slots[kLabel] != nullptr) readLabel(*slots[kLabel], element.addLabel(), tokens);
     if (slots[kImage] != nullptr) readImage(*slots[kImage], element.addImage(), tokens);
@@ -698,6 +708,106 @@ class Loader {
     if (slots[kTap] != nullptr) taps_.push_back({&element, slots[kTap], pathHere("tap")});
     if (slots[kCloses] != nullptr || slots[kPressKey] != nullptr)
       controls_.push_back({&element, slots[kCloses], slots[kPressKey], pathHere()});
+  }
+
+  // A number or [x, y] within [least, most]: "hit": 20 pads every side alike.
+  Vec2 pair(const Value& value, std::string_view what, float least, float most) {
+    float c[2] = {0, 0};
+    if (readWellFormed(value, c[0])) {
+      c[1] = c[0];
+    } else if (!readNumbers(value, 2, 2, c)) {
+      ctx_.fail("'" + std::string(what) + "' must be a number or [x, y]");
+    }
+    for (float v : c) {
+      if (!(v >= least && v <= most))
+        ctx_.fail("'" + std::string(what) + "' must be from " + std::to_string(static_cast<int>(least)) + " to " +
+                  std::to_string(static_cast<int>(most)));
+    }
+    return {c[0], c[1]};
+  }
+
+  // "top", "bottom left", "center", ... or [x, y] of fractions, null where the element stays.
+  Vec2 anchor(const Value& value) {
+    Vec2 out{Placement::kStays, Placement::kStays};
+    if (value.is_string()) {
+      std::istringstream words{std::string(value.asString())};
+      std::string word;
+      bool any = false;
+      while (words >> word) {
+        any = true;
+        if (word == "left") out.x = 0;
+        else if (word == "right") out.x = 1;
+        else if (word == "center") out.x = 0.5f;
+        else if (word == "bottom") out.y = 0;
+        else if (word == "top") out.y = 1;
+        else if (word == "middle") out.y = 0.5f;
+        else ctx_.fail("unknown anchor '" + word + "' (left, center, right, bottom, middle, top)");
+      }
+      if (!any) ctx_.fail("an empty anchor");
+      return out;
+    }
+    if (!value.is_array() || value.size() != 2) ctx_.fail("'anchor' must be words or [x, y]");
+    for (std::size_t i = 0; i < 2; ++i) {
+      if (value[i].is_null()) continue;
+      float f = 0;
+      if (!readWellFormed(value[i], f) || !(f >= 0 && f <= 1)) ctx_.fail("an anchor's fractions go from 0 to 1");
+      (i == 0 ? out.x : out.y) = f;
+    }
+    return out;
+  }
+
+  // Anchor, stretch and bleed read into `p`, from `slots` or a "landscape" object.
+  void placementRules(const Value* anchorGiven, const Value* stretchGiven, const Value* bleedGiven, Placement& p) {
+    if (anchorGiven != nullptr) {
+      ctx_.push("anchor");
+      p.anchor = anchor(*anchorGiven);
+      ctx_.pop();
+    }
+    if (stretchGiven != nullptr) {
+      ctx_.push("stretch");
+      p.stretch = pair(*stretchGiven, "stretch", 0, 1);
+      ctx_.pop();
+    }
+    if (bleedGiven != nullptr) readAt(*bleedGiven, "bleed", p.bleed);
+  }
+
+  void layoutRule(const Slots& slots, Element& element) {
+    LayoutRule rule;
+    rule.element = &element;
+    Placement& p = rule.upright;
+    p.position = element.localPosition();
+    p.size = element.size();
+    p.pivot = element.pivot();
+    p.scale = element.localScale();
+    placementRules(slots[kAnchor], slots[kStretch], slots[kBleed], p);
+    if (const Value* given = slots[kLandscape]) {
+      ctx_.push("landscape");
+      if (!given->is_object()) ctx_.fail("expected an object");
+      checkKeys(*given, {"position", "size", "pivot", "scale", "anchor", "stretch", "bleed"});
+      // What the landscape layout does not say is as upright, its rules too.
+      Placement side = p;
+      Vec3 v;
+      if (const Value* at = given->find("position")) {
+        readAt(*at, "position", v);
+        side.position = v;
+      }
+      if (const Value* at = given->find("size")) {
+        readAt(*at, "size", v);
+        side.size = {v.x, v.y};
+      }
+      if (const Value* at = given->find("pivot")) {
+        readAt(*at, "pivot", v);
+        side.pivot = {v.x, v.y};
+      }
+      if (const Value* at = given->find("scale")) {
+        readAt(*at, "scale", v);
+        side.scale = {v.x, v.y, at->size() == 3 ? v.z : 1.0f};
+      }
+      placementRules(given->find("anchor"), given->find("stretch"), given->find("bleed"), side);
+      rule.sideways = side;
+      ctx_.pop();
+    }
+    screen_.addLayoutRule(rule);
   }
 
   template <class F>

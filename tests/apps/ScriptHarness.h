@@ -21,7 +21,7 @@ namespace coinrig::app {
 // "element cpu_0", "prefs". Every printing command names itself in its first key.
 inline std::string commandOf(const nlohmann::json& line) {
   if (!line.is_object()) return {};
-  for (const char* named : {"inspect", "element"}) {
+  for (const char* named : {"inspect", "element", "rect"}) {
     if (line.contains(named)) return std::string(named) + " " + line.at(named).get<std::string>();
   }
   if (line.contains("error")) return "error";

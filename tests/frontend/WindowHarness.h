@@ -232,7 +232,7 @@ class WindowHarness {
   Region capture(const Rect& r) {
     int pw = 0, ph = 0;
     SDL_GetRendererOutputSize(window_->sdlRenderer(), &pw, &ph);
-    const frontend::Viewport view = frontend::Viewport::letterbox(pw, ph);
+    const frontend::Viewport view = frontend::Viewport::letterbox(pw, ph, window_->host().runtime().shape().canvas);
     const Vec2 a = view.toPixels({r.x0, r.y1});
     const Vec2 b = view.toPixels({r.x1, r.y0});
     SDL_Rect pixels{static_cast<int>(std::ceil(a.x)), static_cast<int>(std::ceil(a.y)),

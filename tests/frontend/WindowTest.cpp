@@ -214,22 +214,42 @@ TEST_F(WindowTest, LeaderboardOverlayHoldsThePointerUntilClosed) {
   EXPECT_EQ(h.element("cpu_0_count").label()->text(), "1");
 }
 
-TEST_F(WindowTest, ResizedWindowKeepsThePortraitCanvasAndItsTaps) {
+TEST_F(WindowTest, AResizedWindowIsLaidOutForItsShapeAndItsTapsLand) {
   h.writeBalance(1e6);
   GameWindow& window = h.open();
   h.openMenu();
-  SDL_SetWindowSize(window.sdlWindow(), 900, 700);
-  h.run(0.1);
-  int pw = 0, ph = 0;
-  SDL_GetRendererOutputSize(window.sdlRenderer(), &pw, &ph);
-  if (pw != 900) GTEST_SKIP() << "this video driver does not resize windows";
-  // Bars left and right of a canvas 700 pixels high; the taps still find their buttons.
-  const frontend::Viewport view = frontend::Viewport::letterbox(pw, ph);
-  EXPECT_NEAR(view.scale, 700.0f / 1920.0f, 1e-4);
-  const Rect leftBar{-100, 0, -10, 1920};
-  for (Uint32 pixel : h.capture(leftBar).pixels) EXPECT_EQ(pixel & 0xffffff, 0u);
-  h.tap("cpu_0");
-  EXPECT_EQ(h.element("cpu_0_count").label()->text(), "1");
+  // Upright and taller than 9:16: the canvas takes the window's shape, the background
+  // reaches every edge, and the taps still find their buttons. On its side the main screen,
+  // which has no landscape layout, keeps its upright canvas with bars beside it.
+  struct Case {
+    int width, height;
+    Vec2 canvas;
+  };
+  int bought = 0;
+  for (const Case& c : {Case{400, 900, {1080, 2430}}, Case{900, 700, {1080, 1920}}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    SDL_SetWindowSize(window.sdlWindow(), c.width, c.height);
+    h.run(0.1);
+    int pw = 0, ph = 0;
+    SDL_GetRendererOutputSize(window.sdlRenderer(), &pw, &ph);
+    if (pw != c.width) GTEST_SKIP() << "this video driver does not resize windows";
+    const Vec2 canvas = window.host().runtime().shape().canvas;
+    EXPECT_NEAR(canvas.x, c.canvas.x, 0.01);
+    EXPECT_NEAR(canvas.y, c.canvas.y, 0.01);
+    const frontend::Viewport view = frontend::Viewport::letterbox(pw, ph, canvas);
+    const bool bars = c.width > c.height;
+    EXPECT_EQ(view.offsetX > 0.5f, bars);
+    EXPECT_NEAR(view.offsetY, 0, 0.5);
+    for (const Rect edge : {Rect{2, 2, 6, canvas.y - 2}, Rect{canvas.x - 6, 2, canvas.x - 2, canvas.y - 2},
+                            Rect{2, canvas.y - 6, canvas.x - 2, canvas.y - 2}}) {
+      for (Uint32 pixel : h.capture(edge).pixels) EXPECT_NE(pixel & 0xffffff, 0u);
+    }
+    if (bars) {
+      for (Uint32 pixel : h.capture({-60, 0, -10, 1920}).pixels) EXPECT_EQ(pixel & 0xffffff, 0u);
+    }
+    h.tap("cpu_0");
+    EXPECT_EQ(h.element("cpu_0_count").label()->text(), std::to_string(++bought));
+  }
 }
 
 TEST_F(WindowTest, EscapeAndClosingTheWindowQuit) {

@@ -1,7 +1,7 @@
 // Starts Coin Rig in the page: one tab at a time, the saved files from IndexedDB, then a
 // frame per animation frame, pointer events in, draw list and sounds out.
 import createCoinRig from "./coinrig.js";
-import { CanvasRenderer, CANVAS_HEIGHT } from "./renderer.js";
+import { CanvasRenderer } from "./renderer.js";
 import { GameAudio } from "./audio.js";
 import { SavedFiles } from "./storage.js";
 import { PageHome } from "./home.js";
@@ -84,13 +84,24 @@ async function startGame() {
   home.start();
   watchUpdates(() => home.element("update_ready", "", true));
 
-  // Backing pixels follow the element's size times the device-pixel ratio: sharp on phones.
+  // The game is laid out for the page's shape and its safe area (the notch, the home bar:
+  // env(safe-area-inset-*), read through a probe's padding). Backing pixels follow the
+  // element's size times the device-pixel ratio: sharp on phones.
+  const insets = document.createElement("div");
+  insets.style.cssText = "position:fixed;visibility:hidden;pointer-events:none;padding:" +
+    "env(safe-area-inset-top,0px) env(safe-area-inset-right,0px) env(safe-area-inset-bottom,0px) env(safe-area-inset-left,0px)";
+  document.body.append(insets);
   function fit() {
     // Pinch-zoomed, the canvas is drawn at the zoom's pixels too (up to a size a phone
     // can hold): sharp, not magnified.
     const ratio = (window.devicePixelRatio || 1) * Math.min(window.visualViewport?.scale || 1, 4);
     const rect = canvas.getBoundingClientRect();
-    renderer.resize(Math.max(1, Math.round(rect.width * ratio)), Math.max(1, Math.round(rect.height * ratio)));
+    const style = getComputedStyle(insets);
+    const inset = (side) => parseFloat(style[side]) || 0;
+    module._coinrig_viewport(Math.max(1, rect.width), Math.max(1, rect.height), inset("paddingTop"),
+                             inset("paddingRight"), inset("paddingBottom"), inset("paddingLeft"));
+    renderer.resize(Math.max(1, Math.round(rect.width * ratio)), Math.max(1, Math.round(rect.height * ratio)),
+                    { width: module._coinrig_canvas(0), height: module._coinrig_canvas(1) });
     access.layout();
   }
   fit();
@@ -104,7 +115,7 @@ async function startGame() {
     const v = renderer.view;
     const px = (event.clientX - rect.left) * (v.width / rect.width);
     const py = (event.clientY - rect.top) * (v.height / rect.height);
-    return [(px - v.offsetX) / v.scale, CANVAS_HEIGHT - (py - v.offsetY) / v.scale];
+    return [(px - v.offsetX) / v.scale, v.unitsHeight - (py - v.offsetY) / v.scale];
   }
 
   let activePointer = null;
@@ -387,7 +398,7 @@ async function startGame() {
     const box = canvas.getBoundingClientRect(), v = renderer.view;
     const perPixel = box.width / v.width;
     const x = box.left + (v.offsetX + x0 * v.scale) * perPixel;
-    const y = box.top + (v.offsetY + (CANVAS_HEIGHT - y1) * v.scale) * perPixel;
+    const y = box.top + (v.offsetY + (v.unitsHeight - y1) * v.scale) * perPixel;
     return { x, y, width: (x1 - x0) * v.scale * perPixel, height: (y1 - y0) * v.scale * perPixel };
   }
   window.coinrig = {
@@ -395,17 +406,24 @@ async function startGame() {
       const words = line.trim().split(/\s+/);
       if (words[0] === "rect") {
         if (words.length !== 2) return { error: "'rect' takes 1 argument(s)", line: 0 };
+        // Where a finger can touch it (its hit area), or that it is not visible: hidden, or
+        // scrolled out of its list.
         const r = call(module._coinrig_rect, words[1]);
         if (!r) return { error: `unknown element '${words[1]}'`, line: 0 };
-        return onPage(r.x0, r.y0, r.x1, r.y1);
+        if (r.visible === false) return { visible: false };
+        return { ...onPage(r.x0, r.y0, r.x1, r.y1), visible: true };
       }
       return call(module._coinrig_run, line);
     },
-    // The texts the last frame drew: each one's text, font size in pixels, and where it went
-    // and its label's rectangle, on the page in CSS pixels as `rect` gives them.
-    texts: () => renderer.drawnTexts().map((t) => ({
-      text: t.text, size: t.size, drawn: onPage(...t.drawn), label: onPage(...t.label),
-    })),
+    // The texts the last frame drew: each one's text, font size in canvas pixels and in CSS
+    // pixels (`cssSize`, as drawn, after any shrinking to fit), and where it went and its
+    // label's rectangle, on the page in CSS pixels as `rect` gives them.
+    texts: () => {
+      const perPixel = canvas.getBoundingClientRect().width / renderer.view.width;
+      return renderer.drawnTexts().map((t) => ({
+        text: t.text, size: t.size, cssSize: t.size * perPixel, drawn: onPage(...t.drawn), label: onPage(...t.label),
+      }));
+    },
     // Every save written and stored: resolves to true when all of it is in IndexedDB.
     flush: () => flushSaves(),
     // The work of the last `count` frames (at most 1024, timed since timeFrames(true)), oldest

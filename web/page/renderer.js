@@ -1,6 +1,7 @@
 // Draws the game's draw list on a canvas with the 2D context: the records WebGame writes into
 // the module's memory, in their order, as the desktop renderer draws them. Interface space
-// is the 1080 x 1920 canvas with y up, letterboxed into the canvas element's pixels.
+// is the visible area with y up (1080 x 1920 units until the game is given the page's
+// shape), placed in the canvas element's pixels.
 export const CANVAS_WIDTH = 1080;
 export const CANVAS_HEIGHT = 1920;
 const STRIDE = 25;  // 32-bit words per record
@@ -13,10 +14,12 @@ const SMALLEST = 6;
 const MAX_LAYOUTS = 4096;
 const MAX_NOTED = 2048;
 
-export function letterbox(width, height) {
-  const scale = Math.min(width / CANVAS_WIDTH, height / CANVAS_HEIGHT);
-  return { scale, offsetX: (width - CANVAS_WIDTH * scale) / 2, offsetY: (height - CANVAS_HEIGHT * scale) / 2,
-           width, height };
+// Units of `units` ({width, height}) fitted into pixels; bars only where the shape goes
+// beyond what the game lays out for.
+export function letterbox(width, height, units = { width: CANVAS_WIDTH, height: CANVAS_HEIGHT }) {
+  const scale = Math.min(width / units.width, height / units.height);
+  return { scale, offsetX: (width - units.width * scale) / 2, offsetY: (height - units.height * scale) / 2,
+           width, height, unitsWidth: units.width, unitsHeight: units.height };
 }
 
 export class CanvasRenderer {
@@ -25,7 +28,8 @@ export class CanvasRenderer {
     this.ctx = canvas.getContext("2d", { alpha: false });
     this.module = module;
     this.pictureBytes = pictureBytes;  // path -> {bytes, type} or null
-    this.view = letterbox(canvas.width, canvas.height);
+    this.units = { width: CANVAS_WIDTH, height: CANVAS_HEIGHT };
+    this.view = letterbox(canvas.width, canvas.height, this.units);
     this.pictures = new Map();  // path number -> HTMLImageElement (drawn once loaded) or null
     this.tinted = new Map();    // path number -> packed rgb -> canvas of the picture times the colour
     this.texts = new Map();     // label number -> {revision, pixels, wrap, maxWidth, maxHeight, layout}
@@ -46,10 +50,12 @@ export class CanvasRenderer {
     this.layouts.clear();
   }
 
-  resize(width, height) {
+  // Backing pixels, and the visible area in interface units they show.
+  resize(width, height, units = this.units) {
     if (this.canvas.width !== width) this.canvas.width = width;
     if (this.canvas.height !== height) this.canvas.height = height;
-    this.view = letterbox(width, height);
+    this.units = units;
+    this.view = letterbox(width, height, units);
   }
 
   picture(ref) {
@@ -121,7 +127,7 @@ export class CanvasRenderer {
     const v = this.view;
     const a = f[base + 1], b = f[base + 2], c = f[base + 3], d = f[base + 4], tx = f[base + 5], ty = f[base + 6];
     const s = v.scale;
-    const oy = v.offsetY + CANVAS_HEIGHT * s;
+    const oy = v.offsetY + v.unitsHeight * s;
     this.ctx.setTransform(s * a, -s * b, s * c, -s * d, v.offsetX + s * tx, oy - s * ty);
   }
 
@@ -130,7 +136,7 @@ export class CanvasRenderer {
     const x0 = f[base + 16], y0 = f[base + 17], x1 = f[base + 18], y1 = f[base + 19];
     this.ctx.setTransform(1, 0, 0, 1, 0, 0);
     this.ctx.beginPath();
-    this.ctx.rect(v.offsetX + x0 * s, v.offsetY + (CANVAS_HEIGHT - y1) * s, (x1 - x0) * s, (y1 - y0) * s);
+    this.ctx.rect(v.offsetX + x0 * s, v.offsetY + (v.unitsHeight - y1) * s, (x1 - x0) * s, (y1 - y0) * s);
     this.ctx.clip();
   }
 
@@ -143,7 +149,7 @@ export class CanvasRenderer {
     // Nothing of the game outside the canvas: the bars stay black.
     ctx.save();
     ctx.beginPath();
-    ctx.rect(v.offsetX, v.offsetY, CANVAS_WIDTH * v.scale, CANVAS_HEIGHT * v.scale);
+    ctx.rect(v.offsetX, v.offsetY, v.unitsWidth * v.scale, v.unitsHeight * v.scale);
     ctx.clip();
     const serial = m._coinrig_screen_serial();
     if (serial !== this.textsSerial) {

@@ -17,7 +17,6 @@ namespace {
 
 // The window's longest step: a tab that comes back after a pause does not race.
 constexpr platform::Ticks kMaxFrameStep = platform::kTicksPerSecond / 4;
-const Rect kCanvas{0, 0, runtime::kCanvasSize.x, runtime::kCanvasSize.y};
 
 float length(float x, float y) { return std::sqrt(x * x + y * y); }
 
@@ -125,7 +124,9 @@ void WebGame::record(const DrawItem& item, double dt) {
   const Rect local = runtime::localRect(element);
   if (!local.empty()) {
     const Rect bounds = runtime::boundsOf(item.world, local);
-    const Rect visible = item.clipped ? item.clip.intersect(kCanvas) : kCanvas;
+    const runtime::Vec2 size = host_.runtime().shape().canvas;
+    const Rect canvas{0, 0, size.x, size.y};
+    const Rect visible = item.clipped ? item.clip.intersect(canvas) : canvas;
     if (bounds.intersect(visible).empty()) return;
   }
   const frontend::Clip* clip = nullptr;
@@ -282,19 +283,19 @@ void WebGame::pointer(int kind, runtime::Vec2 point, float steps) {
 
 std::string WebGame::run(const std::string& line) { return app::runOnHost(host_, line); }
 
-bool WebGame::rect(const std::string& name, Rect& out) {
+int WebGame::rect(const std::string& name, Rect& out) {
   runtime::Screen* screen = host_.runtime().screen();
-  if (screen == nullptr || screen->nameIsAmbiguous(name)) return false;
+  if (screen == nullptr || screen->nameIsAmbiguous(name)) return 0;
   runtime::Element* element = screen->find(name);
-  if (element == nullptr || !element->shown()) return false;
-  for (const DrawItem& item : walk_.items()) {
-    if (item.element != element) continue;
-    out = runtime::boundsOf(item.world, runtime::localRect(*element));
-    if (item.clipped) out = out.intersect(item.clip);
-    return true;
-  }
-  out = runtime::boundsOf(runtime::worldTransform(*element), runtime::localRect(*element));
-  return true;
+  if (element == nullptr) return 0;
+  if (!element->shown()) return 1;
+  // The tree as it stands now, not as the last frame drew it: a tap may have moved it since.
+  runtime::SceneWalk walk;
+  return runtime::visibleHitArea(walk.walk(screen->root()), *element, out) ? 2 : 1;
+}
+
+void WebGame::viewport(float width, float height, runtime::Insets insets) {
+  host_.runtime().setShape(runtime::ScreenShape::ofPixels(width, height, insets));
 }
 
 }  // namespace coinrig::web

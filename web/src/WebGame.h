@@ -60,8 +60,12 @@ class WebGame {
   const std::string& labelText(std::uint32_t id) const;
   // A command of the script contract's read set or a tap, as its JSON object.
   std::string run(const std::string& line);
-  // The element's rectangle in interface units (x0 y0 x1 y1), false when unknown or hidden.
-  bool rect(const std::string& name, runtime::Rect& out);
+  // Where a finger can touch the element (its hit area in interface units, x0 y0 x1 y1,
+  // cut by its lists): 0 unknown, 1 not visible (hidden or scrolled out), 2 visible.
+  int rect(const std::string& name, runtime::Rect& out);
+  // The page's shape in CSS pixels, with its safe-area insets: the game is laid out for it.
+  void viewport(float width, float height, runtime::Insets insets);
+  runtime::Vec2 canvas() const { return host_.runtime().shape().canvas; }
 
   // Whether the statistics panel lists the keyboard's keys: only where there is likely one.
   void showKeys(bool shown);

@@ -236,10 +236,26 @@ EMSCRIPTEN_KEEPALIVE const char* coinrig_run(const char* line) {
   return hand(game->run(line));
 }
 
-// {"x0","y0","x1","y1"} in interface units, or null.
+// The page's size in CSS pixels and its safe-area insets: the game is laid out for that
+// shape. coinrig_canvas(0) and (1) are then the visible area's width and height in units.
+EMSCRIPTEN_KEEPALIVE void coinrig_viewport(double width, double height, double top, double right, double bottom,
+                                           double left) {
+  if (!game) return;
+  game->viewport(static_cast<float>(width), static_cast<float>(height),
+                 {static_cast<float>(left), static_cast<float>(right), static_cast<float>(bottom),
+                  static_cast<float>(top)});
+}
+EMSCRIPTEN_KEEPALIVE double coinrig_canvas(int which) {
+  if (!game) return which == 0 ? coinrig::runtime::kCanvasSize.x : coinrig::runtime::kCanvasSize.y;
+  return which == 0 ? game->canvas().x : game->canvas().y;
+}
+
+// {"x0","y0","x1","y1"} in interface units, {"visible":false}, or null when unknown.
 EMSCRIPTEN_KEEPALIVE const char* coinrig_rect(const char* name) {
   coinrig::runtime::Rect r;
-  if (!game || !game->rect(name, r)) return hand("null");
+  const int found = game ? game->rect(name, r) : 0;
+  if (found == 0) return hand("null");
+  if (found == 1) return hand(R"({"visible":false})");
   return hand(R"({"x0":)" + std::to_string(r.x0) + R"(,"y0":)" + std::to_string(r.y0) +
               R"(,"x1":)" + std::to_string(r.x1) + R"(,"y1":)" + std::to_string(r.y1) + "}");
 }

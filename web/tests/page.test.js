@@ -324,9 +324,10 @@ test("the game's keys reach it, but not a field's typing nor the browser's short
   await page.keyboard.press("PageDown");
   await frames(page);
   const after = await run(page, "rect cpu_0");
-  // Moved up, clipped at the list's top.
+  // Moved up, clipped at the list's top, or out of its view altogether.
   const bottom = (r) => r.y + r.height;
-  assert.ok(bottom(after) < bottom(before) - 10, `the list scrolled: ${JSON.stringify(before)} -> ${JSON.stringify(after)}`);
+  assert.ok(after.visible === false || bottom(after) < bottom(before) - 10,
+            `the list scrolled: ${JSON.stringify(before)} -> ${JSON.stringify(after)}`);
   await context.close();
 });
 

@@ -169,6 +169,7 @@ class Renderer {
   platform::Log& log_;
   ClipLibrary clips_;
   Viewport viewport_;
+  Rect canvas_{0, 0, kCanvasSize.x, kCanvasSize.y};  // the visible area, interface units
   SceneWalk walk_;
   std::string fontFile_;
   bool fontMissingLogged_ = false;

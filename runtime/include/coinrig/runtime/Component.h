@@ -52,6 +52,9 @@ class Component {
   virtual void fixedStep() {}
   // Called on every GUI pass (at least once a frame) once `listenGui` has run.
   virtual void gui() {}
+  // After the screen was laid out again for another shape of the visible area (a turned
+  // phone, a resized window): what a component worked out from positions is out of date.
+  virtual void relaid() {}
 
  protected:
   // Wraps a callback handed to a platform service so that it does nothing once this

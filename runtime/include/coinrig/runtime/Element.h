@@ -163,6 +163,10 @@ class Element {
   // to the position, not to the rectangle.
   Vec2 pivot() const { return pivot_; }
   void setPivot(Vec2 pivot) { pivot_ = pivot; }
+  // How far a finger may land beside the rectangle and still hit it, on each side: a
+  // control's hit area may be larger than its picture.
+  Vec2 hitPadding() const { return hitPadding_; }
+  void setHitPadding(Vec2 padding) { hitPadding_ = padding; }
 
   Vec3 position() const;
   void setPosition(Vec3 world);
@@ -208,6 +212,7 @@ class Element {
   std::uint32_t placed_ = 0;
   Vec2 size_;
   Vec2 pivot_{0.5f, 0.5f};
+  Vec2 hitPadding_;
   // Parts live in their screen's stores, as the elements do.
   Label* label_ = nullptr;
   Image* image_ = nullptr;

@@ -44,6 +44,8 @@ Affine localTransform(const Element& element);
 Affine worldTransform(const Element& element);
 // The element's rectangle in its own space, from its size and pivot.
 Rect localRect(const Element& element);
+// Where a finger hits the element, in its own space: its rectangle and its hit padding.
+Rect hitRect(const Element& element);
 // The axis-aligned box around the local rectangle `r` mapped by `m`.
 Rect boundsOf(const Affine& m, const Rect& r);
 

@@ -59,6 +59,12 @@ class Runtime {
   // Loads a screen now, replacing the current one and ending all its components and timers.
   // Throws ScreenDataError for bad screen data (the current screen is then already closed).
   void loadScreen(int number);
+  // The visible area's shape, which the current screen is laid out for: the device's
+  // (`setShape`: 1080 x 1920 units until a frontend says otherwise), or, for a screen whose
+  // data has no landscape layout, on a device on its side, the upright canvas with bars beside.
+  const ScreenShape& shape() const { return shape_; }
+  const ScreenShape& deviceShape() const { return device_; }
+  void setShape(const ScreenShape& device);
   // Loads a screen at the end of the current frame (what components call).
   void requestScreen(int number) { pendingScreen_ = number; }
   void closeScreen();
@@ -98,6 +104,8 @@ class Runtime {
   std::unique_ptr<Screen> screen_;
   std::unique_ptr<Screen> endedScreen_;  // its components ended at the process's exit
   std::optional<int> pendingScreen_;
+  ScreenShape device_;
+  ScreenShape shape_;
   TimerOwner nextOwner_ = 1;
   bool skipUnchanged_ = true;
   MotionPreference motion_;

@@ -58,6 +58,11 @@ struct TouchReach {
 // reaches it through what lies above.
 TouchReach touchReach(const std::vector<DrawItem>& items, const Element& target, Vec2 canvas);
 
+// Where a finger can touch `element` as drawn: its hit area in interface units, cut by the
+// scroll views around it (not by the canvas, so that what lies beyond it shows). False when
+// it is not drawn, or its scroll views show none of it.
+bool visibleHitArea(const std::vector<DrawItem>& items, const Element& element, Rect& out);
+
 // Identifies a loaded screen; a new load of the same number is a different screen.
 struct ScreenIdentity {
   const Screen* screen = nullptr;

@@ -14,6 +14,7 @@
 
 #include "coinrig/runtime/Component.h"
 #include "coinrig/runtime/Element.h"
+#include "coinrig/runtime/Layout.h"
 #include "coinrig/runtime/Registry.h"
 #include "coinrig/runtime/TextHash.h"
 
@@ -140,6 +141,13 @@ class Screen {
   void declareControl(DeclaredControl control) { controls_.push_back(std::move(control)); }
   const std::vector<DeclaredControl>& controls() const { return controls_; }
 
+  // The screen data's layout rules, in tree order, and their placing for a shape: at load
+  // before any component sees the tree, and again whenever the shape changes, after which
+  // the components hear of it (Component::relaid).
+  void addLayoutRule(const LayoutRule& rule) { layoutRules_.push_back(rule); }
+  const std::vector<LayoutRule>& layoutRules() const { return layoutRules_; }
+  void applyLayout(const ScreenShape& shape);
+
   // Moves whenever an element is shown or hidden, given another parent or destroyed, or an
   // image gets another picture: a look that follows only these may skip its work while it
   // stays (Runtime::skipUnchanged).
@@ -215,6 +223,7 @@ class Screen {
     std::uint64_t seen;  // the tree revision after its last call
   };
   std::vector<GuiListener> guiListeners_;
+  std::vector<LayoutRule> layoutRules_;
   // Every binding's calls end to end; a binding is a range of them. Rebinding appends, so a
   // range read while its calls run stays as it was.
   std::vector<BoundCall> tapCalls_;
