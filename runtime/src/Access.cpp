@@ -15,7 +15,6 @@ namespace coinrig::runtime {
 
 namespace {
 
-const Rect kCanvas{0, 0, kCanvasSize.x, kCanvasSize.y};
 // Controls whose tops lie within this many units read as one line, left to right.
 constexpr float kLine = 24;
 
@@ -160,6 +159,9 @@ bool AccessView::update(const std::vector<DrawItem>& items) {
 void AccessView::rebuild(const std::vector<DrawItem>& items) {
   Screen& screen = *runtime_.screen();
   const AccessData& data = screen.access();
+  // The visible area the screen is laid out for, which a tall phone or a window on its side widens.
+  const Vec2 canvasSize = runtime_.shape().canvas;
+  const Rect area{0, 0, canvasSize.x, canvasSize.y};
 
   std::size_t dialogs = 0;
   for (const std::string& name : data.dialogs) {
@@ -172,7 +174,7 @@ void AccessView::rebuild(const std::vector<DrawItem>& items) {
     dialog.title.clear();
     dialog.text.clear();
     for (const DrawItem& item : items) {
-      if (item.element == panel) dialog.rect = boundsOf(item.world, localRect(*panel)).intersect(kCanvas);
+      if (item.element == panel) dialog.rect = boundsOf(item.world, localRect(*panel)).intersect(area);
       // Its title: what the data calls it, else its first text.
       if (dialog.title.empty() && item.element->label() != nullptr && within(item.element, panel))
         dialog.title = item.element->label()->text();
@@ -193,7 +195,7 @@ void AccessView::rebuild(const std::vector<DrawItem>& items) {
   const auto listShows = [&](Element* list, const Rect& clip) {
     for (const auto& [known, shows] : lists_)
       if (known == list) return shows;
-    const Rect visible = clip.intersect(kCanvas);
+    const Rect visible = clip.intersect(area);
     const bool shows = !visible.empty() && within(hitTest(items, visible.centre()), list);
     lists_.emplace_back(list, shows);
     return shows;
@@ -204,7 +206,7 @@ void AccessView::rebuild(const std::vector<DrawItem>& items) {
     Element* element = item.element;
     if (!element->tappable()) continue;
     const Rect placed = boundsOf(item.world, localRect(*element));
-    Rect visible = placed.intersect(kCanvas);
+    Rect visible = placed.intersect(area);
     if (item.clipped) visible = visible.intersect(item.clip);
     Element* list = item.clipped ? scrollViewAround(element) : nullptr;
     if (visible.empty()) {
@@ -212,7 +214,7 @@ void AccessView::rebuild(const std::vector<DrawItem>& items) {
       if (list == nullptr || !listShows(list, item.clip)) continue;
       visible = {};
     } else if (tapTargetOf(hitTest(items, visible.centre())) != element &&
-               touchReach(items, *element, kCanvasSize).kind != TouchReach::Kind::Touchable) {
+               touchReach(items, *element, canvasSize).kind != TouchReach::Kind::Touchable) {
       continue;  // under a panel or another control
     }
     if (found_.size() <= count) found_.emplace_back();
