@@ -61,7 +61,7 @@ test("every control of the main screen and of a panel is a labelled button, in t
   assert.match(d.dialogs[0].text, /Time played/);
   const inside = await page.evaluate(() =>
     [...document.querySelectorAll("#access [role=dialog] button")].map((b) => b.textContent));
-  assert.deepEqual(inside, ["Close", "EXPORT", "IMPORT"]);
+  assert.deepEqual(inside, ["Close", "EXPORT", "IMPORT", "BACKUPS"]);
   view = await readerView(page);
   assert.ok(view.some(([role, name]) => role === "dialog" && name === "STATISTICS"), JSON.stringify(view));
   await shot(page, "a11y-panel");
