@@ -4,7 +4,8 @@
 # the first line of its output once the server answers; everything else goes to standard
 # error and DIR/*.log. SIGTERM or SIGINT stops all three.
 #   PORT=8080 scripts/serve.sh DIR
-# COINRIG_SERVER names a built coinrig-server to use instead of building the release one.
+# COINRIG_SERVER names a built coinrig-server to use instead of building the release one;
+# COINRIG_ALLOW_ORIGINS the origins of the pages that may call it ("http://localhost:8080").
 set -euo pipefail
 dir=${1:?usage: scripts/serve.sh DIR}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,7 +32,10 @@ trap stop TERM INT EXIT
 "$root/scripts/services.sh" start "$dir" >&2
 # shellcheck source=/dev/null
 . "$dir/services.env"
-"$server" --database "$DATABASE" --redis-port "$REDIS_PORT" --listen 127.0.0.1 --port "$port" \
+# The pages that may call it from a browser: COINRIG_ALLOW_ORIGINS, space-separated origins.
+origins=()
+for origin in ${COINRIG_ALLOW_ORIGINS:-}; do origins+=(--allow-origin "$origin"); done
+"$server" --database "$DATABASE" --redis-port "$REDIS_PORT" --listen 127.0.0.1 --port "$port" "${origins[@]}" \
   >"$dir/server.url" 2>>"$dir/server.log" &
 server_pid=$!
 

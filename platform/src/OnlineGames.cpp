@@ -399,10 +399,12 @@ void OnlineGamesService::uploadSave(std::vector<std::uint8_t> archive, double ba
 void OnlineGamesService::keepOurs(std::function<void(std::vector<std::uint8_t> theirs)> keepTheirs) {
   if (!conflict_ || choosing_) return;
   choosing_ = true;
+  ++revision_;
   // The other rig first, for this device to keep as a backup; then this one goes up over it.
   send({"GET", "/v1/save", {}, "application/json", token_},
        [this, keepTheirs = std::move(keepTheirs)](const HttpResponse& response) {
          choosing_ = false;
+         ++revision_;
          if (!signedInRequest(response) || !conflict_) return;
          if (response.status == 200 && keepTheirs) keepTheirs(std::vector<std::uint8_t>(response.body.begin(), response.body.end()));
          CloudSaveConflict chosen = std::move(*conflict_);
@@ -416,8 +418,10 @@ void OnlineGamesService::keepOurs(std::function<void(std::vector<std::uint8_t> t
 void OnlineGamesService::takeTheirs(std::function<bool(std::vector<std::uint8_t> archive)> take) {
   if (!conflict_ || choosing_) return;
   choosing_ = true;
+  ++revision_;
   send({"GET", "/v1/save", {}, "application/json", token_}, [this, take = std::move(take)](const HttpResponse& response) {
     choosing_ = false;
+    ++revision_;
     if (!signedInRequest(response) || !conflict_) return;
     if (response.status != 200) {
       log_.info(fmt::format("Cloud save: the other rig could not be fetched ({})", response.status));

@@ -1,5 +1,6 @@
 // `coinrig script --server URL` against the real server: the game signs in by itself, its
-// rank and a link code come up in the leaderboard overlay, on either tab.
+// rank and a link code come up in the leaderboard overlay, on either tab; a rig saved by
+// another device since comes up beside this one for the player to choose.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "LocalServices.h"
+#include "persistence/SaveSet.h"
 #include "server/Clock.h"
 #include "server/Service.h"
 
@@ -41,7 +43,7 @@ TEST(ScriptOnline, TheOverlayShowsTheRankAndALinkCode) {
   config.redisPort = services->redisPort();
   config.port = 0;
   config.threads = 4;
-  const SystemClock clock;
+  SystemClock clock;
   Service service(config, clock);
   service.start();
   std::thread thread([&] { service.run(); });
@@ -72,6 +74,98 @@ TEST(ScriptOnline, TheOverlayShowsTheRankAndALinkCode) {
   const auto mode = std::filesystem::status(dir / "game" / "online.json").permissions();
   EXPECT_EQ(mode & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   std::filesystem::remove_all(dir);
+}
+
+class ScriptConflict : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ServiceConfig config;
+    config.database = services->database();
+    config.redisPort = services->redisPort();
+    config.port = 0;
+    config.threads = 4;
+    service = std::make_unique<Service>(config, clock);
+    service->start();
+    thread = std::thread([this] { service->run(); });
+    std::string pattern = (std::filesystem::temp_directory_path() / "coinrig-conflict-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+  }
+  void TearDown() override {
+    service->stop();
+    thread.join();
+    std::filesystem::remove_all(root);
+  }
+  // A device's folder holding `scoreFixture` as its balance.
+  std::filesystem::path device(const std::string& name, const std::string& scoreFixture) {
+    const std::filesystem::path dir = root / name;
+    std::filesystem::create_directories(dir / "game");
+    std::filesystem::copy_file(std::filesystem::path(COINRIG_SOURCE_DIR) / "tests/fixtures/saves" / scoreFixture,
+                               dir / "game" / "score.data");
+    return dir;
+  }
+  static json games(const std::vector<json>& out, std::size_t nth) {
+    for (const json& line : out) {
+      if (line.is_object() && line.contains("games") && nth-- == 0) return line["games"];
+    }
+    return nullptr;
+  }
+  static json element(const std::vector<json>& out, const std::string& name, std::size_t nth = 0) {
+    for (const json& line : out) {
+      if (line.is_object() && line.value("element", "") == name && nth-- == 0) return line;
+    }
+    return nullptr;
+  }
+
+  SystemClock clock;
+  std::unique_ptr<Service> service;
+  std::thread thread;
+  std::filesystem::path root;
+};
+
+TEST_F(ScriptConflict, BothRigsComeUpAndTheOneTakenIsCheckedAndInstalledWithABackup) {
+  // The desk signs in and saves its rig.
+  const std::filesystem::path desk = device("desk", "ScoreData_sample.data");
+  const std::vector<json> first = runScript(service->url(), desk, "launch main\nadvance 1\ngames wait\nadvance 0.1\ngames wait\n");
+  ASSERT_EQ(games(first, 1).value("saveVersion", 0), 1) << games(first, 1).dump();
+  json account = json::parse(std::ifstream(desk / "game" / "online.json"));
+
+  // The phone, signed into the same account, has a rig of its own and never saw the desk's.
+  const std::filesystem::path phone = device("phone", "ScoreData_default.data");
+  account["saveVersion"] = 0;
+  std::ofstream(phone / "game" / "online.json") << account.dump();
+  const std::vector<json> out = runScript(
+      service->url(), phone,
+      "launch main\nadvance 1\ngames wait\nadvance 0.1\ngames wait\nelement cloud_conflict\n"
+      "element cloud_ours_device\nelement cloud_theirs_device\nelement cloud_theirs_balance\nelement cloud_theirs_saved\n"
+      "tap cloud_take_theirs\ngames wait\nadvance 0.1\nelement cloud_conflict\ninspect Score\n");
+  for (const json& line : out) EXPECT_FALSE(line.is_object() && line.contains("error")) << line.dump();
+  const json conflict = games(out, 1).value("conflict", json());
+  ASSERT_TRUE(conflict.is_object()) << games(out, 1).dump();
+  EXPECT_EQ(conflict.value("device", ""), "script");  // the name `coinrig script` gives its saves
+  EXPECT_TRUE(element(out, "cloud_conflict").value("shown", false));
+  EXPECT_EQ(element(out, "cloud_ours_device").value("text", ""), "script");
+  EXPECT_EQ(element(out, "cloud_theirs_device").value("text", ""), "script");
+  EXPECT_NE(element(out, "cloud_theirs_balance").value("text", "").find(" coins"), std::string::npos);
+  EXPECT_EQ(element(out, "cloud_theirs_saved").value("text", "").rfind("Saved 20", 0), 0u)
+      << element(out, "cloud_theirs_saved").dump();
+
+  // Taken: the desk's balance is the phone's now, the phone's own rig a backup, and the
+  // choice is gone.
+  EXPECT_FALSE(element(out, "cloud_conflict", 1).value("shown", true));
+  const json score = [&] {
+    for (const json& line : out) {
+      if (line.is_object() && line.value("inspect", "") == "Score") return line["fields"];
+    }
+    return json();
+  }();
+  ASSERT_TRUE(score.is_object());
+  EXPECT_GE(score.value("score", 0.0), conflict.value("balance", 0.0));
+  EXPECT_FALSE(games(out, 2).contains("conflict"));
+  EXPECT_EQ(games(out, 2).value("saveVersion", 0), conflict.value("version", -1)) << "the version taken";
+  const auto backups = persistence::listBackups(phone / "game");
+  ASSERT_FALSE(backups.empty());
+  EXPECT_EQ(backups[0].reason, "import") << "the phone's own rig, kept";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ import { PageHome } from "./home.js";
 import { ARCHIVE_TYPES, archiveBytes } from "./archive.js";
 import { startWorker, keepForOffline, watchUpdates, restartIntoUpdate } from "./update.js";
 import { AccessLayer } from "./a11y.js";
+import { serverAddress, startOnline } from "./online.js";
 
 const DATA_DIR = "/data";
 const POINTER = { down: 0, move: 1, up: 2, wheel: 3, cancel: 4 };
@@ -74,6 +75,7 @@ async function startGame() {
   const audio = new GameAudio((clip) => soundFile(module, clip));
   const access = new AccessLayer(module, onPage);
   const platform = /iPhone|iPad|iPod/.test(navigator.userAgent) ? 1 : 0;
+  startOnline(module, serverAddress());
   if (!module._coinrig_start(0, platform)) {
     say("Coin Rig cannot start.");
     return;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FetchTransport.h"
 #include "KeyActions.h"
 #include "SaveTransferTexts.h"
 #include "WebGame.h"
@@ -25,6 +26,8 @@ namespace {
 std::unique_ptr<coinrig::web::WebGame> game;
 std::string reply;  // the last answer handed out as text, valid until the next one
 std::vector<std::uint8_t> archive;  // the last exported save archive, until the page has it
+std::string onlineServer;  // the games service's server, as the page's deployment names it
+std::string onlineDevice = "browser";
 
 coinrig::game::SaveTransfer* saveTransfer() { return game ? game->host().saveTransfer() : nullptr; }
 
@@ -63,16 +66,45 @@ EMSCRIPTEN_KEEPALIVE int coinrig_start(int screen, int platform) {
     options.savesAfterFrame = true;  // written by coinrig_write_saves, in the page's task after the frame
     options.randomSeed = static_cast<std::uint64_t>(
         std::chrono::system_clock::now().time_since_epoch().count());
+    options.server = onlineServer;
+    options.device = onlineDevice;
+    options.onlineTransport = [](const std::string& server) {
+      return std::make_unique<coinrig::web::FetchTransport>(server);
+    };
     game = std::make_unique<coinrig::web::WebGame>(options);
   }
   if (game->running()) return 1;
   return game->start(screen) ? 1 : 0;
 }
 
+// Before the first start: the games service's server ("" plays with the local stand-in)
+// and the name this device's cloud saves carry.
+EMSCRIPTEN_KEEPALIVE void coinrig_online(const char* server, const char* device) {
+  onlineServer = server;
+  if (*device != '\0') onlineDevice = device;
+}
+
+// The page's answer to a games-service request: its status (0: not reached, `error` says
+// why), body and the save version it names, if any.
+EMSCRIPTEN_KEEPALIVE void coinrig_online_answer(double id, int status, const std::uint8_t* body, int size,
+                                                const char* saveVersion, const char* error) {
+  coinrig::web::FetchTransport* transport = coinrig::web::FetchTransport::current();
+  if (transport == nullptr) return;
+  coinrig::platform::HttpResponse response;
+  response.status = status;
+  if (body != nullptr && size > 0) response.body.assign(reinterpret_cast<const char*>(body), static_cast<std::size_t>(size));
+  if (saveVersion != nullptr && *saveVersion != '\0') response.headers["x-save-version"] = saveVersion;
+  response.error = error != nullptr && *error != '\0' ? error : "the server was not reached";
+  transport->answer(static_cast<std::uint64_t>(id), std::move(response));
+}
+
 // The page is hidden or closed: the screen ends, as when a phone stops the app, and its
-// saves are written. The next start launches the main screen again on the device's clock.
+// saves are written; the save set goes up to the cloud when it changed. The next start
+// launches the main screen again on the device's clock.
 EMSCRIPTEN_KEEPALIVE void coinrig_stop() {
-  if (game) game->stop();
+  if (!game) return;
+  game->stop();
+  game->host().uploadCloudSave();
 }
 
 EMSCRIPTEN_KEEPALIVE int coinrig_running() { return game && game->running() ? 1 : 0; }

@@ -144,7 +144,8 @@ class OnlineGamesService final : public GamesService {
   // An answer to either choice is awaited.
   bool choosing() const { return choosing_; }
   std::int64_t saveVersion() const { return saveVersion_; }
-  // Counts the changes the screens show (the board, its period, the link code), from 1.
+  // Counts the changes the screens show (the board, its period, the link code, a conflict
+  // and its choice), from 1.
   std::uint64_t revision() const { return revision_; }
 
   // Waits (at most `seconds`) for the requests queued so far: the last save on the way out.
