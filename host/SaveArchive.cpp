@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <thread>
 #include <iterator>
 #include <string_view>
 #include <ostream>
@@ -21,6 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using Line = nlohmann::ordered_json;
 using persistence::FileSet;
+using persistence::readSet;
+
+// How long an export waits for a running game to finish a round of saves.
+constexpr double kSteadyReadSeconds = 2;
 
 void print(std::ostream& out, const Line& line) {
   out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
@@ -87,6 +93,26 @@ bool inside(const fs::path& path, const fs::path& dir) {
 
 }  // namespace
 
+std::optional<FileSet> readSteadySet(platform::FileSystem& files, const fs::path& dir, double patienceSeconds,
+                                     std::string& error) {
+  const fs::path journal = platform::saveJournalPath(dir);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(patienceSeconds);
+  while (true) {
+    if (!files.exists(journal)) {
+      FileSet first = readSet(files, dir, &error);
+      if (!error.empty()) return std::nullopt;
+      const bool steady = !files.exists(journal) && readSet(files, dir, &error) == first && !files.exists(journal);
+      if (!error.empty()) return std::nullopt;
+      if (steady) return first;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      error = "the running game kept saving while the set was read: try again";
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 std::int64_t unixNow() {
   const platform::DateTime epoch = platform::DateTime::fromCivil(1970, 1, 1);
   return (platform::SystemClock().utcNow().ticks - epoch.ticks) / platform::kTicksPerSecond;
@@ -101,10 +127,14 @@ int saveExport(const fs::path& archive, const fs::path& dir, std::ostream& out) 
   DataDir data(dir);
   if (!data.unfinished.empty()) return refuse(out, "cannot export: " + data.unfinished);
   std::string error;
-  const auto bytes = persistence::exportSet(data.files, dir, unixNow(), error);
+  // A running game may be writing a purchase's files while they are read.
+  const std::optional<FileSet> set =
+      data.busy() ? readSteadySet(data.files, dir, kSteadyReadSeconds, error) : persistence::readSet(data.files, dir, &error);
+  if (!set || !error.empty()) return refuse(out, error);
+  const auto bytes = persistence::exportSet(*set, dir, unixNow(), error);
   if (!bytes) return refuse(out, error);
   if (!data.files.writeAtomic(archive, *bytes, error)) return refuse(out, error);
-  print(out, Line{{"exported", archive.string()}, {"files", names(persistence::readSet(data.files, dir))}});
+  print(out, Line{{"exported", archive.string()}, {"files", names(*set)}});
   return 0;
 }
 

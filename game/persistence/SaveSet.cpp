@@ -591,6 +591,11 @@ std::optional<std::vector<std::uint8_t>> exportSet(platform::FileSystem& files, 
                                                    std::int64_t mtime, std::string& error) {
   const FileSet set = readSet(files, dir, &error);
   if (!error.empty()) return std::nullopt;
+  return exportSet(set, dir, mtime, error);
+}
+
+std::optional<std::vector<std::uint8_t>> exportSet(const FileSet& set, const fs::path& dir, std::int64_t mtime,
+                                                   std::string& error) {
   if (set.empty()) {
     error = "no save files in " + dir.string();
     return std::nullopt;

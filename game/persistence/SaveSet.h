@@ -69,6 +69,9 @@ bool installSet(platform::FileSystem& files, const std::filesystem::path& dir, c
 // its files is damaged.
 std::optional<std::vector<std::uint8_t>> exportSet(platform::FileSystem& files, const std::filesystem::path& dir,
                                                    std::int64_t mtime, std::string& error);
+// The same for a set already read from `dir`.
+std::optional<std::vector<std::uint8_t>> exportSet(const FileSet& set, const std::filesystem::path& dir,
+                                                   std::int64_t mtime, std::string& error);
 
 // What every change of the whole set does (import, restore): finishes what a stop left (a
 // change of the set, a group of saves), stages the new set and a backup of the current one
