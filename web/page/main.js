@@ -256,11 +256,20 @@ async function startGame() {
     status(`Saved to ${name}`);
     home.exported();
   }
-  // The archive checked, then the question asked (import_confirm, import_cancel).
+  // The archive checked, then the question asked (import_confirm, import_cancel). One
+  // picked while the page is hidden (a phone's file picker hides it) waits for the game.
+  let waitingImport = null;
   async function importSave(file) {
-    if (paused) return;
+    if (paused) {
+      waitingImport = file;
+      return;
+    }
     // One too large (once decompressed) is refused; the game says why.
     const bytes = await archiveBytes(file, IMPORT_LIMIT);
+    if (paused) {
+      waitingImport = file;
+      return;
+    }
     const nameSize = module.lengthBytesUTF8(file.name) + 1;
     const name = module._malloc(nameSize);
     module.stringToUTF8(file.name, name, nameSize);
@@ -336,6 +345,11 @@ async function startGame() {
     paused = false;
     last[0] = performance.now();
     module._coinrig_start(1, platform);
+    if (waitingImport) {
+      const file = waitingImport;
+      waitingImport = null;
+      importSave(file);
+    }
   }
   document.addEventListener("visibilitychange", () => (document.hidden ? pause() : resume()));
   window.addEventListener("pagehide", pause);

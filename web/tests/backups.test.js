@@ -171,6 +171,20 @@ test("a dropped or picked archive asks with both rigs side by side; no and Escap
   assert.deepEqual(backupFolders(after), backupFolders(before), "no backup of a change not made");
   assert.ok(balanceOf(after["score.data"]) >= 1234.5);
 
+  // Dropped while the page is hidden (a phone's file picker hides it): asked once it is back.
+  const hide = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  await hide(true);
+  await page.waitForFunction(() => window.coinrig.run("screen").screen === null);
+  await dropFile(page, "other-rig.tar", archive);
+  await hide(false);
+  await untilMain(page);
+  await until(page, "import_question");
+  await touch(page, "import_cancel");
+  await until(page, "import_question", false);
+
   // Picked with the file picker, and answered yes.
   await touch(page, "stats_button");
   await until(page, "stats_panel");
