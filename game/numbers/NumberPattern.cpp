@@ -445,11 +445,24 @@ void appendGeneral(std::string& out, const Decimal& number, bool negative, int s
 }
 
 
-// "0" for a float from 0.1 up to 10^7 (the heat and usage labels, ten times a second each),
-// in integers: the float times 10^k, k at most 7, is exact in a double (24 + 17 bits of 53),
-// so rounding it to seven significant digits and then to a whole number, both with halves
-// away from zero, gives what the decimal path gives. Anything else returns false.
 bool appendWholeOfFloat(std::string& out, double value)
+{
+    std::uint32_t whole = 0;
+    if (!wholeOfFloat(value, whole)) {
+        return false;
+    }
+    std::array<char, 10> text{};
+    const auto converted = std::to_chars(text.data(), text.data() + text.size(), whole);
+    out.append(text.data(), converted.ptr);
+    return true;
+}
+
+}  // namespace
+
+// In integers: the float times 10^k, k at most 7, is exact in a double (24 + 17 bits of 53),
+// so rounding it to seven significant digits and then to a whole number, both with halves
+// away from zero, gives what the decimal path gives.
+bool wholeOfFloat(double value, std::uint32_t& whole)
 {
     static constexpr std::array<double, 8> kPowers{1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
     static constexpr std::array<std::uint32_t, 8> kUnits{1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
@@ -462,17 +475,12 @@ bool appendWholeOfFloat(std::string& out, double value)
         --k;
     }
     const auto kept = static_cast<std::uint32_t>(std::round(value * kPowers[k]));
-    std::uint32_t whole = kept / kUnits[k];
+    whole = kept / kUnits[k];
     if (2 * (kept % kUnits[k]) >= kUnits[k]) {
         ++whole;
     }
-    std::array<char, 10> text{};
-    const auto converted = std::to_chars(text.data(), text.data() + text.size(), whole);
-    out.append(text.data(), converted.ptr);
     return true;
 }
-
-}  // namespace
 
 const NumberConventions& numberConventions()
 {

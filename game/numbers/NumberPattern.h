@@ -22,6 +22,7 @@
 // NaN prints "NaN", infinities "Infinity" and "-Infinity". No pattern groups digits.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,11 @@ void appendNumber(std::string& out, double value, Precision precision, std::stri
 // The same by the decimal path alone, without the integer shortcut appendNumber takes for
 // whole numbers of floats (the tests hold the shortcut to it).
 void appendNumberInFull(std::string& out, double value, Precision precision, std::string_view pattern);
+
+// The whole number that "0" writes for a float from 0.1 up to 10^7 (the heat and usage
+// labels), without writing it; false for any other value. The same value gives the same
+// number, so a label can keep its text while the number stays.
+bool wholeOfFloat(double value, std::uint32_t& whole);
 
 std::string formatNumber(double value, std::string_view pattern);  // Precision::Double
 std::string formatNumber(float value, std::string_view pattern);   // Precision::Single

@@ -13,7 +13,10 @@ void HeatSource::activate() {
 }
 
 void HeatSource::show(runtime::Label& label, runtime::ShownValue& shown, float value, std::string_view suffix) {
-  const std::uint64_t bits = runtime::ShownValue::bits(value);
+  // The text follows the whole number it rounds to where there is one (the temperature climbs
+  // by fractions of a degree), else the float bit for bit; the top bit keeps the two apart.
+  std::uint32_t whole = 0;
+  const std::uint64_t bits = wholeOfFloat(value, whole) ? (std::uint64_t{1} << 63) | whole : runtime::ShownValue::bits(value);
   if (shown.unchanged(label, bits, suffix) && runtime().skipUnchanged()) return;
   text_.clear();
   appendNumber(text_, value, Precision::Single, "0");

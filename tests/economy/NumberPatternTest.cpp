@@ -431,6 +431,10 @@ TEST(NumberPattern, WholeNumbersOfFloatsMatchTheDecimalPath)
         appendNumber(shortcut, v, Precision::Single, "0");
         appendNumberInFull(decimal, v, Precision::Single, "0");
         if (shortcut != decimal && ++differing <= 5) ADD_FAILURE() << v << ": " << shortcut << " against " << decimal;
+        // The number a label keeps its text by is the one written.
+        std::uint32_t whole = 0;
+        if (wholeOfFloat(v, whole) && std::to_string(whole) != decimal && ++differing <= 5)
+            ADD_FAILURE() << v << ": whole " << whole << " against " << decimal;
     }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(values.size(), 100000u);
