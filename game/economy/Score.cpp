@@ -78,7 +78,12 @@ void Score::scoreText() {
   // labels would write the texts they show.
   const bool skip = runtime().skipUnchanged();
 
-  const std::string pattern = score >= 10000 ? services().prefs.getString("formatString") : std::string("0.0");
+  const platform::PreferenceStore& prefs = services().prefs;
+  if (balancePatternAt_ != prefs.revision()) {
+    balancePattern_ = prefs.getString("formatString");
+    balancePatternAt_ = prefs.revision();
+  }
+  const std::string_view pattern = score >= 10000 ? std::string_view(balancePattern_) : std::string_view("0.0");
   const std::uint64_t scoreBits = runtime::ShownValue::bits(score);
   if (!skip || !scoreShown_.unchanged(*scoreTM, scoreBits, pattern)) {
     text_.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -110,6 +111,9 @@ class Score : public runtime::Component {
   std::string text_;  // reused for every label text, so a refresh allocates nothing
   runtime::ShownValue scoreShown_;
   runtime::ShownValue rateShown_;
+  // The balance's pattern ("formatString") as last read, and the preferences' revision then.
+  std::string balancePattern_;
+  std::uint64_t balancePatternAt_ = ~std::uint64_t{0};
   Tally* tally_ = nullptr;  // the statistics' account of coins earned
 };
 

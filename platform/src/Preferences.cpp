@@ -64,6 +64,7 @@ FilePreferenceStore::FilePreferenceStore(FileSystem& files, Log& log, std::files
 void FilePreferenceStore::reload() {
   values_.clear();
   keptInPlace_ = false;
+  noteChange();
   load();
 }
 
@@ -114,6 +115,7 @@ void FilePreferenceStore::setInt(std::string_view key, std::int32_t value) {
   } else {
     values_.emplace(std::string(key), value);
   }
+  noteChange();
   store();
 }
 
@@ -126,6 +128,7 @@ void FilePreferenceStore::setString(std::string_view key, std::string_view value
   } else {
     it->second = std::string(value);
   }
+  noteChange();
   store();
 }
 

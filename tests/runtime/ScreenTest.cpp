@@ -374,6 +374,23 @@ TEST_F(ScreenTest, ACopysPartsTakeItsTokensAndNameItInMistakes) {
 // The picture catalogue: every .svg and .png below content/pictures, by its path without
 // the extension; other files, hidden files with no name before the extension and linked
 // folders are not pictures.
+// The setting is kept between reads, so each way it can change must reach the next read:
+// a value set in play, another type under the key, and the file read again under the game.
+TEST(MotionSetting, FollowsEveryChangeOfThePreference) {
+  TestRuntime rt;
+  const MotionPreference& motion = rt.runtime().motion();
+  EXPECT_FALSE(motion.reduced());
+  rt.prefs.setInt(MotionPreference::kKey, 1);
+  EXPECT_TRUE(motion.reduced());
+  rt.prefs.setString(MotionPreference::kKey, "1");
+  EXPECT_FALSE(motion.reduced()) << "a text is not the setting";
+  rt.prefs.setInt(MotionPreference::kKey, 1);
+  EXPECT_TRUE(motion.reduced());
+  std::ofstream(rt.dir() / "prefs.json") << R"({"reducedMotion": 0})";
+  rt.prefs.reload();
+  EXPECT_FALSE(motion.reduced());
+}
+
 TEST(PictureCatalogue, ListsThePicturesBelowTheFolderByPath) {
   TestRuntime rt;
   const std::filesystem::path root = rt.dir() / "content" / "pictures";

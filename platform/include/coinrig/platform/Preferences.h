@@ -25,6 +25,10 @@ class PreferenceStore {
   virtual void setString(std::string_view key, std::string_view value) = 0;
   virtual std::map<std::string, Value, std::less<>> all() const = 0;
 
+  // Moves whenever a value may have changed (every set, every reload): a reader that polls a
+  // key every frame keeps what it read while this stays.
+  std::uint64_t revision() const { return revision_; }
+
   // While one lives, the values set are kept and written together when the last one ends:
   // values that belong together (the offline time stamps) cost one write, and the store
   // never holds one without the other.
@@ -43,6 +47,10 @@ class PreferenceStore {
   // A store that writes at once holds its writes between the two; the calls nest.
   virtual void holdWrites() {}
   virtual void releaseWrites() {}
+  void noteChange() { ++revision_; }
+
+ private:
+  std::uint64_t revision_ = 0;
 };
 
 // Kept as one JSON file, rewritten atomically on every write. A missing file is an empty

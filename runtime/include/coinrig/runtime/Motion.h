@@ -18,8 +18,9 @@ using platform::kTicksPerSecond;
 // graphs redraw at most once a second, and nothing rises, counts up or types itself out:
 // each of those asks `reduced()` where it would move.
 //
-// The setting is read from the store at every call (one lookup), so a settings panel that
-// writes the key, or a save set swapped in under the game, takes effect at the next frame.
+// The setting is read from the store again whenever the store has changed, so a settings
+// panel that writes the key, or a save set swapped in under the game, takes effect at the
+// next frame.
 class MotionPreference {
  public:
   static constexpr std::string_view kKey = "reducedMotion";
@@ -32,7 +33,13 @@ class MotionPreference {
   void setSystemReduced(bool reduced) { system_ = reduced; }
   bool systemReduced() const { return system_; }
   // The player's setting alone.
-  bool settingReduced() const { return prefs_.getInt(kKey) == 1; }
+  bool settingReduced() const {
+    if (readAt_ != prefs_.revision()) {
+      setting_ = prefs_.getInt(kKey) == 1;
+      readAt_ = prefs_.revision();
+    }
+    return setting_;
+  }
   bool reduced() const { return system_ || settingReduced(); }
 
   // For something that redraws on its own timer (a graph): whether a redraw at `now` may
@@ -42,6 +49,8 @@ class MotionPreference {
  private:
   const platform::PreferenceStore& prefs_;
   bool system_ = false;
+  mutable bool setting_ = false;
+  mutable std::uint64_t readAt_ = ~std::uint64_t{0};  // the store's revision when read
 };
 
 }  // namespace coinrig::runtime
