@@ -107,6 +107,24 @@ void BM_DecodeFixture(benchmark::State& state, const std::string& stem) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+// The file read again and again into one kept record: its arrays keep their storage.
+template <class R>
+void BM_DecodeIntoFixture(benchmark::State& state, const std::string& stem) {
+  const auto bytes = fixtureBytes(stem);
+  R kept;
+  std::string error, notice;
+  if (!decodeRecordInto(bytes, kept, error, notice)) {
+    state.SkipWithError(("cannot read fixture " + stem).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    decodeRecordInto(bytes, kept, error, notice);
+    benchmark::DoNotOptimize(kept);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
 // The record written back into a reused buffer, as a save does; the bytes are the file's own.
 template <class R>
 void BM_EncodeFixture(benchmark::State& state, const std::string& stem) {
@@ -131,6 +149,8 @@ void registerFixture(const char* which) {
   const std::string stem = std::string(R::kClassName) + "_" + which;
   benchmark::RegisterBenchmark(("BM_DecodeFixture/" + stem).c_str(),
                                [stem](benchmark::State& state) { BM_DecodeFixture<R>(state, stem); });
+  benchmark::RegisterBenchmark(("BM_DecodeIntoFixture/" + stem).c_str(),
+                               [stem](benchmark::State& state) { BM_DecodeIntoFixture<R>(state, stem); });
   benchmark::RegisterBenchmark(("BM_EncodeFixture/" + stem).c_str(),
                                [stem](benchmark::State& state) { BM_EncodeFixture<R>(state, stem); });
 }

@@ -488,6 +488,23 @@ bool allZeroOrOne(const std::uint8_t* bytes, std::size_t length) {
   return (seen & 0xFEFEFEFEFEFEFEFEu) == 0;
 }
 
+// The array a member's values go into: the one it holds already (a record kept from an
+// earlier read lends its storage, so the same shape again allocates nothing), or a new one.
+template <class T>
+std::vector<T>& arrayOf(std::optional<std::vector<T>>& field) {
+  return field ? *field : field.emplace();
+}
+
+// A member the stream gives as null holds no array, whatever it held before (the usual
+// reading fills a kept record's fields in place).
+void clearArray(const NrbfFieldRef& target) {
+  if (auto* const* bools = std::get_if<std::optional<std::vector<bool>>*>(&target)) {
+    (*bools)->reset();
+  } else if (auto* const* ints = std::get_if<std::optional<std::vector<std::int32_t>>*>(&target)) {
+    (*ints)->reset();
+  }
+}
+
 // Any non-zero byte is true, as the .NET reader takes it.
 void fillBooleans(std::vector<bool>& out, const std::uint8_t* bytes, std::size_t length) {
   out.assign(length, false);
@@ -1103,6 +1120,7 @@ bool readUsualBody(std::span<const std::uint8_t> bytes, std::span<const std::uin
       case NrbfMemberType::Int32Array:
         if (left() >= 1 && *at == kRecordObjectNull) {
           ++at;
+          clearArray(target);
           break;
         }
         if (left() < 5 || *at != kRecordMemberReference ||
@@ -1132,9 +1150,9 @@ bool readUsualBody(std::span<const std::uint8_t> bytes, std::span<const std::uin
     if (booleans) {
       const auto count = static_cast<std::size_t>(length);
       if (!allZeroOrOne(at, count)) return false;
-      fillBooleans(std::get<std::optional<std::vector<bool>>*>(target)->emplace(), at, count);
+      fillBooleans(arrayOf(*std::get<std::optional<std::vector<bool>>*>(target)), at, count);
     } else {
-      fillInt32s(std::get<std::optional<std::vector<std::int32_t>>*>(target)->emplace(), at,
+      fillInt32s(arrayOf(*std::get<std::optional<std::vector<std::int32_t>>*>(target)), at,
                  static_cast<std::size_t>(length));
     }
     at += size;

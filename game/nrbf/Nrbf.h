@@ -210,7 +210,8 @@ struct NrbfField {
 };
 
 // Reads a stream of class `className` into `fields`, allocating nothing but the arrays it
-// stores. Fails with `error` set when the stream is unsound (the reasons of `decode`), holds
+// stores (read the usual way, an array member that already holds an array is refilled in its
+// storage, and one the stream gives as null holds none after). Fails with `error` set when the stream is unsound (the reasons of `decode`), holds
 // another class, or has a member of another type, a member missing (but for one added later),
 // or a member `fields` does not name: a file like that is not the record, whatever else it is. On success `notice` is as
 // for `decode`. The fields may be partly written on failure. With `prefix` (encodePrefixInto

@@ -602,4 +602,27 @@ DecodeResult<R> decodeRecord(std::span<const std::uint8_t> bytes) {
   return result;
 }
 
+// The same into a record kept from an earlier read, as a reader of the same file again and
+// again would keep it: its arrays keep their storage, so a stream of the same shape, laid out
+// as the writer lays it out (every save file), allocates nothing. On success the record is what decodeRecord gives for these bytes; on failure it is
+// a fresh record and `error` says why.
+template <class R>
+bool decodeRecordInto(std::span<const std::uint8_t> bytes, R& record, std::string& error, std::string& notice) {
+  error.clear();
+  notice.clear();
+  // A member a stream may lack reads as a fresh record holds it; every other member is
+  // written by any stream that is the record.
+  if constexpr (requires { R::kAddedLater; }) {
+    static const R fresh{};
+    auto restore = [&](std::string_view name, auto pointer) {
+      if (addedLater<R>(name)) record.*pointer = fresh.*pointer;
+    };
+    R::members(restore);
+  }
+  const auto fields = fieldRefs(record);
+  if (decodeInto(bytes, R::kClassName, fields, error, notice, streamPrefix<R>())) return true;
+  record = R{};
+  return false;
+}
+
 }  // namespace coinrig::persistence

@@ -91,5 +91,64 @@ TEST(DecodeAllocation, AFileAllocatesOnlyItsRecordsArrays) {
   EXPECT_EQ(arraysIn(*decodeRecord<GPUShopData>(bytes).record), 3u);
 }
 
+// A record kept from one read and read into again, as a reader of the same file again and again
+// keeps it: after the first read of a shape nothing is allocated, and each read gives what a
+// fresh record would, whatever the kept one held (a null array read over a full one, a shorter
+// array over a longer one), on the usual path and on the parser's.
+TEST(DecodeAllocation, AKeptRecordReadsAFileAgainWithoutAllocating) {
+  for (const SaveFileInfo& info : kSaveFiles) {
+    for (const char* state : {"default", "sample", "first", "item3", "len16", "owned2null"}) {
+      const std::string stem = std::string(info.className) + "_" + state;
+      std::vector<std::uint8_t> bytes;
+      if (!std::filesystem::exists(test::savesDir() / (stem + ".data"))) continue;
+      ASSERT_TRUE(test::readFixture(stem, bytes));
+      withRecordType(info.kind, [&](auto type) {
+        using R = typename decltype(type)::type;
+        R kept;
+        std::string error, notice;
+        ASSERT_TRUE(decodeRecordInto(bytes, kept, error, notice)) << stem << ": " << error;
+        const long before = g_allocations.load();
+        for (int read = 0; read < 10; ++read) ASSERT_TRUE(decodeRecordInto(bytes, kept, error, notice));
+        EXPECT_EQ(g_allocations.load() - before, 0) << stem;
+        EXPECT_TRUE(kept == *decodeRecord<R>(bytes).record) << stem;
+      });
+    }
+  }
+}
+
+TEST(DecodeAllocation, AKeptRecordReadsWhatAFreshOneReadsWhateverItHeld) {
+  std::vector<std::uint8_t> full, owned2null;
+  ASSERT_TRUE(test::readFixture("GPUShopData_default", full));
+  ASSERT_TRUE(test::readFixture("GPUShopData_owned2null", owned2null));
+  const std::vector<std::uint8_t> shorter = encodeRecord(GPUShopData{BoolArray(3, true), BoolArray(2), Int32Array{7},
+                                                                      Int32Array{1, 2}});
+  for (const bool parser : {false, true}) {
+    SCOPED_TRACE(parser ? "the parser alone" : "as a load reads");
+    GPUShopData kept;
+    const auto read = [&](const std::vector<std::uint8_t>& bytes, const char* what) {
+      std::string error, notice;
+      // Without the record's prefix the parser reads every stream.
+      const bool ok = parser ? decodeInto(bytes, GPUShopData::kClassName, fieldRefs(kept), error, notice)
+                             : decodeRecordInto(bytes, kept, error, notice);
+      ASSERT_TRUE(ok) << what << ": " << error;
+      EXPECT_TRUE(kept == *decodeRecord<GPUShopData>(bytes).record) << what;
+    };
+    read(full, "full");
+    read(owned2null, "owned2 null over a full one");
+    EXPECT_FALSE(kept.owned2.has_value());
+    read(full, "full again");
+    read(shorter, "shorter arrays");
+    EXPECT_EQ(kept.owned2->size(), 2u);
+  }
+  // A stream that is not the record leaves a fresh record behind.
+  GPUShopData kept;
+  std::string error, notice;
+  ASSERT_TRUE(decodeRecordInto(full, kept, error, notice));
+  const std::vector<std::uint8_t> cut(full.begin(), full.end() - 20);
+  EXPECT_FALSE(decodeRecordInto(cut, kept, error, notice));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(kept == GPUShopData{});
+}
+
 }  // namespace
 }  // namespace coinrig::persistence
