@@ -8,13 +8,30 @@
 namespace coinrig::game {
 
 inline std::string spokenDuration(std::int64_t seconds) {
-  const auto two = [](std::int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+  // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on "literal" + string.
+  const auto two = [](std::string& out, std::int64_t n) {
+    if (n < 10) out += '0';
+    out += std::to_string(n);
+  };
   if (seconds < 0) seconds = 0;
   const std::int64_t hours = seconds / 3600;
   const std::int64_t minutes = seconds / 60 % 60;
-  if (hours > 0) return std::to_string(hours) + " h " + two(minutes) + " min";
-  if (minutes > 0) return std::to_string(minutes) + " min " + two(seconds % 60) + " s";
-  return std::to_string(seconds) + " s";
+  std::string out;
+  if (hours > 0) {
+    out = std::to_string(hours);
+    out += " h ";
+    two(out, minutes);
+    out += " min";
+  } else if (minutes > 0) {
+    out = std::to_string(minutes);
+    out += " min ";
+    two(out, seconds % 60);
+    out += " s";
+  } else {
+    out = std::to_string(seconds);
+    out += " s";
+  }
+  return out;
 }
 
 }  // namespace coinrig::game
