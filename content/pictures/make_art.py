@@ -222,6 +222,15 @@ def format_button(text, small=""):
     return svg(110, 80, body)
 
 
+def settings_gear():
+    body = button_frame()
+    for angle in range(0, 360, 45):
+        body += f'<rect x="56" y="20" width="16" height="22" rx="3" fill="#5ad1ff" transform="rotate({angle} 64 64)"/>\n'
+    body += '<circle cx="64" cy="64" r="29" fill="#5ad1ff"/>\n'
+    body += '<circle cx="64" cy="64" r="12" fill="#1f2a3a"/>\n'
+    return svg(128, 128, body)
+
+
 # The tutorial's guide: a small friendly robot, drawn in light greys so the screen's tint
 # colours it, with frames for blinking and talking.
 def guide(eyes_open=True, mouth=0, squeeze=1.0):
@@ -467,6 +476,7 @@ def main():
     write("ui/format_norm", format_button("123"))
     write("ui/format_eng", format_button("1E", "3"))
     write("ui/format_sci", format_button("1E", "9"))
+    write("ui/settings", settings_gear())
     write("ui/signin_on", signin_button(True))
     write("ui/signin_off", signin_button(False))
     write("ui/leaderboard", trophy())

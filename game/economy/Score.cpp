@@ -37,6 +37,7 @@ void Score::activate() {
   tally_ = &runtime().extension<Tally>();
   repeat(0, 1, [this] { addScore(); });
   repeat(0, 0.2, [this] { scoreText(); });
+  listenGui();
   scoreData = saveLoad(runtime()).LoadScore();
   if (!scoreData) {
     if (starterText != nullptr) starterText->setActive(true);
@@ -61,6 +62,13 @@ void Score::addScore() {
   // Written so that a heat that is not a number also stops the income.
   if (!(heat / 100.0f < 1.0f)) return;
   const auto earned = static_cast<double>(increment(heat));
+  // The label counts up to the new balance from what it shows, instead of jumping (display
+  // only); before it has shown any balance (the launch's first tick) it shows the new one.
+  if (earned > 0 && shownOnce_ && !runtime().motion().reduced()) {
+    riseFrom_ = shownBalance();
+    riseStart_ = runtime().loop().now();
+    rising_ = true;
+  }
   score += earned;
   if (tally_ != nullptr) tally_->income(earned);
   updateHighscore();
@@ -78,19 +86,7 @@ void Score::scoreText() {
   // labels would write the texts they show.
   const bool skip = runtime().skipUnchanged();
 
-  const platform::PreferenceStore& prefs = services().prefs;
-  if (balancePatternAt_ != prefs.revision()) {
-    balancePattern_ = prefs.getString("formatString");
-    balancePatternAt_ = prefs.revision();
-  }
-  const std::string_view pattern = score >= 10000 ? std::string_view(balancePattern_) : std::string_view("0.0");
-  const std::uint64_t scoreBits = runtime::ShownValue::bits(score);
-  if (!skip || !scoreShown_.unchanged(*scoreTM, scoreBits, pattern)) {
-    text_.clear();
-    appendNumber(text_, score, Precision::Double, pattern);
-    scoreTM->setText(text_);
-    scoreShown_.note(*scoreTM, scoreBits, pattern);
-  }
+  writeBalance(skip);
 
   const float heat = systemHeat->getSystemHeat();
   if (heat >= 100) {
@@ -113,6 +109,36 @@ void Score::scoreText() {
   }
 
   scoreFormat->checkAffordable(score);
+}
+
+double Score::shownBalance() const {
+  if (!rising_ || runtime().motion().reduced()) return score;
+  const double t = platform::secondsFromTicks(runtime().loop().now() - riseStart_) / kRiseSeconds;
+  // Done, or spent below where the count began: the balance as it is.
+  if (!(t < 1) || !(score > riseFrom_)) return score;
+  return riseFrom_ + (score - riseFrom_) * t;
+}
+
+void Score::writeBalance(bool skip) {
+  const double shown = shownBalance();
+  if (shown == score) rising_ = false;
+  const platform::PreferenceStore& prefs = services().prefs;
+  if (balancePatternAt_ != prefs.revision()) {
+    balancePattern_ = prefs.getString("formatString");
+    balancePatternAt_ = prefs.revision();
+  }
+  const std::string_view pattern = shown >= 10000 ? std::string_view(balancePattern_) : std::string_view("0.0");
+  const std::uint64_t bits = runtime::ShownValue::bits(shown);
+  if (skip && scoreShown_.unchanged(*scoreTM, bits, pattern)) return;
+  text_.clear();
+  appendNumber(text_, shown, Precision::Double, pattern);
+  scoreTM->setText(text_);
+  scoreShown_.note(*scoreTM, bits, pattern);
+  shownOnce_ = true;
+}
+
+void Score::gui() {
+  if (rising_) writeBalance(runtime().skipUnchanged());
 }
 
 void Score::updateHighscore() {

@@ -49,7 +49,11 @@ class Score : public runtime::Component {
     v.op("setScore", &Score::setScore);
   }
 
+  // Seconds the balance label takes to count up to the balance after an income tick.
+  static constexpr double kRiseSeconds = 0.5;
+
   void activate() override;
+  void gui() override;
 
   void addScore();
   void scoreText();
@@ -80,6 +84,10 @@ class Score : public runtime::Component {
   void setScore() { score = 3287636; }
 
   float getPerSecond() const { return perSecond; }
+  // What the parts bought so far mine a second together, before heat and overclock.
+  float getMiningTotal() const {
+    return cpuMining + gpuMining + gpu2Mining + ramOneMining + ramTwoMining + ramThreeMining + ramFourMining;
+  }
   // What the next income tick would pay at the present heat, as the rate label shows it.
   float getRate() const;
   float getOverClock() const { return overClock; }
@@ -88,6 +96,9 @@ class Score : public runtime::Component {
  private:
   // The income of one tick at heat `heat`, in single precision.
   float increment(float heat) const;
+  // What the balance label shows now: the balance, or on its way up to it after a tick.
+  double shownBalance() const;
+  void writeBalance(bool skip);
 
   std::optional<persistence::ScoreData> scoreData;
   ScoreFormat* scoreFormat = nullptr;
@@ -115,6 +126,10 @@ class Score : public runtime::Component {
   std::string balancePattern_;
   std::uint64_t balancePatternAt_ = ~std::uint64_t{0};
   Tally* tally_ = nullptr;  // the statistics' account of coins earned
+  bool shownOnce_ = false;
+  bool rising_ = false;
+  double riseFrom_ = 0;
+  runtime::Ticks riseStart_ = 0;
 };
 
 }  // namespace coinrig::game

@@ -33,6 +33,7 @@ class Mute : public runtime::Component {
   void mute();
   void setMute(bool value);
   static std::int32_t boolToInt(bool value) { return value ? 1 : 0; }
+  bool isMuted() const { return muted; }
 
  private:
   void showPicture(const std::string& picture);

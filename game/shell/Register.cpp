@@ -12,9 +12,12 @@
 #include "shell/Tutorial.h"
 #include "shell/Looks.h"
 #include "shell/Statistics.h"
+#include "shell/Settings.h"
+#include "shell/PurchaseFeedback.h"
 #include "shell/SaveTransfer.h"
 // Components that the statistics refer to, complete so that their wiring is checked.
 #include "economy/Score.h"
+#include "economy/ScoreFormat.h"
 #include "shops/CPUShop.h"
 #include "shops/CoolingShop.h"
 #include "shops/GPUShop.h"
@@ -37,6 +40,8 @@ void registerShell(runtime::ComponentRegistry& registry) {
   registry.add<Dialog>();
   registry.add<Tutorial>();
   registry.add<Statistics>();
+  registry.add<Settings>();
+  registry.add<PurchaseFeedback>();
   registry.add<SaveTransfer>();
   registry.add<TutorialOverlay>();
   registry.add<TabSelect>();
