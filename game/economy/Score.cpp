@@ -95,8 +95,7 @@ void Score::scoreText() {
   } else if (heat < 100) {
     const float rate = increment(heat);
     // In letters a large rate is in letters too; the other formats keep "0.0" at any size.
-    const bool letters = rate >= 10000 && (score >= 10000 ? pattern == kLettersPattern
-                                                          : services().prefs.getString("formatString") == kLettersPattern);
+    const bool letters = rate >= 10000 && services().prefs.getString("formatString") == kLettersPattern;
     const std::string_view ratePattern = letters ? kLettersPattern : "0.0";
     const std::uint64_t rateBits = runtime::ShownValue::bits(rate);
     if (!skip || !rateShown_.unchanged(*perSec, rateBits, ratePattern)) {

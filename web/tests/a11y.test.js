@@ -204,7 +204,10 @@ test("with reduced motion two screenshots a second apart differ only in the figu
   for (const reducedMotion of ["reduce", "no-preference"]) {
     const { context, page } = await phone({ reducedMotion });
     await open(page);
-    await untilMain(page);
+    // With full motion the measure starts as soon as the main screen is up, while the first
+    // sentence is typed: waiting for still texts would wait out the balance counting up.
+    if (reducedMotion === "reduce") await untilMain(page);
+    else await page.waitForFunction(() => window.coinrig.run("screen").screen === 1, null, { timeout: 30000 });
     const changed = await changedPixels(page, 1000);
     // With full motion the fans turn and the tutorial's sentence is typed out.
     if (reducedMotion === "reduce") assert.equal(changed, 0);

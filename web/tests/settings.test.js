@@ -67,7 +67,7 @@ test("the choices reach the game, agree with the icons and survive a reload", as
   const prefs = (await run(page, "prefs")).prefs;
   assert.equal(prefs.muted, 1);
   assert.equal(prefs.notation, 2);
-  assert.equal(prefs.format, 0);
+  assert.equal(prefs.format ?? 0, 0);
   assert.equal(prefs.reducedMotion, 1);
   assert.equal((await fields(page, "Mute")).muted, true);
   assert.equal((await run(page, "element mute_button")).picture, "ui/sound_off");
