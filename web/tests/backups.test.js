@@ -106,7 +106,8 @@ test("the daily copies live in the page's storage, listed newest first, and one 
   assert.equal(await text(page, "save_status"), "Nothing changed: your rig is as it was");
   const after = await stored(page);
   for (const [name, bytes] of Object.entries(held)) {
-    if (name === "score.data" || name === "stats.json") continue;  // the rig mines on
+    // The rig mines on, and the games service's file takes its growing best score.
+    if (name === "score.data" || name === "stats.json" || name === "games.json") continue;
     assert.deepEqual(after[name], bytes, name);
   }
 
