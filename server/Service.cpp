@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "coinrig/platform/OnlineGames.h"
 #include "persistence/SaveSet.h"
 #include "server/Crypto.h"
 #include "server/RigRate.h"
@@ -16,19 +17,9 @@
 namespace coinrig::server {
 
 namespace validate {
-namespace {
-bool plainText(const std::string& text, std::size_t shortest, std::size_t longest) {
-  if (text.size() < shortest || text.size() > longest) return false;
-  if (text.front() == ' ' || text.back() == ' ') return false;
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
-           c == '_' || c == '.';
-  });
-}
-}  // namespace
 
-bool name(const std::string& text) { return plainText(text, 3, 24); }
-bool device(const std::string& text) { return plainText(text, 1, 40); }
+bool name(const std::string& text) { return platform::validDisplayName(text); }
+bool device(const std::string& text) { return platform::validDeviceName(text); }
 bool token(const std::string& text) {
   return text.size() == 64 &&
          std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });

@@ -3,6 +3,7 @@
 #include "coinrig/runtime/Registry.h"
 #include "online/CloudConflict.h"
 #include "online/LeaderboardsAcheivments.h"
+#include "online/NameEntry.h"
 #include "online/ServiceOverlay.h"
 
 namespace coinrig::game {
@@ -10,6 +11,7 @@ namespace coinrig::game {
 void registerOnline(runtime::ComponentRegistry& registry) {
   registry.add<CloudConflict>();
   registry.add<LeaderboardsAcheivments>();
+  registry.add<NameEntry>();
   registry.add<ServiceOverlay>();
 }
 

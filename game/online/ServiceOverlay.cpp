@@ -88,6 +88,12 @@ void ServiceOverlay::refreshOnline() {
     fill(text_, line, "{score}", formatNumber(static_cast<double>(row.score), format));
     element->label()->setText(text_);
   }
+  if (nameLabel != nullptr) {
+    nameLabel->element().setActive(true);
+    fill(text_, nameText, "{name}", s.screens->playerName());
+    nameLabel->setText(text_);
+  }
+  if (linkEnter != nullptr) linkEnter->setActive(true);
   if (linkCodeLabel != nullptr) {
     linkCodeLabel->element().setActive(true);
     const std::string code = s.screens->linkCode();

@@ -57,6 +57,9 @@ class ServiceOverlay : public runtime::Component {
     v.optional("linkCodeLabel", &ServiceOverlay::linkCodeLabel);
     v.optional("linkCodeText", &ServiceOverlay::linkCodeText);
     v.optional("noLinkCodeText", &ServiceOverlay::noLinkCodeText);
+    v.optional("nameLabel", &ServiceOverlay::nameLabel);
+    v.optional("nameText", &ServiceOverlay::nameText);
+    v.optional("linkEnter", &ServiceOverlay::linkEnter);
     v.state("signedIn", &ServiceOverlay::signedIn);
     v.op("closeAd", &ServiceOverlay::closeAd);
     v.op("closeLeaderboard", &ServiceOverlay::closeLeaderboard);
@@ -136,6 +139,9 @@ class ServiceOverlay : public runtime::Component {
   runtime::Label* linkCodeLabel = nullptr;
   std::string linkCodeText = "Link code: {code}";
   std::string noLinkCodeText = "Tap for a link code";
+  runtime::Label* nameLabel = nullptr;  // the player's name on the boards, tapped to change it
+  std::string nameText = "{name}";
+  runtime::Element* linkEnter = nullptr;  // where a code from another device is typed
   bool signedIn = false;
 
   const void* ad_ = nullptr;  // the ad on screen

@@ -66,7 +66,19 @@ bool writePrivate(const std::filesystem::path& file, const std::string& text, st
   return true;
 }
 
+bool plainText(std::string_view text, std::size_t shortest, std::size_t longest) {
+  if (text.size() < shortest || text.size() > longest) return false;
+  if (text.front() == ' ' || text.back() == ' ') return false;
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
+           c == '_' || c == '.';
+  });
+}
+
 }  // namespace
+
+bool validDisplayName(std::string_view name) { return plainText(name, 3, 24); }
+bool validDeviceName(std::string_view name) { return plainText(name, 1, 40); }
 
 OnlineGamesService::OnlineGamesService(Scheduler& scheduler, Log& log, Options options,
                                        std::unique_ptr<HttpTransport> transport)
@@ -226,6 +238,11 @@ bool OnlineGamesService::adoptAccount(const HttpResponse& response, long status)
   name_ = body.contains("account") && body["account"].is_object() ? body["account"].value("name", "") : "";
   signedIn_ = true;
   saveVersion_ = 0;
+  // Another account's boards and code mean nothing now.
+  linkCode_.clear();
+  allTime_ = {};
+  week_ = {BoardPeriod::Week, {}, {}, std::nullopt, false};
+  ++revision_;
   store();
   fetchSaveInfo();
   return true;
@@ -247,6 +264,28 @@ void OnlineGamesService::link(const std::string& code, std::function<void(bool s
           const bool linked = adoptAccount(response, 200);
           if (done) done(linked);
         });
+}
+
+void OnlineGamesService::rename(const std::string& name, std::function<void(bool success)> done) {
+  if (!signedIn_ || !validDisplayName(name)) {
+    scheduler_.schedule(0, [done = std::move(done)] {
+      if (done) done(false);
+    });
+    return;
+  }
+  send({"PUT", "/v1/account", json{{"name", name}}.dump(), "application/json", token_},
+       [this, name, done = std::move(done)](const HttpResponse& response) {
+         const bool renamed = signedInRequest(response) && response.status == 200;
+         if (renamed) {
+           name_ = name;
+           store();
+           ++revision_;
+           if (screen_ == SimulatedGamesService::Screen::Leaderboard) fetchBoard(period_);
+         } else {
+           log_.info(fmt::format("Games service: the name was refused ({})", response.status));
+         }
+         if (done) done(renamed);
+       });
 }
 
 void OnlineGamesService::showLeaderboard() {

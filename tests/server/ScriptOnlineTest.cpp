@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -166,6 +167,52 @@ TEST_F(ScriptConflict, BothRigsComeUpAndTheOneTakenIsCheckedAndInstalledWithABac
   const auto backups = persistence::listBackups(phone / "game");
   ASSERT_FALSE(backups.empty());
   EXPECT_EQ(backups[0].reason, "import") << "the phone's own rig, kept";
+}
+
+// The player's name, typed on the game's own keys, is checked before it goes up and then
+// shown in the board's rows; a code from another device signs this one into that account.
+TEST_F(ScriptConflict, ANameTypedOnTheKeysIsCheckedAndShownInTheRows) {
+  const std::filesystem::path desk = device("desk", "ScoreData_default.data");
+  std::string erase;
+  for (int i = 0; i < 12; ++i) erase += "tap name_erase\n";
+  const std::vector<json> out = runScript(
+      service->url(), desk,
+      "launch main\nadvance 1\ngames wait\nadvance 12\ngames wait\ntap leaderboard_button\nadvance 1\ngames wait\n"
+      "advance 0.1\ntap account_name\n" + erase +
+      "tap name_key_R\ntap name_key_I\nadvance 0.1\ntap name_accept\nelement name_hint\nelement name_overlay\n"
+      "tap name_key_G\ntap name_key_space\ntap name_shift\ntap name_key_B\ntap name_key_O\ntap name_shift\n"
+      "tap name_key_S\nelement name_field\ntap name_accept\ngames wait\nadvance 0.1\nelement name_overlay\n"
+      "element account_name\nelement leaderboard_row_1\nelement leaderboard_row_2\nelement leaderboard_row_3\n"
+      "element leaderboard_row_4\nelement leaderboard_row_5\ntap account_link_code\ngames wait\nadvance 0.1\n"
+      "element account_link_code\n");
+  for (const json& line : out) EXPECT_FALSE(line.is_object() && line.contains("error")) << line.dump();
+  EXPECT_EQ(element(out, "name_hint").value("text", ""), "A name has 3 to 24 letters, digits, spaces, - _ .")
+      << "two letters are refused on the device";
+  EXPECT_TRUE(element(out, "name_overlay").value("shown", false)) << "and the keys stay up";
+  EXPECT_EQ(element(out, "name_field").value("text", ""), "RIG boS_");
+  EXPECT_FALSE(element(out, "name_overlay", 1).value("shown", true));
+  EXPECT_EQ(element(out, "account_name").value("text", ""), "Your name: RIG boS  (tap to change)");
+  // The other tests' players share the board: the player's row is one of those shown.
+  std::vector<std::string> rows;
+  for (int i = 1; i <= 5; ++i) rows.push_back(element(out, "leaderboard_row_" + std::to_string(i)).value("text", ""));
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const std::string& row) {
+    return row.find(". RIG boS  ") != std::string::npos;
+  })) << rows[0] << " | " << rows[1] << " | " << rows[2];
+
+  // A phone types the desk's code and is the same account: the same name.
+  const std::string shown = element(out, "account_link_code").value("text", "");
+  ASSERT_EQ(shown.rfind("Link code: ", 0), 0u) << shown;
+  const std::string code = shown.substr(std::string("Link code: ").size());
+  std::string typing;
+  for (const char c : code) typing += c == '-' ? "tap name_key_dash\n" : std::string("tap name_key_") + c + "\n";
+  const std::filesystem::path phone = device("phone", "ScoreData_default.data");
+  const std::vector<json> linked = runScript(
+      service->url(), phone,
+      "launch main\nadvance 1\ngames wait\nadvance 0.1\ntap leaderboard_button\nadvance 0.1\ntap account_link_enter\n" + typing +
+      "tap name_accept\ngames wait\nadvance 0.1\ngames wait\ntap leaderboard_button\nadvance 0.1\ngames wait\n"
+      "advance 0.1\nelement account_name\n");
+  for (const json& line : linked) EXPECT_FALSE(line.is_object() && line.contains("error")) << line.dump();
+  EXPECT_EQ(element(linked, "account_name").value("text", ""), "Your name: RIG boS  (tap to change)");
 }
 
 }  // namespace

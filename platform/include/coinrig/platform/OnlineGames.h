@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,11 @@ class HttpTransport {
 // libcurl on a thread of its own, one request at a time over one kept connection (native
 // builds with the online client).
 std::unique_ptr<HttpTransport> makeCurlTransport(std::string server);
+
+// What the boards accept as a name, on the device and on the server alike: 3 to 24 letters,
+// digits, spaces (not at either end), '-', '_' or '.'; and a device's name, 1 to 40 of them.
+bool validDisplayName(std::string_view name);
+bool validDeviceName(std::string_view name);
 
 struct OnlineBoardRow {
   std::int64_t rank = 0;
@@ -127,6 +133,11 @@ class OnlineGamesService final : public GamesService {
   // A short-lived code that signs a second device in, once asked for; empty until then.
   const std::string& linkCode() const { return linkCode_; }
   void requestLinkCode();
+  // The player's name on the boards ("Miner 1234" until they choose one).
+  const std::string& playerName() const { return name_; }
+  // A name the player chose, checked (validDisplayName) before it is sent; `done` gets the
+  // server's outcome.
+  void rename(const std::string& name, std::function<void(bool success)> done);
   // Signs this device into the account a link code belongs to.
   void link(const std::string& code, std::function<void(bool success)> done);
 

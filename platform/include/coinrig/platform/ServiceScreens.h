@@ -42,6 +42,10 @@ class ServiceScreens {
   virtual void choosePeriod(BoardPeriod) {}
   virtual std::string linkCode() const { return {}; }
   virtual void requestLinkCode() {}
+  // The player's name on the boards; a new one (checked already); a code from another device.
+  virtual std::string playerName() const { return {}; }
+  virtual void rename(const std::string& /*name*/) {}
+  virtual void link(const std::string& /*code*/) {}
   // Another device saved since this one did: both rigs, until the player keeps one (`ours`,
   // or the other's); an answer to the choice is awaited while choosingRig().
   virtual const CloudSaveConflict* cloudConflict() const { return nullptr; }
@@ -88,6 +92,9 @@ class OnlineServiceScreens final : public ServiceScreens {
   void choosePeriod(BoardPeriod period) override { games_.choosePeriod(period); }
   std::string linkCode() const override { return games_.linkCode(); }
   void requestLinkCode() override { games_.requestLinkCode(); }
+  std::string playerName() const override { return games_.playerName(); }
+  void rename(const std::string& name) override { games_.rename(name, nullptr); }
+  void link(const std::string& code) override { games_.link(code, nullptr); }
   const CloudSaveConflict* cloudConflict() const override { return games_.conflict() ? &*games_.conflict() : nullptr; }
   bool choosingRig() const override { return games_.choosing(); }
   void chooseRig(bool ours) override {
