@@ -48,7 +48,7 @@ void SaveTransfer::showBackups() {
     // Only its score file is read: the list opens at once even on a slow disk.
     std::string ignored;
     std::string balance = "balance unknown";
-    if (const auto bytes = services().files.readAll(backup.dir / "score.data", ignored)) {
+    if (auto bytes = services().files.readAll(backup.dir / "score.data", ignored)) {
       persistence::FileSet held;
       held.emplace("score.data", std::move(*bytes));
       if (const auto coinsHeld = persistence::balanceOf(held)) balance = coins(*coinsHeld) + " coins";
