@@ -66,25 +66,31 @@ std::size_t arraysIn(const R& record) {
   return arrays;
 }
 
-// Every reference file, straight into its record: one allocation per array it holds (none for
-// the score file), with no object tree, name or member list on the way.
-TEST(DecodeAllocation, AFileAllocatesOnlyItsRecordsArrays) {
+// Calls `check(stem, bytes, type)` for every reference file of every record kind.
+template <typename Check>
+void forEachFixture(const Check& check) {
   for (const SaveFileInfo& info : kSaveFiles) {
     for (const char* state : {"default", "sample", "first", "item3", "len16", "owned2null"}) {
       const std::string stem = std::string(info.className) + "_" + state;
       std::vector<std::uint8_t> bytes;
       if (!std::filesystem::exists(test::savesDir() / (stem + ".data"))) continue;
       ASSERT_TRUE(test::readFixture(stem, bytes));
-      withRecordType(info.kind, [&](auto type) {
-        using R = typename decltype(type)::type;
-        const long before = g_allocations.load();
-        const DecodeResult<R> decoded = decodeRecord<R>(bytes);
-        const long allocations = g_allocations.load() - before;
-        ASSERT_EQ(decoded.status, DecodeStatus::Record) << stem << ": " << decoded.error;
-        EXPECT_EQ(allocations, static_cast<long>(arraysIn(*decoded.record))) << stem;
-      });
+      withRecordType(info.kind, [&](auto type) { check(stem, bytes, type); });
     }
   }
+}
+
+// Every reference file, straight into its record: one allocation per array it holds (none for
+// the score file), with no object tree, name or member list on the way.
+TEST(DecodeAllocation, AFileAllocatesOnlyItsRecordsArrays) {
+  forEachFixture([](const std::string& stem, const std::vector<std::uint8_t>& bytes, auto type) {
+    using R = typename decltype(type)::type;
+    const long before = g_allocations.load();
+    const DecodeResult<R> decoded = decodeRecord<R>(bytes);
+    const long allocations = g_allocations.load() - before;
+    ASSERT_EQ(decoded.status, DecodeStatus::Record) << stem << ": " << decoded.error;
+    EXPECT_EQ(allocations, static_cast<long>(arraysIn(*decoded.record))) << stem;
+  });
   // The counter sees the arrays: the GPU shop file without `owned2` holds three.
   std::vector<std::uint8_t> bytes;
   ASSERT_TRUE(test::readFixture("GPUShopData_owned2null", bytes));
@@ -96,24 +102,16 @@ TEST(DecodeAllocation, AFileAllocatesOnlyItsRecordsArrays) {
 // fresh record would, whatever the kept one held (a null array read over a full one, a shorter
 // array over a longer one), on the usual path and on the parser's.
 TEST(DecodeAllocation, AKeptRecordReadsAFileAgainWithoutAllocating) {
-  for (const SaveFileInfo& info : kSaveFiles) {
-    for (const char* state : {"default", "sample", "first", "item3", "len16", "owned2null"}) {
-      const std::string stem = std::string(info.className) + "_" + state;
-      std::vector<std::uint8_t> bytes;
-      if (!std::filesystem::exists(test::savesDir() / (stem + ".data"))) continue;
-      ASSERT_TRUE(test::readFixture(stem, bytes));
-      withRecordType(info.kind, [&](auto type) {
-        using R = typename decltype(type)::type;
-        R kept;
-        std::string error, notice;
-        ASSERT_TRUE(decodeRecordInto(bytes, kept, error, notice)) << stem << ": " << error;
-        const long before = g_allocations.load();
-        for (int read = 0; read < 10; ++read) ASSERT_TRUE(decodeRecordInto(bytes, kept, error, notice));
-        EXPECT_EQ(g_allocations.load() - before, 0) << stem;
-        EXPECT_TRUE(kept == *decodeRecord<R>(bytes).record) << stem;
-      });
-    }
-  }
+  forEachFixture([](const std::string& stem, const std::vector<std::uint8_t>& bytes, auto type) {
+    using R = typename decltype(type)::type;
+    R kept;
+    std::string error, notice;
+    ASSERT_TRUE(decodeRecordInto(bytes, kept, error, notice)) << stem << ": " << error;
+    const long before = g_allocations.load();
+    for (int read = 0; read < 10; ++read) ASSERT_TRUE(decodeRecordInto(bytes, kept, error, notice));
+    EXPECT_EQ(g_allocations.load() - before, 0) << stem;
+    EXPECT_TRUE(kept == *decodeRecord<R>(bytes).record) << stem;
+  });
 }
 
 TEST(DecodeAllocation, AKeptRecordReadsWhatAFreshOneReadsWhateverItHeld) {
